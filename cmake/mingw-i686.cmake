@@ -1,0 +1,17 @@
+# Cross build for 32-bit Windows with Debian's mingw-w64 toolchain.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(ZV3_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${ZV3_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${ZV3_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${ZV3_MINGW_PREFIX}-windres)
+set(CMAKE_OBJDUMP ${ZV3_MINGW_PREFIX}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZV3_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# Everything static: the executables import system DLLs only.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

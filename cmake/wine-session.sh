@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# wine-session.sh start|stop STATE_DIR PREFIX
+#
+# One Wine session for a build tree's Win32 tests: an Xvfb display, the
+# private prefix PREFIX (created on first use) and a persistent wine server.
+# What the test runner needs is written to STATE_DIR/env.
+set -u
+action=$1 state=$2 prefix=$3
+
+stop() {
+  if [ -f "$state/env" ]; then
+    (set -a; . "$state/env"; wineserver -k >/dev/null 2>&1)
+  fi
+  if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null
+    rm -f "$state/xvfb.pid"
+  fi
+  rm -f "$state/env"
+}
+
+start() {
+  stop
+  mkdir -p "$state" "$prefix"
+  # Xvfb tells the display number it chose once it is ready.
+  rm -f "$state/display"
+  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
+    3>"$state/display" >"$state/xvfb.log" 2>&1 </dev/null &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 100); do
+    [ -s "$state/display" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$state/display" ]; then
+    echo "wine-session: Xvfb did not start" >&2
+    cat "$state/xvfb.log" >&2
+    return 1
+  fi
+
+  cat >"$state/env" <<ENV
+DISPLAY=:$(head -n1 "$state/display")
+WINEPREFIX=$prefix
+WINEARCH=win32
+WINEDEBUG=-all
+WINEDLLOVERRIDES=mscoree,mshtml=
+ENV
+  set -a
+  . "$state/env"
+  set +a
+  # The server's and Wine's helper processes outlive the commands that start
+  # them; they must not hold the test runner's pipes open.
+  wineserver -p >"$state/wineserver.log" 2>&1 </dev/null
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "wine-session: creating the Wine prefix (once per build tree)"
+    wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
+  fi
+  wine cmd /c exit >"$state/warmup.log" 2>&1 </dev/null
+  echo "wine-session: ready on $DISPLAY"
+}
+
+case "$action" in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: wine-session.sh start|stop STATE_DIR PREFIX" >&2; exit 2 ;;
+esac

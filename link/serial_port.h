@@ -1,0 +1,44 @@
+// SerialPort: one COM port opened for synchronous reading and writing.
+//
+// Each operation is one call of the platform's serial interface; on a closed
+// port every operation does nothing and reports that nothing was done. There
+// is no framing, buffering or retrying here. The backend (Win32 or POSIX) is
+// chosen at build time; users see only these seven operations.
+#pragma once
+
+#include <cstdint>
+
+#include "link/comm_types.h"
+
+class SerialPort {
+ public:
+#ifdef _WIN32
+  using Handle = HANDLE;
+#else
+  using Handle = int;
+#endif
+
+  SerialPort();
+  virtual ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // `path` is a device path such as "\\.\COM3". Exclusive use; called only
+  // while the port is closed.
+  bool Open(const char* path);
+  void Close();
+  void SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+                    uint8_t stopBits);
+  bool SetTimeouts(const COMMTIMEOUTS& timeouts);
+  // Returns when `count` bytes have arrived or the read time-out has run out.
+  uint32_t Read(void* buffer, uint32_t count);
+  uint32_t Write(const void* buffer, uint32_t count);
+  void Purge(uint32_t flags);
+
+ private:
+  Handle handle;
+#ifndef _WIN32
+  // A terminal has no time-outs of its own; they are applied in Read and Write.
+  COMMTIMEOUTS timeouts;
+#endif
+};

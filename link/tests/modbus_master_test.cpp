@@ -1,0 +1,280 @@
+// ModbusMaster on the wire, against the recording stand-in for the port.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "link/modbus_crc.h"
+#include "link/modbus_master.h"
+#include "link/tests/fake_serial_port.h"
+
+namespace {
+
+constexpr uint32_t kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
+constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+constexpr uint16_t kUntouched = 0xA5A5;
+
+class ModbusMasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    line().Reset();
+    ASSERT_TRUE(master.Open("\\\\.\\COM3"));
+    master.Configure(19200, EVENPARITY);
+    line().calls.clear();
+  }
+  static FakeLine& line() { return FakeLine::Get(); }
+
+  // The slave answers every request with these batches.
+  void Answer(std::vector<Bytes> batches) {
+    line().onWrite = [batches](const Bytes&) { return batches; };
+  }
+
+  ModbusMaster master;
+};
+
+TEST(ModbusCrcTest, MatchesPublishedValues) {
+  const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(ModbusCrc(check, sizeof check), 0x4B37);
+  const uint8_t request[] = {0x01, 0x04, 0x00, 0x20, 0x00, 0x04};
+  EXPECT_EQ(ModbusCrc(request, sizeof request), 0x03F0);  // sent as F0 03
+  const uint8_t whole[] = {0x01, 0x04, 0x00, 0x20, 0x00, 0x04, 0xF0, 0x03};
+  EXPECT_EQ(ModbusCrc(whole, sizeof whole), 0);
+}
+
+TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
+  struct Rate {
+    uint32_t baud, multiplier, constant, firstFiveMs;
+  };
+  const Rate rates[] = {{1200, 10, 350, 400}, {2400, 5, 225, 250},   {4800, 3, 162, 177},
+                        {9600, 2, 131, 141},  {19200, 1, 115, 120},  {38400, 1, 107, 112},
+                        {57600, 1, 105, 110}, {115200, 1, 102, 107}};
+  for (const Rate& rate : rates) {
+    SCOPED_TRACE(rate.baud);
+    FakeLine& line = FakeLine::Get();
+    line.Reset();
+    ModbusMaster master;
+    ASSERT_TRUE(master.Open("\\\\.\\COM1"));
+    EXPECT_TRUE(master.Configure(rate.baud, MARKPARITY));
+
+    ASSERT_EQ(line.calls.size(), 3u);
+    EXPECT_EQ(line.calls[1].kind, LineCall::kSetLineState);
+    EXPECT_EQ(line.calls[2].kind, LineCall::kSetTimeouts);
+    EXPECT_EQ(line.lineFlags, 1u);  // fBinary alone: no parity check, no flow control
+    EXPECT_EQ(line.baudRate, rate.baud);
+    EXPECT_EQ(line.byteSize, 8);
+    EXPECT_EQ(line.parity, MARKPARITY);
+    EXPECT_EQ(line.stopBits, ONESTOPBIT);
+    EXPECT_EQ(line.timeouts.ReadIntervalTimeout, 0u);
+    EXPECT_EQ(line.timeouts.ReadTotalTimeoutMultiplier, rate.multiplier);
+    EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, rate.constant);
+    EXPECT_EQ(line.timeouts.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(line.timeouts.WriteTotalTimeoutConstant, 100u);
+    EXPECT_EQ(5 * rate.multiplier + rate.constant, rate.firstFiveMs);
+  }
+}
+
+TEST(ModbusMasterConfigureTest, RefusesRateZeroWithoutTouchingThePort) {
+  FakeLine& line = FakeLine::Get();
+  line.Reset();
+  ModbusMaster master;
+  ASSERT_TRUE(master.Open("\\\\.\\COM1"));
+  line.calls.clear();
+  EXPECT_FALSE(master.Configure(0, NOPARITY));
+  EXPECT_TRUE(line.calls.empty());
+}
+
+// One request and what the slave does about it, with everything the master
+// should have done on the line.
+struct WireCase {
+  const char* name;
+  std::function<bool(ModbusMaster&, uint16_t* words)> request;
+  std::vector<Bytes> answer;
+  bool ok;
+  const char* sent;
+  std::vector<uint32_t> reads;
+  std::vector<uint32_t> purges;  // all of them, the one before sending included
+  std::vector<uint16_t> words;   // read results; kUntouched when a read fails
+};
+
+Bytes Frame(std::initializer_list<uint8_t> bytes) { return WithCrc(Bytes(bytes)); }
+
+Bytes Corrupt(Bytes frame) {
+  frame.back() ^= 0x01;
+  return frame;
+}
+
+std::function<bool(ModbusMaster&, uint16_t*)> ReadInput(uint8_t slave, uint16_t first,
+                                                        uint16_t count) {
+  return [=](ModbusMaster& m, uint16_t* w) { return m.ReadInputRegisters(slave, first, count, w); };
+}
+
+std::function<bool(ModbusMaster&, uint16_t*)> ReadHolding(uint8_t slave, uint16_t first,
+                                                          uint16_t count) {
+  return
+      [=](ModbusMaster& m, uint16_t* w) { return m.ReadHoldingRegisters(slave, first, count, w); };
+}
+
+const uint16_t kTwenty[20] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                              10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+
+std::vector<WireCase> WireCases() {
+  const std::vector<uint16_t> untouched4(4, kUntouched);
+  const Bytes measurement = ReadReply(1, 4, {0x0000, 0x41C8, 0xFFFF, 0xFFFF});
+  return {
+      {"ReadInputRegistersExample", ReadInput(1, 32, 4), {measurement}, true,
+       "01 04 00 20 00 04 F0 03", {5, 8}, {PURGE_RXCLEAR},
+       {0x0000, 0x41C8, 0xFFFF, 0xFFFF}},
+      {"OneRegisterIsReadAsFiveThenTwo", ReadInput(1, 4, 1), {ReadReply(1, 4, {0x0102})}, true,
+       "01 04 00 04 00 01 70 0B", {5, 2}, {PURGE_RXCLEAR}, {0x0102}},
+      {"ReplyInPiecesIsCollected", ReadInput(1, 32, 4),
+       {Bytes(measurement.begin(), measurement.begin() + 2),
+        Bytes(measurement.begin() + 2, measurement.end())},
+       true, "01 04 00 20 00 04 F0 03", {5, 3, 8}, {PURGE_RXCLEAR},
+       {0x0000, 0x41C8, 0xFFFF, 0xFFFF}},
+      {"ExceptionEndsAfterFiveBytesWithoutPurge", ReadHolding(1, 784, 20),
+       {Frame({0x01, 0x83, 0x02})}, false, "01 03 03 10 00 14 44 44", {5}, {PURGE_RXCLEAR},
+       std::vector<uint16_t>(20, kUntouched)},
+      {"BadCrcPurgesBothQueues", ReadInput(1, 32, 4), {Corrupt(measurement)}, false,
+       "01 04 00 20 00 04 F0 03", {5, 8}, {PURGE_RXCLEAR, kPurgeBoth}, untouched4},
+      {"BadCrcOnExceptionPurgesToo", ReadInput(1, 32, 4), {Corrupt(Frame({0x01, 0x84, 0x02}))},
+       false, "01 04 00 20 00 04 F0 03", {5}, {PURGE_RXCLEAR, kPurgeBoth}, untouched4},
+      {"OtherSlaveAddressIsAccepted", ReadInput(1, 32, 4),
+       {ReadReply(7, 4, {1, 2, 3, 4})}, true, "01 04 00 20 00 04 F0 03", {5, 8}, {PURGE_RXCLEAR},
+       {1, 2, 3, 4}},
+      {"OtherFunctionWithoutBit7IsAccepted", ReadInput(1, 32, 4),
+       {ReadReply(1, 3, {1, 2, 3, 4})}, true, "01 04 00 20 00 04 F0 03", {5, 8}, {PURGE_RXCLEAR},
+       {1, 2, 3, 4}},
+      {"SilenceFails", ReadInput(1, 32, 4), {}, false, "01 04 00 20 00 04 F0 03", {5},
+       {PURGE_RXCLEAR}, untouched4},
+      {"FewerThanFiveBytesFail", ReadInput(1, 32, 4), {Bytes{0x01, 0x04, 0x08}}, false,
+       "01 04 00 20 00 04 F0 03", {5, 2}, {PURGE_RXCLEAR}, untouched4},
+      {"HeaderWithoutTheRestFails", ReadInput(1, 32, 4),
+       {Bytes(measurement.begin(), measurement.begin() + 9)}, false, "01 04 00 20 00 04 F0 03",
+       {5, 8, 4}, {PURGE_RXCLEAR}, untouched4},
+      {"GarbageFailsItsCrc", ReadInput(1, 32, 4),
+       {Bytes{0x55, 0x21, 0x00, 0x7F, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}, false,
+       "01 04 00 20 00 04 F0 03", {5, 8}, {PURGE_RXCLEAR, kPurgeBoth}, untouched4},
+      {"WriteSingleRegisterTakesTheEcho",
+       [](ModbusMaster& m, uint16_t*) { return m.WriteSingleRegister(1, 256, 5); },
+       {Frame({0x01, 0x06, 0x01, 0x00, 0x00, 0x05})}, true, "01 06 01 00 00 05 48 35", {5, 3},
+       {PURGE_RXCLEAR}, {}},
+      {"WriteMultipleOfTwentySendsFortyNineBytes",
+       [](ModbusMaster& m, uint16_t*) { return m.WriteMultipleRegisters(1, 784, 20, kTwenty); },
+       {Frame({0x01, 0x10, 0x03, 0x10, 0x00, 0x14})}, true,
+       "01 10 03 10 00 14 28 00 00 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0A "
+       "00 0B 00 0C 00 0D 00 0E 00 0F 00 10 00 11 00 12 00 13 F7 0A",
+       {5, 3}, {PURGE_RXCLEAR}, {}},
+      {"WriteRefusedByExceptionFails",
+       [](ModbusMaster& m, uint16_t*) { return m.WriteSingleRegister(1, 256, 31); },
+       {Frame({0x01, 0x86, 0x03})}, false, "01 06 01 00 00 1F C9 FE", {5}, {PURGE_RXCLEAR}, {}},
+  };
+}
+
+class WireTest : public ModbusMasterTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(WireTest, DoesWhatTheTableSays) {
+  const WireCase& c = GetParam();
+  Answer(c.answer);
+  std::vector<uint16_t> words(c.words.size(), kUntouched);
+  EXPECT_EQ(c.request(master, words.data()), c.ok);
+
+  ASSERT_EQ(line().Writes().size(), 1u);
+  EXPECT_EQ(Hex(line().Writes()[0]), c.sent);
+  EXPECT_EQ(line().ReadCounts(), c.reads);
+  EXPECT_EQ(line().Purges(), c.purges);
+  EXPECT_EQ(words, c.words);
+  // The purge before sending comes first, and every read stays in the frame.
+  EXPECT_EQ(line().calls.front().kind, LineCall::kPurge);
+  for (const LineCall& call : line().calls) {
+    if (call.kind == LineCall::kRead) {
+      EXPECT_LE(call.frameOffset + call.count, size_t(modbus::kFrameSize));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wire, WireTest, ::testing::ValuesIn(WireCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModbusMasterTest, SilentSlaveCostsOneReadTimeOutOfFiveBytes) {
+  uint16_t words[4];
+  EXPECT_FALSE(master.ReadInputRegisters(1, 32, 4, words));
+  EXPECT_EQ(line().waitedMs, 5u * 1 + 115);
+}
+
+TEST_F(ModbusMasterTest, SlaveStoppingMidReplyCostsOneMoreTimeOut) {
+  const Bytes reply = ReadReply(1, 3, std::vector<uint16_t>(20, 7));
+  Answer({Bytes(reply.begin(), reply.begin() + 20)});
+  uint16_t words[20];
+  EXPECT_FALSE(master.ReadHoldingRegisters(1, 784, 20, words));
+  // The header came at once; the rest (40 bytes) was waited for, then its
+  // last 25 bytes once more.
+  EXPECT_EQ(line().waitedMs, (40u * 1 + 115) + (25u * 1 + 115));
+}
+
+TEST_F(ModbusMasterTest, LateReplyIsNotTakenForTheNextOne) {
+  uint16_t words[1] = {kUntouched};
+  EXPECT_FALSE(master.ReadInputRegisters(1, 4, 1, words));
+  // The reply to the first request comes after its time-out, before the next.
+  line().Arrive(ReadReply(1, 4, {0x0101}));
+  Answer({ReadReply(1, 4, {0x0202})});
+  EXPECT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
+  EXPECT_EQ(words[0], 0x0202);
+}
+
+TEST_F(ModbusMasterTest, BytesBeyondTheReplyStayQueuedUntilTheNextRequest) {
+  Bytes reply = ReadReply(1, 4, {0x0101});
+  reply.push_back(0xEE);
+  Answer({reply});
+  uint16_t words[1];
+  EXPECT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
+  EXPECT_EQ(line().pending.size(), 1u);
+  Answer({ReadReply(1, 4, {0x0202})});
+  EXPECT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
+  EXPECT_EQ(words[0], 0x0202);
+}
+
+TEST_F(ModbusMasterTest, OversizedRequestsAreRefusedBeforeSending) {
+  std::vector<uint16_t> words(200, kUntouched);
+  EXPECT_FALSE(master.ReadInputRegisters(1, 0, modbus::kMaxReadCount + 1, words.data()));
+  EXPECT_FALSE(master.ReadHoldingRegisters(1, 0, 0xFFFF, words.data()));
+  EXPECT_FALSE(master.WriteMultipleRegisters(1, 0, modbus::kMaxWriteCount + 1, words.data()));
+  EXPECT_TRUE(line().calls.empty());
+  EXPECT_EQ(words, std::vector<uint16_t>(200, kUntouched));
+}
+
+TEST_F(ModbusMasterTest, LargestRequestsFitTheFrame) {
+  std::vector<uint16_t> words(modbus::kMaxReadCount, 3);
+  Answer({ReadReply(1, 4, words)});
+  EXPECT_TRUE(master.ReadInputRegisters(1, 0, modbus::kMaxReadCount, words.data()));
+  EXPECT_EQ(line().ReadCounts(), (std::vector<uint32_t>{5, 250}));
+
+  line().calls.clear();
+  Answer({Frame({0x01, 0x10, 0x00, 0x00, 0x00, modbus::kMaxWriteCount})});
+  EXPECT_TRUE(master.WriteMultipleRegisters(1, 0, modbus::kMaxWriteCount, words.data()));
+  EXPECT_EQ(line().Writes()[0].size(), 2u * modbus::kMaxWriteCount + 9);
+}
+
+TEST_F(ModbusMasterTest, ClosedPortFailsAtOnce) {
+  master.Close();
+  EXPECT_EQ(line().Purges(), std::vector<uint32_t>{kPurgeAll});
+  line().calls.clear();
+  Answer({ReadReply(1, 4, {1})});
+  uint16_t words[1] = {kUntouched};
+  EXPECT_FALSE(master.ReadInputRegisters(1, 4, 1, words));
+  EXPECT_FALSE(master.WriteSingleRegister(1, 256, 1));
+  EXPECT_EQ(words[0], kUntouched);
+  EXPECT_TRUE(line().calls.empty());
+  EXPECT_EQ(line().waitedMs, 0u);
+  master.Close();  // closing again does nothing
+  EXPECT_TRUE(line().calls.empty());
+}
+
+TEST(ModbusMasterOpenTest, PassesThePathOnAndReportsFailure) {
+  FakeLine& line = FakeLine::Get();
+  line.Reset();
+  line.deviceExists = false;
+  ModbusMaster master;
+  EXPECT_FALSE(master.Open("\\\\.\\COM9"));
+  EXPECT_EQ(line.openedPath, "\\\\.\\COM9");
+}
+
+}  // namespace
