@@ -3,8 +3,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(ZV3_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZV3_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${ZV3_MINGW_PREFIX}-g++)
+# The posix thread model: its runtime has std::thread and std::mutex, which
+# the test programs use (the default win32 model of GCC 12 has neither).
+# winpthread is linked in statically like the rest of the runtime.
+set(CMAKE_C_COMPILER ${ZV3_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZV3_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZV3_MINGW_PREFIX}-windres)
 set(CMAKE_OBJDUMP ${ZV3_MINGW_PREFIX}-objdump)
 

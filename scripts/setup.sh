@@ -4,11 +4,10 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
-  googletest libgtest-dev libgmock-dev
+  cmake ninja-build g++ make pkg-config googletest
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386 fonts-wine
-  xvfb xauth x11-apps
+  wine wine32:i386
+  xvfb xauth
   socat libmodbus-dev
 )
 

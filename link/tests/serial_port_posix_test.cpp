@@ -98,6 +98,18 @@ TEST(SerialPortPosixTest, LineStateReachesTheTerminal) {
   EXPECT_EQ(line.c_cc[VSTART], kOddStartChar);
 }
 
+// Windows keeps a COM port to its one opener by itself (share mode 0); the
+// POSIX backend has to lock the terminal to do the same.
+TEST(SerialPortPosixTest, PortIsForExclusiveUse) {
+  LinePair cable;
+  ASSERT_TRUE(cable.ok());
+  SerialPort first, second;
+  ASSERT_TRUE(first.Open(cable.path(0).c_str()));
+  EXPECT_FALSE(second.Open(cable.path(0).c_str()));
+  first.Close();
+  EXPECT_TRUE(second.Open(cable.path(0).c_str()));
+}
+
 TEST(SerialPortPosixTest, DevicePathsAreMappedToDeviceFiles) {
   LinePair cable;
   ASSERT_TRUE(cable.ok());

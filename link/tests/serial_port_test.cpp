@@ -3,7 +3,9 @@
 
 #include "link/serial_port.h"
 #include "tests/support/line_pair.h"
-#include "tests/support/test_thread.h"
+#include <thread>
+
+#include "tests/support/stopwatch.h"
 
 namespace {
 
@@ -63,13 +65,14 @@ class SerialLineTest : public ::testing::Test {
 
 TEST_F(SerialLineTest, ReadReturnsAsSoonAsCountBytesHaveArrived) {
   ASSERT_TRUE(ports[1].SetTimeouts(ReadTimeouts(100, 3000)));
-  TestThread sender([this] {
+  std::thread sender([this] {
     PauseMs(50);
     Send(0, "hello");
   });
   Stopwatch clock;
   char bytes[5] = {};
   EXPECT_EQ(ports[1].Read(bytes, 5), 5u);
+  sender.join();
   EXPECT_LT(clock.ElapsedMs(), 1500);
   EXPECT_EQ(std::string(bytes, 5), "hello");
 }
@@ -107,13 +110,6 @@ TEST_F(SerialLineTest, PurgeDropsWhatIsQueued) {
   char bytes[5] = {};
   EXPECT_EQ(ports[1].Read(bytes, 5), 5u);
   EXPECT_EQ(std::string(bytes, 5), "fresh");
-}
-
-TEST_F(SerialLineTest, PortIsForExclusiveUse) {
-  SerialPort second;
-  EXPECT_FALSE(second.Open(cable.path(0).c_str()));
-  ports[0].Close();
-  EXPECT_TRUE(second.Open(cable.path(0).c_str()));
 }
 
 TEST_F(SerialLineTest, ReopenedPortCarriesBytesAgain) {

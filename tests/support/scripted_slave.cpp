@@ -20,23 +20,22 @@ ScriptedSlave::ScriptedSlave(const char* path, int requests, SlaveScript script)
   timeouts.WriteTotalTimeoutConstant = kRequestWaitMs;
   port_.SetTimeouts(timeouts);
   port_.Purge(PURGE_RXCLEAR | PURGE_TXCLEAR);
-  thread_ = new TestThread([this, requests] { Serve(requests); });
+  thread_ = std::thread([this, requests] { Serve(requests); });
 }
 
 ScriptedSlave::~ScriptedSlave() { Finish(); }
 
 void ScriptedSlave::Finish() {
-  delete thread_;
-  thread_ = nullptr;
+  if (thread_.joinable()) thread_.join();
 }
 
 std::vector<Bytes> ScriptedSlave::requests() {
-  TestLock::Hold hold(lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   return requests_;
 }
 
 int ScriptedSlave::answered() {
-  TestLock::Hold hold(lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   return answered_;
 }
 
@@ -55,13 +54,13 @@ void ScriptedSlave::Serve(int requests) {
     Bytes request;
     if (!ReadRequest(request)) return;
     {
-      TestLock::Hold hold(lock_);
+      std::lock_guard<std::mutex> hold(lock_);
       requests_.push_back(request);
     }
     const SlaveAnswer answer = script_(request);
     if (answer.delayMs) PauseMs(answer.delayMs);
     if (!answer.bytes.empty()) port_.Write(answer.bytes.data(), uint32_t(answer.bytes.size()));
-    TestLock::Hold hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     ++answered_;
   }
 }

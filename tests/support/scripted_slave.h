@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "link/serial_port.h"
 #include "tests/support/modbus_frames.h"
-#include "tests/support/test_thread.h"
+#include "tests/support/stopwatch.h"
 
 struct SlaveAnswer {
   Bytes bytes;  // sent as they are; empty: no answer
@@ -39,8 +41,8 @@ class ScriptedSlave {
   SerialPort port_;
   SlaveScript script_;
   bool opened_ = false;
-  TestLock lock_;
+  std::mutex lock_;
   std::vector<Bytes> requests_;
   int answered_ = 0;
-  TestThread* thread_ = nullptr;
+  std::thread thread_;
 };
