@@ -10,18 +10,21 @@ endif()
 
 # zv3_add_test(NAME name SOURCES ... LIBRARIES ... [ARGS ...] [LABELS ...])
 # One test executable, registered as one test: natively it runs as it is,
-# in the cross build under Wine.
+# in the cross build under Wine (as test `name`_wine).
 function(zv3_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBRARIES;ARGS;LABELS;FIXTURES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest_main)
   if(WIN32)
-    zv3_add_wine_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}> ${T_ARGS} FIXTURES ${T_FIXTURES})
+    set(test_name ${T_NAME}_wine)
+    zv3_add_wine_test(NAME ${test_name} COMMAND $<TARGET_FILE:${T_NAME}> ${T_ARGS}
+                      FIXTURES ${T_FIXTURES})
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+    set(test_name ${T_NAME})
+    add_test(NAME ${test_name} COMMAND ${T_NAME} ${T_ARGS})
   endif()
   if(T_LABELS)
-    set_property(TEST ${T_NAME} APPEND PROPERTY LABELS ${T_LABELS})
+    set_property(TEST ${test_name} APPEND PROPERTY LABELS ${T_LABELS})
   endif()
 endfunction()
 

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures and builds both trees: the native
+# one (build/native) and the 32-bit Win32 one (build/win32).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+for tree in native win32; do
+  cmake --preset "$tree" >/dev/null
+  cmake --build --preset "$tree"
+done
