@@ -28,11 +28,13 @@ void PutWord(uint8_t* at, uint16_t value) {
 
 // Wire order to host order and back: each word travels high byte first.
 void SwapWords(const uint8_t* wire, uint16_t* host, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) host[i] = uint16_t(wire[2 * i] << 8 | wire[2 * i + 1]);
+  for (uint16_t i = 0; i < count; ++i)
+    host[i] = uint16_t(wire[2 * i] << 8 | wire[2 * i + 1]);
 }
 
 void SwapWords(const uint16_t* host, uint8_t* wire, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) PutWord(wire + 2 * i, host[i]);
+  for (uint16_t i = 0; i < count; ++i)
+    PutWord(wire + 2 * i, host[i]);
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
 
   const uint32_t interval = timeouts.ReadIntervalTimeout;
-  const int64_t total = TotalBudgetMs(timeouts.ReadTotalTimeoutMultiplier,
-                                      timeouts.ReadTotalTimeoutConstant, count);
+  const int64_t total =
+      TotalBudgetMs(timeouts.ReadTotalTimeoutMultiplier, timeouts.ReadTotalTimeoutConstant, count);
   // MAXDWORD with no total time-out: take what is there and return at once.
   const bool immediate = interval == MAXDWORD && total == 0;
   const bool useInterval = interval != 0 && interval != MAXDWORD;

@@ -110,8 +110,8 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
     if (batch.empty()) line.pending.pop_front();
   }
   if (done < count) {
-    line.waitedMs +=
-        uint64_t(line.timeouts.ReadTotalTimeoutMultiplier) * count + line.timeouts.ReadTotalTimeoutConstant;
+    line.waitedMs += uint64_t(line.timeouts.ReadTotalTimeoutMultiplier) * count +
+                     line.timeouts.ReadTotalTimeoutConstant;
   }
   Record(call);
   return done;
@@ -126,7 +126,8 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
   Record(call);
   line.lastWriteBuffer = bytes;
   if (line.onWrite) {
-    for (const Bytes& batch : line.onWrite(call.bytes)) line.pending.push_back(batch);
+    for (const Bytes& batch : line.onWrite(call.bytes))
+      line.pending.push_back(batch);
   }
   return count;
 }

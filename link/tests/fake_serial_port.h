@@ -19,9 +19,9 @@
 struct LineCall {
   enum Kind { kOpen, kClose, kSetLineState, kSetTimeouts, kRead, kWrite, kPurge };
   Kind kind;
-  Bytes bytes;           // written bytes, or bytes delivered by a read
-  uint32_t count = 0;    // bytes asked for by a read or write
-  uint32_t flags = 0;    // purge flags, or the line-state flag word
+  Bytes bytes;             // written bytes, or bytes delivered by a read
+  uint32_t count = 0;      // bytes asked for by a read or write
+  uint32_t flags = 0;      // purge flags, or the line-state flag word
   size_t frameOffset = 0;  // where a read stores, relative to the last write's buffer
 };
 

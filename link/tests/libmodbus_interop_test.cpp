@@ -20,8 +20,10 @@ class LibmodbusServer {
  public:
   LibmodbusServer(const std::string& path, int requests) {
     mapping_ = modbus_mapping_new(0, 0, kHoldingCount, kInputCount);
-    for (int i = 0; i < kInputCount; ++i) mapping_->tab_input_registers[i] = uint16_t(3 * i + 1);
-    for (int i = 0; i < kHoldingCount; ++i) mapping_->tab_registers[i] = uint16_t(0x1000 + i);
+    for (int i = 0; i < kInputCount; ++i)
+      mapping_->tab_input_registers[i] = uint16_t(3 * i + 1);
+    for (int i = 0; i < kHoldingCount; ++i)
+      mapping_->tab_registers[i] = uint16_t(0x1000 + i);
     context_ = modbus_new_rtu(path.c_str(), 19200, 'E', 8, 1);
     modbus_set_slave(context_, kSlave);
     if (getenv("ZV3_MODBUS_DEBUG")) modbus_set_debug(context_, 1);
@@ -82,8 +84,10 @@ TEST_F(LibmodbusInteropTest, ReadsSeeTheServersRegisters) {
   EXPECT_TRUE(master.ReadHoldingRegisters(kSlave, 784, 20, holding));
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, 32, 1, &one));
   server.Finish();
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(input[i], server.mapping().tab_input_registers[i]);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(holding[i], server.mapping().tab_registers[784 + i]);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(input[i], server.mapping().tab_input_registers[i]);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(holding[i], server.mapping().tab_registers[784 + i]);
   EXPECT_EQ(one, server.mapping().tab_input_registers[32]);
 }
 
@@ -91,12 +95,14 @@ TEST_F(LibmodbusInteropTest, WritesLandInTheServersRegisters) {
   LibmodbusServer server(cable.path(1), 2);
   ASSERT_TRUE(server.connected());
   uint16_t table[20];
-  for (int i = 0; i < 20; ++i) table[i] = uint16_t(0xC300 + 7 * i);
+  for (int i = 0; i < 20; ++i)
+    table[i] = uint16_t(0xC300 + 7 * i);
   EXPECT_TRUE(master.WriteSingleRegister(kSlave, 256, 12));
   EXPECT_TRUE(master.WriteMultipleRegisters(kSlave, 784, 20, table));
   server.Finish();
   EXPECT_EQ(server.mapping().tab_registers[256], 12);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(server.mapping().tab_registers[784 + i], table[i]);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(server.mapping().tab_registers[784 + i], table[i]);
   EXPECT_EQ(server.mapping().tab_registers[783], 0x1000 + 783);
   EXPECT_EQ(server.mapping().tab_registers[804], 0x1000 + 804);
 }

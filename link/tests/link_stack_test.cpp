@@ -44,7 +44,8 @@ TEST_F(LinkStackTest, SilentSlaveFailsWithinTheTimeOutBudget) {
 
 TEST_F(LinkStackTest, ReadsAndWritesGoThroughWhole) {
   std::vector<uint16_t> table(20);
-  for (uint16_t i = 0; i < 20; ++i) table[i] = uint16_t(0x4100 + i);
+  for (uint16_t i = 0; i < 20; ++i)
+    table[i] = uint16_t(0x4100 + i);
   auto slave = Slave(4, [](const Bytes& request) {
     switch (request[1]) {
       case 4: return SlaveAnswer{ReadReply(kSlave, 4, {0x0000, 0x41C8, 0xFFFF, 0xFFFF})};
@@ -83,7 +84,8 @@ TEST_F(LinkStackTest, LateReplyIsDroppedAndTheNextRequestGetsFreshData) {
   uint16_t word = 0;
   EXPECT_FALSE(master.ReadInputRegisters(kSlave, 4, 1, &word));
   // The next poll comes after the late reply has landed in the queue.
-  for (int i = 0; i < 100 && slave->answered() < 1; ++i) PauseMs(20);
+  for (int i = 0; i < 100 && slave->answered() < 1; ++i)
+    PauseMs(20);
   PauseMs(100);
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, 4, 1, &word));
   EXPECT_EQ(word, 0x0202);
@@ -92,7 +94,7 @@ TEST_F(LinkStackTest, LateReplyIsDroppedAndTheNextRequestGetsFreshData) {
 TEST_F(LinkStackTest, CorruptReplyFailsAndTheLineRecovers) {
   auto slave = Slave(3, [](const Bytes& request) {
     Bytes reply = ReadReply(kSlave, 4, {0x1234});
-    if (request[3] == 5) reply[3] ^= 0xFF;                                 // bad CRC
+    if (request[3] == 5) reply[3] ^= 0xFF;                                   // bad CRC
     if (request[3] == 6) return SlaveAnswer{WithCrc({kSlave, 0x84, 0x02})};  // exception
     return SlaveAnswer{reply};
   });

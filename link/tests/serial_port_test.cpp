@@ -1,9 +1,9 @@
 // SerialPort on the platform's backend, over a real cable of two lines.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include "link/serial_port.h"
 #include "tests/support/line_pair.h"
-#include <thread>
 
 #include "tests/support/stopwatch.h"
 
