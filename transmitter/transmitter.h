@@ -1,0 +1,67 @@
+// Transmitter: one ZV3 transmitter reached over the Modbus RTU link, with
+// one operation per register group of its map.
+//
+// Every operation is exactly one request to `slaveAddress`, and its result
+// is the master's: true only for a complete, correct reply (for a write, the
+// transmitter's confirmation). Outputs are written only on success. What the
+// values mean to the user is the caller's business.
+#pragma once
+
+#include <cstdint>
+
+#include "link/modbus_master.h"
+#include "transmitter/sensor_table.h"
+
+class Transmitter {
+ public:
+  // The longest port name that fits the device path "\\.\" + name.
+  static constexpr int kMaxPortNameLength = 11;
+
+  Transmitter();
+  virtual ~Transmitter();
+  Transmitter(const Transmitter&) = delete;
+  Transmitter& operator=(const Transmitter&) = delete;
+
+  // Closes any open port and opens the COM port `portName` (such as COM3).
+  // An absent, empty or too long name returns false and changes nothing.
+  bool Open(const char* portName);
+  void Close();
+  // Line settings and time-outs, and the address of the requests that
+  // follow. Nothing is sent.
+  void Configure(uint32_t baudRate, uint8_t parity, uint8_t address);
+
+  // The identity text (up to 8 characters, zero-terminated), valid while the
+  // transmitter lives and until the next successful read; null on failure.
+  const char* ReadIdentity();
+  bool ReadFirmwareVersion(uint16_t& version);
+  bool ReadSerialNumber(uint32_t& serialNumber);
+  bool ReadMeasurement(float& temperature, float& resistance);
+  bool ReadCommSettings(uint16_t& address, uint16_t& baudIndex, uint16_t& parityIndex);
+  bool ReadFilter(uint16_t& seconds);
+  bool ReadInputConfig(uint16_t& sensorCode, uint16_t& wiring);
+  bool ReadSensorTable(SensorTable& table);
+
+  bool WriteAddress(uint16_t value);
+  bool WriteBaudIndex(uint16_t value);
+  bool WriteParityIndex(uint16_t value);
+  bool WriteFilter(uint16_t value);
+  bool WriteSensorCode(uint16_t value);
+  bool WriteWiring(uint16_t value);
+  bool WriteResistanceRange(float lower, float upper);
+  bool WriteSensorTable(const SensorTable& table);
+  // Opens the guarded configuration registers for the writes that follow.
+  bool Unlock();
+  // A transmitter that restarts before it answers makes this false.
+  bool Restart();
+
+ private:
+  bool ReadInput(uint16_t first, uint16_t count, uint16_t* words);
+  bool ReadHolding(uint16_t first, uint16_t count, uint16_t* words);
+  bool WriteHolding(uint16_t reg, uint16_t value);
+  bool WriteSingles(uint16_t first, const float* values, int count);
+
+  static constexpr int kIdentitySize = 16;
+  char identity[kIdentitySize];
+  ModbusMaster master;
+  uint8_t slaveAddress;
+};
