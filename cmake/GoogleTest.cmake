@@ -8,14 +8,18 @@ if(BUILD_TESTING)
   add_subdirectory(${ZV3_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-# zv3_add_test(NAME name SOURCES ... LIBRARIES ... [ARGS ...] [LABELS ...])
+# zv3_add_test(NAME name SOURCES ... LIBRARIES ... [ARGS ...] [LABELS ...] [OWN_MAIN])
 # One test executable, registered as one test: natively it runs as it is,
 # in the cross build under Wine (as test `name`_wine).
 function(zv3_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBRARIES;ARGS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "NAME" "SOURCES;LIBRARIES;ARGS;LABELS;FIXTURES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
   if(WIN32)
+    set_property(GLOBAL APPEND PROPERTY ZV3_WIN32_PROGRAMS $<TARGET_FILE:${T_NAME}>)
     set(test_name ${T_NAME}_wine)
     zv3_add_wine_test(NAME ${test_name} COMMAND $<TARGET_FILE:${T_NAME}> ${T_ARGS}
                       FIXTURES ${T_FIXTURES})

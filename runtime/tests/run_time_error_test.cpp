@@ -1,0 +1,67 @@
+// The run-time stops: message and exit code, in a child process.
+#include <gtest/gtest.h>
+
+#include "runtime/run_time_error.h"
+#include "tests/support/stop_scenario.h"
+
+// Outside the anonymous namespace: with the set of overriders open, the
+// compiler has to make the virtual call as written.
+namespace abstract_call {
+
+volatile double lastArea = 0;
+
+struct Shape {
+  Shape() { lastArea = Describe(); }
+  virtual ~Shape() = default;
+  // Reaches the abstract operation while only the base is built.
+  [[gnu::noipa]] double Describe() const { return Area(); }
+  virtual double Area() const = 0;
+};
+
+struct Square : Shape {
+  double Area() const override { return 1; }
+};
+
+}  // namespace abstract_call
+
+namespace {
+
+TEST(RunTimeErrorTest, TextNamesTheErrorAndTheAddressInEightDigits) {
+  struct Case {
+    int code;
+    uintptr_t address;
+    const char* text;
+  };
+  const Case cases[] = {
+      {213, 0x0040123A, "Runtime error 213 at $0040123A"},
+      {211, 0, "Runtime error 211 at $00000000"},
+      {214, 0xFFFFFFFF, "Runtime error 214 at $FFFFFFFF"},
+      {7, 0xABCDEF, "Runtime error 7 at $00ABCDEF"},
+  };
+  for (const Case& c : cases) {
+    char text[32];
+    FormatRunTimeError(text, c.code, c.address);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+ZV3_STOP_SCENARIO(ListIndexError) { RUN_TIME_ERROR(run_time_error::kListIndex); }
+
+ZV3_STOP_SCENARIO(AbstractCall) { abstract_call::Square square; }
+
+TEST(RunTimeErrorTest, StopShowsTheErrorAndExitsWithItsNumber) {
+  const StopResult result = RunStopScenario("ListIndexError");
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 213);
+  EXPECT_EQ(result.caption, "Error");
+  EXPECT_TRUE(IsRunTimeErrorText(result.text, 213)) << result.text;
+}
+
+TEST(RunTimeErrorTest, AbstractOperationCalledIsError211) {
+  const StopResult result = RunStopScenario("AbstractCall");
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 211);
+  EXPECT_TRUE(IsRunTimeErrorText(result.text, 211)) << result.text;
+}
+
+}  // namespace
