@@ -53,6 +53,11 @@ ENV
     echo "wine-session: creating the Wine prefix (once per build tree)"
     wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
   fi
+  # No window manager runs on the display: Wine draws the frames itself and
+  # handles activation and focus as Windows does.
+  if ! grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$state/wineboot.log" 2>&1 </dev/null
+  fi
   wine cmd /c exit >"$state/warmup.log" 2>&1 </dev/null
   echo "wine-session: ready on $DISPLAY"
 }

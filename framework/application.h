@@ -1,0 +1,51 @@
+// Application: the one object that owns the main window and runs the
+// message loop.
+#pragma once
+
+#include "framework/win32.h"
+#include "framework/window.h"
+
+class Application {
+ public:
+  // Builds, creates and shows the main window (MakeMainWindow of this
+  // class: a plain Window titled `name`). `name` must outlive the object.
+  explicit Application(const char* name);
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  virtual void StartInstance();
+  virtual void MakeMainWindow();
+  // Work to do while the queue is empty; false: none, wait for a message.
+  virtual bool DoIdleWork();
+  virtual bool MayQuit();
+
+  // Pumps messages until WM_QUIT; returns at once without a main window.
+  void Run();
+  bool PumpOneMessage(MSG& message);
+  bool PreTranslate(MSG& message);
+  void SetKeyboardWindow(WindowObject* window) { keyboardWindow = window; }
+  // CreateHandle on `window`; when it fails the object is destroyed and
+  // the result is null.
+  WindowObject* CreateOrDiscard(WindowObject* window);
+
+  const char* Name() const { return name; }
+  Window* MainWindow() const { return mainWindow; }
+  WindowObject* KeyboardWindow() const { return keyboardWindow; }
+  // The main window's teardown says it is gone.
+  void ClearMainWindow() { mainWindow = nullptr; }
+
+ protected:
+  // For derived classes: C++ does not reach a derived MakeMainWindow from
+  // the base constructor, so a derived class builds its state and then calls
+  // StartInstance at the end of its own constructor.
+  struct DeferStart {};
+  Application(const char* name, DeferStart);
+
+  const char* name = nullptr;
+  Window* mainWindow = nullptr;
+  WindowObject* keyboardWindow = nullptr;
+  WindowObject* mdiClient = nullptr;
+  HACCEL accelerators = nullptr;
+  bool quitReceived = false;
+};

@@ -1,0 +1,125 @@
+// Instance procedures: the generated cells, their pages and their reuse.
+#include "framework/instance_proc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "framework/framework.h"
+#include "framework/window_object.h"
+
+extern "C" void InstanceEntry();
+
+namespace {
+
+using namespace instance_page;
+
+// A window object that answers every message it does not route with 42.
+class Answerer : public WindowObject {
+ public:
+  using WindowObject::WindowObject;
+  void HandleDefault(Message& message) override {
+    last = message;
+    if (answer) message.result = 42;
+  }
+  Message last = {};
+  bool answer = true;
+};
+
+const uint8_t* Bytes(WNDPROC procedure) { return reinterpret_cast<const uint8_t*>(procedure); }
+
+uintptr_t PageOf(WNDPROC procedure) {
+  return reinterpret_cast<uintptr_t>(procedure) & ~uintptr_t(kPageSize - 1);
+}
+
+int32_t Displacement(const uint8_t* at) {
+  int32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+TEST(InstanceProcTest, CellCallsThePageHeaderWhichJumpsToTheEntry) {
+  Answerer* object = new Answerer(nullptr);
+  const uint8_t* cell = Bytes(object->InstanceProc());
+  const uint8_t* page = reinterpret_cast<const uint8_t*>(PageOf(object->InstanceProc()));
+
+  EXPECT_EQ((cell - page - kHeaderSize) % kCellSize, 0u);
+  EXPECT_EQ(cell[0], 0xE8);  // call page + 4
+  EXPECT_EQ(cell + 5 + Displacement(cell + 1), page + 4);
+  uint32_t dataWord;
+  std::memcpy(&dataWord, cell + 5, 4);
+  EXPECT_EQ(dataWord, uint32_t(reinterpret_cast<uintptr_t>(object)));
+  EXPECT_EQ(InstanceProcObject(object->InstanceProc()), object);
+
+  EXPECT_EQ(page[4], 0x59);  // pop ecx
+  EXPECT_EQ(page[5], 0xE9);  // jmp InstanceEntry
+  EXPECT_EQ(page + 10 + Displacement(page + 6), reinterpret_cast<const uint8_t*>(&InstanceEntry));
+  object->Destroy();
+}
+
+TEST(InstanceProcTest, CallingTheCellReachesTheObjectWithTheMessage) {
+  Answerer* object = new Answerer(nullptr);
+  const HWND someWindow = reinterpret_cast<HWND>(0x1234);
+  EXPECT_EQ(CallWindowProcA(object->InstanceProc(), someWindow, WM_USER + 5, 7, 8), 42);
+  EXPECT_EQ(object->last.window, someWindow);
+  EXPECT_EQ(object->last.message, UINT(WM_USER + 5));
+  EXPECT_EQ(object->last.wParam, WPARAM(7));
+  EXPECT_EQ(object->last.lParam, LPARAM(8));
+  // The registered query is answered with the object itself.
+  EXPECT_EQ(CallWindowProcA(object->InstanceProc(), someWindow, objectPtrMessage, 0, 0),
+            reinterpret_cast<LRESULT>(object));
+  // A handler that sets nothing makes the procedure return 1.
+  object->answer = false;
+  EXPECT_EQ(CallWindowProcA(object->InstanceProc(), someWindow, WM_USER, 0, 0), 1);
+  object->Destroy();
+}
+
+TEST(InstanceProcTest, FreedCellServesTheNextObject) {
+  Answerer* first = new Answerer(nullptr);
+  const WNDPROC procedure = first->InstanceProc();
+  first->Destroy();
+  Answerer* second = new Answerer(nullptr);
+  EXPECT_EQ(second->InstanceProc(), procedure);
+  EXPECT_EQ(InstanceProcObject(procedure), second);
+  second->Destroy();
+}
+
+TEST(InstanceProcTest, NewPageHandsOutItsLastCellFirstAndHolds454) {
+  // Take cells until one comes from a page not seen before.
+  std::vector<Answerer*> objects;
+  std::set<uintptr_t> pages;
+  Answerer* fresh = nullptr;
+  for (size_t i = 0; i < 2 * kCellsPerPage + 2 && fresh == nullptr; ++i) {
+    Answerer* object = new Answerer(nullptr);
+    const uintptr_t page = PageOf(object->InstanceProc());
+    if (!pages.empty() && pages.count(page) == 0) {
+      // The pool had run dry only if every earlier page is exhausted: a page
+      // first seen now was just obtained.
+      fresh = object;
+    }
+    pages.insert(page);
+    objects.push_back(object);
+  }
+  ASSERT_NE(fresh, nullptr);
+  const uintptr_t page = PageOf(fresh->InstanceProc());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(fresh->InstanceProc()),
+            page + kHeaderSize + (kCellsPerPage - 1) * kCellSize);
+
+  // The rest of the new page, from its end down, then another page.
+  for (size_t k = kCellsPerPage - 1; k-- > 0;) {
+    Answerer* object = new Answerer(nullptr);
+    objects.push_back(object);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(object->InstanceProc()),
+              page + kHeaderSize + k * kCellSize);
+  }
+  Answerer* beyond = new Answerer(nullptr);
+  objects.push_back(beyond);
+  EXPECT_NE(PageOf(beyond->InstanceProc()), page);
+
+  for (Answerer* object : objects)
+    object->Destroy();
+}
+
+}  // namespace
