@@ -1,7 +1,10 @@
 // The real zv3sim program on a pseudo-terminal, driven by our Modbus master
 // and by its control socket.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -10,6 +13,7 @@
 #include "sim/register_words.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/modbus_frames.h"
+#include "tests/support/pty_link.h"
 #include "tests/support/stopwatch.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
@@ -189,6 +193,37 @@ TEST_F(SimProcessTest, EndsCleanlyOnSigterm) {
   struct stat info;
   EXPECT_NE(lstat(sim->link().c_str(), &info), 0);
   EXPECT_NE(lstat(sim->controlPath().c_str(), &info), 0);
+}
+
+// A given terminal (here one end of a pseudo-terminal cable) is set to the
+// active rate, and to the new one at the restart.
+TEST(SimOnTerminalTest, ServesAGivenTerminalAtItsRate) {
+  PtyLink cable;
+  ASSERT_TRUE(cable.ok());
+  SimProcess sim({"--tty", cable.path(1), "--baud", "9600", "--parity", "none"});
+  ASSERT_TRUE(sim.ready());
+  auto speed = [&] {
+    const int fd = open(cable.path(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    termios line = {};
+    tcgetattr(fd, &line);
+    close(fd);
+    return cfgetospeed(&line);
+  };
+  EXPECT_EQ(speed(), speed_t(B9600));
+
+  ModbusMaster master;
+  ASSERT_TRUE(master.Open(cable.path(0).c_str()));
+  master.Configure(9600, NOPARITY);
+  uint16_t firmware = 0;
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &firmware));
+  EXPECT_EQ(firmware, 0x0105);
+  ASSERT_TRUE(master.WriteSingleRegister(kSlave, zv3::kBaudIndexRegister, 7));
+  EXPECT_EQ(speed(), speed_t(B9600));
+  master.WriteSingleRegister(kSlave, zv3::kRestartRegister, zv3::kRestartCommand);
+  Stopwatch clock;
+  while (speed() != speed_t(B115200) && clock.ElapsedMs() < kSettleWaitMs)
+    PauseMs(10);
+  EXPECT_EQ(speed(), speed_t(B115200));
 }
 
 TEST(SimProcessStartTest, ABadOptionStopsItBeforeItServes) {
