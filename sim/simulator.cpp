@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -159,6 +160,12 @@ int Simulator::Run(const sigset_t& stopSignals) {
     now = NowUs();
     if (fds[0].revents & POLLIN) break;
     if (fds[1].revents & POLLIN) ReadLine(now);
+    if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL) && !(fds[1].revents & POLLIN)) {
+      // A serial adapter pulled out: nothing more will come.
+      std::fprintf(stderr, "zv3sim: %s has gone\n", line.DevicePath().c_str());
+      close(signals);
+      return 1;
+    }
     control.Service(fds, [this](const std::string& text) { return Command(text); });
   }
   close(signals);

@@ -29,7 +29,8 @@ class Simulator {
   // Opens the line, the control channel and the log, runs the start-up
   // commands and makes the link last. False with `error` when any fails.
   bool Start(std::string& error);
-  // Serves until one of `stopSignals` (blocked by the caller) arrives.
+  // Serves until one of `stopSignals` (blocked by the caller) arrives: 0;
+  // or until the line goes away: 1.
   int Run(const sigset_t& stopSignals);
   // The terminal the transmitter is on.
   const std::string& DevicePath() const;
