@@ -47,7 +47,6 @@ class DeviceModel {
 
   bool Restarting(int64_t nowMs) const { return nowMs < restartEndMs; }
   const CommSettings& ActiveComm() const { return active; }
-  bool GuardArmed() const { return armed; }
 
   // Fault injection and control: no validation, no guard.
   // A configuration register (not unlock or restart) to any raw value.
@@ -56,7 +55,6 @@ class DeviceModel {
   bool SetIdentity(const std::string& text);
   void RestoreIdentity();
   void SetTemperature(float temperature, int64_t nowMs);
-  float Temperature() const { return temperature; }
   void SetBroken(bool broken) { sensorBroken = broken; }
   // The measurement registers' contents at `nowMs`.
   Reading Measure(int64_t nowMs);

@@ -13,6 +13,12 @@ namespace sim {
 constexpr size_t kMaxFrameSize = modbus::kFrameSize;
 // Address, function and CRC: nothing shorter can be a frame.
 constexpr size_t kMinFrameSize = 4;
+// Requests of functions 3, 4 and 6: address, function, two words, CRC.
+constexpr size_t kFixedRequestSize = 8;
+// Function 16: address, function, two words and the byte count, then the
+// values and the CRC.
+constexpr size_t kByteCountAt = 6;
+constexpr size_t kWriteMultipleHeaderSize = kByteCountAt + 1;
 
 struct Frame {
   uint8_t bytes[kMaxFrameSize];

@@ -6,14 +6,6 @@
 
 namespace sim {
 
-namespace {
-
-constexpr size_t kFixedRequestSize = 8;
-constexpr size_t kByteCountAt = 6;
-constexpr size_t kWriteMultipleOverhead = 9;  // header, byte count and CRC
-
-}  // namespace
-
 size_t RequestFramer::ExpectedSize() const {
   if (partial.size < 2) return 0;
   switch (partial.bytes[1]) {
@@ -22,7 +14,7 @@ size_t RequestFramer::ExpectedSize() const {
     case modbus::kWriteSingleRegister: return kFixedRequestSize;
     case modbus::kWriteMultipleRegisters:
       if (partial.size <= kByteCountAt) return 0;
-      return kWriteMultipleOverhead + partial.bytes[kByteCountAt];
+      return kWriteMultipleHeaderSize + partial.bytes[kByteCountAt] + modbus::kCrcSize;
     default: return 0;
   }
 }

@@ -6,11 +6,6 @@ namespace sim {
 
 namespace {
 
-// Fixed request sizes: address, function, two words, CRC; function 16 adds
-// a byte count and the values.
-constexpr size_t kFixedRequestSize = 8;
-constexpr size_t kWriteMultipleHeaderSize = 7;
-
 bool Known(uint8_t function) {
   return function == modbus::kReadHoldingRegisters || function == modbus::kReadInputRegisters ||
          function == modbus::kWriteSingleRegister || function == modbus::kWriteMultipleRegisters;
