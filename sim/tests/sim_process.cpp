@@ -38,8 +38,10 @@ int ConnectControl(const std::string& path) {
 }  // namespace
 
 SimProcess::SimProcess(const std::vector<std::string>& args) {
-  char folder[] = "/tmp/zv3sim-test-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return;
+  const char* temp = getenv("TMPDIR");
+  std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/zv3sim-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  const std::string folder = pattern;
   folder_ = folder;
   link_ = folder_ + "/line";
   std::vector<std::string> command = {ZV3SIM_PATH,

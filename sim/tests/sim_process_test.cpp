@@ -110,12 +110,19 @@ TEST_F(SimProcessTest, ALateReplyMissesItsRequestAndTheLineRecovers) {
   uint16_t word = 0;
   EXPECT_EQ(sim->Command("late"), "ok");
   EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &word));
-  PauseMs(600);  // the late reply lands in the master's queue
-  EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &word));
-  EXPECT_EQ(word, 0x0105);
-  const std::vector<std::string> lines = sim->LogLines();
-  ASSERT_GE(lines.size(), 2u);
+  // The late reply goes out after the master has given up, and lands in
+  // its queue.
+  Stopwatch clock;
+  std::vector<std::string> lines;
+  while ((lines = sim->LogLines()).size() < 2 && clock.ElapsedMs() < kSettleWaitMs)
+    PauseMs(10);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(LogField(lines[1], "faults"), "[\"late\"]");
+  EXPECT_EQ(LogField(lines[1], "delay_ms"), "500");
+  PauseMs(50);
+  // The next request is not answered with the stale reply.
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kSerialNumberRegister, 1, &word));
+  EXPECT_NE(word, 0x0105);
 }
 
 TEST_F(SimProcessTest, NewCommSettingsAnswerAfterTheRestart) {
