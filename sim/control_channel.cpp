@@ -1,0 +1,116 @@
+#include "sim/control_channel.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+constexpr size_t kChunk = 1024;
+// A line longer than this is no command: the client is cut off.
+constexpr size_t kMaxLineLength = 4096;
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put > 0) {
+      done += size_t(put);
+    } else if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pollfd entry = {fd, POLLOUT, 0};
+      poll(&entry, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+ControlChannel::~ControlChannel() {
+  for (const Client& client : clients) {
+    if (client.in != STDIN_FILENO) close(client.in);
+  }
+  if (listener >= 0) {
+    close(listener);
+    unlink(socketPath.c_str());
+  }
+}
+
+bool ControlChannel::Listen(const std::string& path, std::string& error) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    error = path + ": path too long for a socket";
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  unlink(path.c_str());
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, SOMAXCONN) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  socketPath = path;
+  return true;
+}
+
+void ControlChannel::AddPollFds(std::vector<pollfd>& fds) {
+  if (stdinOpen) {
+    clients.push_back({STDIN_FILENO, STDOUT_FILENO, ""});
+    stdinOpen = false;
+  }
+  firstFd = fds.size();
+  if (listener >= 0) fds.push_back({listener, POLLIN, 0});
+  for (const Client& client : clients)
+    fds.push_back({client.in, POLLIN, 0});
+}
+
+void ControlChannel::Service(const std::vector<pollfd>& fds, const Runner& run) {
+  size_t at = firstFd;
+  if (listener >= 0) {
+    if (fds[at].revents & POLLIN) {
+      const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client >= 0) clients.push_back({client, client, ""});
+    }
+    ++at;
+  }
+  // Clients accepted just now have no entry yet.
+  const size_t polled = fds.size() - at;
+  std::vector<Client> kept;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const bool ready = i < polled && fds[at + i].revents != 0;
+    if (ready && !Receive(clients[i], run)) {
+      if (clients[i].in != STDIN_FILENO) close(clients[i].in);
+      continue;
+    }
+    kept.push_back(std::move(clients[i]));
+  }
+  clients = std::move(kept);
+}
+
+bool ControlChannel::Receive(Client& client, const Runner& run) {
+  char buffer[kChunk];
+  const ssize_t got = read(client.in, buffer, sizeof buffer);
+  if (got < 0) return errno == EAGAIN || errno == EINTR;
+  if (got == 0) return false;
+  client.pending.append(buffer, size_t(got));
+  size_t end;
+  while ((end = client.pending.find('\n')) != std::string::npos) {
+    std::string line = client.pending.substr(0, end);
+    client.pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    WriteAll(client.out, run(line) + "\n");
+  }
+  return client.pending.size() <= kMaxLineLength;
+}
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+// ControlChannel: where control commands come in: clients of a Unix stream
+// socket, and the standard input. Each line is one command; its answer goes
+// back on the same connection (for the standard input: the standard output)
+// as one line.
+#pragma once
+
+#include <poll.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class ControlChannel {
+ public:
+  using Runner = std::function<std::string(const std::string& line)>;
+
+  ControlChannel() = default;
+  ~ControlChannel();
+  ControlChannel(const ControlChannel&) = delete;
+  ControlChannel& operator=(const ControlChannel&) = delete;
+
+  bool Listen(const std::string& path, std::string& error);
+  void ReadStdin() { stdinOpen = true; }
+
+  // Adds the channel's descriptors to `fds`; Service takes the same vector
+  // after poll.
+  void AddPollFds(std::vector<pollfd>& fds);
+  void Service(const std::vector<pollfd>& fds, const Runner& run);
+
+ private:
+  struct Client {
+    int in;
+    int out;
+    std::string pending;  // a line not yet complete
+  };
+
+  // False once the client has gone.
+  bool Receive(Client& client, const Runner& run);
+
+  int listener = -1;
+  std::string socketPath;
+  bool stdinOpen = false;
+  std::vector<Client> clients;  // the standard input, when read, among them
+  size_t firstFd = 0;
+};
+
+}  // namespace sim

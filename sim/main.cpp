@@ -1,0 +1,51 @@
+// zv3sim: a ZV3 transmitter on a serial line, for trying the tool without
+// hardware and as the device of tests and benchmarks. See --help.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "sim/options.h"
+#include "sim/simulator.h"
+#include "transmitter/comm_settings.h"
+#include "transmitter/sensor_catalogue.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const SensorCatalogue catalogue;
+  sim::Options options;
+  std::string error;
+  if (!sim::ParseOptions(argc, argv, catalogue, options, error)) {
+    std::fprintf(stderr, "zv3sim: %s (see --help)\n", error.c_str());
+    return kUsageError;
+  }
+  if (options.help) {
+    std::fputs(sim::HelpText(catalogue).c_str(), stdout);
+    return 0;
+  }
+
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A control client that goes away while being answered is no reason to stop.
+  signal(SIGPIPE, SIG_IGN);
+
+  sim::Simulator simulator(options, catalogue);
+  if (!simulator.Start(error)) {
+    std::fprintf(stderr, "zv3sim: %s\n", error.c_str());
+    return 1;
+  }
+  const CommSettings& comm = options.device.comm;
+  std::fprintf(stderr, "zv3sim: address %u, %u bit/s, parity %s, on %s%s%s\n", comm.address,
+               BaudRateTable[comm.baudIndex], sim::ParityName(comm.parityIndex),
+               simulator.DevicePath().c_str(), options.link.empty() ? "" : " linked as ",
+               options.link.c_str());
+  return simulator.Run(stopSignals);
+}

@@ -1,0 +1,40 @@
+#include "sim/measurement.h"
+
+#include <cmath>
+
+#include "sim/register_words.h"
+
+namespace sim {
+
+const SensorType* SelectSensor(const SensorCatalogue& catalogue, uint16_t code,
+                               float lowerResistance) {
+  const SensorType* chosen = nullptr;
+  double bestDistance = 0;
+  catalogue.ForEach([&](const SensorType& type) {
+    if (type.Code() != int32_t(code)) return;
+    const double distance =
+        std::fabs(double(type.ResistanceAt(float(type.MinTemp()))) - lowerResistance);
+    // A NaN distance is never nearer: the first candidate stays.
+    if (chosen == nullptr || distance < bestDistance) {
+      chosen = &type;
+      bestDistance = distance;
+    }
+  });
+  return chosen;
+}
+
+double EvaluateTable(const SensorTable& table, double resistance) {
+  double value = table.a[kSensorTableSize - 1];
+  for (int j = kSensorTableSize - 2; j >= 0; --j)
+    value = value * resistance + table.a[j];
+  return value;
+}
+
+Reading ReadSensor(const SensorType* sensor, const SensorTable& table, float temperature) {
+  if (sensor == nullptr) return kSensorFault;
+  const float resistance = sensor->ResistanceAt(temperature);
+  const float reported = float(EvaluateTable(table, resistance));
+  return {BitsOfSingle(reported), BitsOfSingle(resistance)};
+}
+
+}  // namespace sim

@@ -1,0 +1,63 @@
+#include "sim/request_framer.h"
+
+#include <climits>
+
+#include "link/modbus_master.h"
+
+namespace sim {
+
+size_t RequestFramer::ExpectedSize() const {
+  if (partial.size < 2) return 0;
+  switch (partial.bytes[1]) {
+    case modbus::kReadHoldingRegisters:
+    case modbus::kReadInputRegisters:
+    case modbus::kWriteSingleRegister: return kFixedRequestSize;
+    case modbus::kWriteMultipleRegisters:
+      if (partial.size <= kByteCountAt) return 0;
+      return kWriteMultipleHeaderSize + partial.bytes[kByteCountAt] + modbus::kCrcSize;
+    default: return 0;
+  }
+}
+
+void RequestFramer::Emit() {
+  frames.push_back(partial);
+  partial.size = 0;
+}
+
+void RequestFramer::Receive(const uint8_t* bytes, size_t count, int64_t nowUs) {
+  if (count == 0) return;
+  Idle(nowUs);
+  lastByteUs = nowUs;
+  for (size_t i = 0; i < count && !discarding; ++i) {
+    partial.bytes[partial.size++] = bytes[i];
+    const size_t expected = ExpectedSize();
+    if (expected != 0 && partial.size == expected) {
+      discarding = !CrcIntact(partial.bytes, partial.size);
+      Emit();
+    } else if (partial.size == kMaxFrameSize) {
+      // No request is this long: hand it on to be dropped, and resync.
+      discarding = true;
+      Emit();
+    }
+  }
+}
+
+void RequestFramer::Idle(int64_t nowUs) {
+  if (nowUs - lastByteUs < gapUs) return;
+  if (partial.size > 0) Emit();
+  discarding = false;
+}
+
+int64_t RequestFramer::DeadlineUs() const {
+  if (partial.size == 0 && !discarding) return INT64_MAX;
+  return lastByteUs + gapUs;
+}
+
+bool RequestFramer::Next(Frame& frame) {
+  if (frames.empty()) return false;
+  frame = frames.front();
+  frames.pop_front();
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,111 @@
+#include "sim/request_log.h"
+
+#include <cinttypes>
+
+namespace sim {
+
+namespace {
+
+std::string Hex(const uint8_t* bytes, size_t size) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (size_t i = 0; i < size; ++i) {
+    if (i > 0) text += ' ';
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0xF];
+  }
+  return text;
+}
+
+std::string Head(double t, const char* direction) {
+  char text[64];
+  std::snprintf(text, sizeof text, "{\"t\":%.6f,\"dir\":\"%s\"", t, direction);
+  return text;
+}
+
+void AddNumber(std::string& line, const char* key, long long value) {
+  line += ",\"";
+  line += key;
+  line += "\":" + std::to_string(value);
+}
+
+void AddRequest(std::string& line, const Request& request) {
+  if (!request.hasFunction) return;
+  AddNumber(line, "slave", request.slave);
+  AddNumber(line, "function", request.function);
+  if (!request.hasRange) return;
+  AddNumber(line, "first", request.first);
+  AddNumber(line, "count", request.count);
+}
+
+void AddValues(std::string& line, const uint16_t* values, size_t count) {
+  line += ",\"values\":[";
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) line += ',';
+    line += std::to_string(values[i]);
+  }
+  line += ']';
+}
+
+std::string Tail(std::string line, const uint8_t* bytes, size_t size) {
+  return line + ",\"hex\":\"" + Hex(bytes, size) + "\"}";
+}
+
+}  // namespace
+
+std::string FormatReceived(double t, const uint8_t* bytes, size_t size, const Request& request) {
+  std::string line = Head(t, "rx");
+  AddRequest(line, request);
+  if (request.valueCount > 0) AddValues(line, request.values, request.valueCount);
+  return Tail(line, bytes, size);
+}
+
+std::string FormatReply(double t, const Outcome& outcome) {
+  std::string line = Head(t, "tx");
+  AddRequest(line, outcome.request);
+  if (outcome.exception != 0) AddNumber(line, "exception", outcome.exception);
+  if (outcome.readCount > 0) AddValues(line, outcome.readWords, outcome.readCount);
+  if (outcome.delayMs > 0) AddNumber(line, "delay_ms", outcome.delayMs);
+  const ReplyFaultMarks& marks = outcome.marks;
+  if (marks.late || marks.badCrc || marks.extra || marks.cut) {
+    std::string names;
+    for (auto [on, name] : {std::pair{marks.late, "late"}, std::pair{marks.badCrc, "bad-crc"},
+                            std::pair{marks.extra, "extra"}, std::pair{marks.cut, "cut"}}) {
+      if (!on) continue;
+      if (!names.empty()) names += ',';
+      names += std::string("\"") + name + "\"";
+    }
+    line += ",\"faults\":[" + names + "]";
+  }
+  return Tail(line, outcome.reply.bytes, outcome.reply.size);
+}
+
+std::string FormatDrop(double t, const uint8_t* bytes, size_t size, const Outcome& outcome) {
+  std::string line = Head(t, "drop");
+  line += std::string(",\"reason\":\"") + DropReasonName(outcome.drop) + "\"";
+  AddRequest(line, outcome.request);
+  return Tail(line, bytes, size);
+}
+
+RequestLog::~RequestLog() {
+  if (owned) std::fclose(file);
+}
+
+bool RequestLog::Open(const std::string& path) {
+  if (path == "-") {
+    file = stdout;
+    return true;
+  }
+  file = std::fopen(path.c_str(), "a");
+  owned = file != nullptr;
+  return owned;
+}
+
+void RequestLog::Write(const std::string& line) {
+  if (file == nullptr) return;
+  std::fputs(line.c_str(), file);
+  std::fputc('\n', file);
+  std::fflush(file);
+}
+
+}  // namespace sim

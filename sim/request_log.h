@@ -1,0 +1,46 @@
+// RequestLog: one JSON line per frame received and per reply sent or frame
+// dropped, flushed at once, so that tests and scripts can follow what the
+// transmitter saw and did.
+//
+//   {"t":1.204518,"dir":"rx","slave":1,"function":6,"first":773,"count":1,
+//    "values":[2],"hex":"01 06 03 05 00 02 .."}
+//   {"t":1.204601,"dir":"tx","slave":1,"function":6,"first":773,"count":1,
+//    "exception":4,"delay_ms":500,"faults":["late","bad-crc"],"hex":"..."}
+//   {"t":1.304777,"dir":"drop","reason":"other-slave","slave":2,...}
+//
+// t is seconds since the simulator started. slave and function appear when
+// the frame has them, first and count when it has them (function 3, 4, 6
+// and 16), values for written values and for the words of a read reply.
+// Drop reasons: restarting, silenced, malformed, bad-crc, broadcast,
+// other-slave, restart.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "sim/request_handler.h"
+
+namespace sim {
+
+std::string FormatReceived(double t, const uint8_t* bytes, size_t size, const Request& request);
+// The reply as it goes out, after its delay.
+std::string FormatReply(double t, const Outcome& outcome);
+std::string FormatDrop(double t, const uint8_t* bytes, size_t size, const Outcome& outcome);
+
+class RequestLog {
+ public:
+  RequestLog() = default;
+  ~RequestLog();
+  RequestLog(const RequestLog&) = delete;
+  RequestLog& operator=(const RequestLog&) = delete;
+
+  // A file path (appended to), or "-" for the standard output.
+  bool Open(const std::string& path);
+  void Write(const std::string& line);
+
+ private:
+  FILE* file = nullptr;
+  bool owned = false;
+};
+
+}  // namespace sim

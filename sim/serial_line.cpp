@@ -1,0 +1,96 @@
+#include "sim/serial_line.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/comm_types.h"
+#include "link/posix_line_state.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t kDataBits = 8;
+
+std::string Why(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+SerialLine::~SerialLine() {
+  if (!linkPath.empty()) unlink(linkPath.c_str());
+  if (keeper >= 0) close(keeper);
+  if (fd >= 0) close(fd);
+}
+
+bool SerialLine::OpenPty(std::string& error) {
+  fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+    error = Why("pseudo-terminal");
+    return false;
+  }
+  const char* name = ptsname(fd);
+  if (name == nullptr) {
+    error = Why("ptsname");
+    return false;
+  }
+  devicePath = name;
+  keeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (keeper < 0) {
+    error = Why(name);
+    return false;
+  }
+  // Raw from the start: no echo of requests before the user sets the line up.
+  termios line;
+  if (tcgetattr(keeper, &line) == 0) {
+    cfmakeraw(&line);
+    tcsetattr(keeper, TCSANOW, &line);
+  }
+  return true;
+}
+
+bool SerialLine::OpenTty(const std::string& path, const CommSettings& comm, std::string& error) {
+  fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = Why(path.c_str());
+    return false;
+  }
+  termios line;
+  if (tcgetattr(fd, &line) != 0) {
+    error = Why(path.c_str());
+    return false;
+  }
+  isTty = true;
+  devicePath = path;
+  Configure(comm);
+  return true;
+}
+
+void SerialLine::Configure(const CommSettings& comm) {
+  if (!isTty) return;
+  termios line;
+  if (tcgetattr(fd, &line) != 0) return;
+  ApplyLineState(line, dcb_flags::kBinary, BaudRateTable[comm.baudIndex], kDataBits,
+                 comm.parityIndex, ONESTOPBIT);
+  tcsetattr(fd, TCSADRAIN, &line);
+}
+
+bool SerialLine::Link(const std::string& path, std::string& error) {
+  unlink(path.c_str());
+  if (symlink(devicePath.c_str(), path.c_str()) != 0) {
+    error = Why(path.c_str());
+    return false;
+  }
+  linkPath = path;
+  return true;
+}
+
+ssize_t SerialLine::Read(uint8_t* bytes, size_t count) { return read(fd, bytes, count); }
+
+ssize_t SerialLine::Write(const uint8_t* bytes, size_t count) { return write(fd, bytes, count); }
+
+}  // namespace sim

@@ -1,0 +1,47 @@
+// SerialLine: the transmitter's end of the serial line. Either a
+// pseudo-terminal made here (the user opens its other end, directly or
+// through a symbolic link) or a given terminal device, raw, at the active
+// rate and parity. Non-blocking: reads and writes take what is there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "transmitter/comm_settings.h"
+
+namespace sim {
+
+class SerialLine {
+ public:
+  SerialLine() = default;
+  ~SerialLine();
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  bool OpenPty(std::string& error);
+  bool OpenTty(const std::string& path, const CommSettings& comm, std::string& error);
+  // A terminal device gets the rate and parity; a pseudo-terminal has
+  // neither, and keeps them only notionally.
+  void Configure(const CommSettings& comm);
+  // A symbolic link at `path` to the terminal the user opens; removed again
+  // when the line closes.
+  bool Link(const std::string& path, std::string& error);
+
+  int Fd() const { return fd; }
+  const std::string& DevicePath() const { return devicePath; }
+  ssize_t Read(uint8_t* bytes, size_t count);
+  ssize_t Write(const uint8_t* bytes, size_t count);
+
+ private:
+  int fd = -1;
+  // The pseudo-terminal's user end, held open so that the line stays up
+  // while no user has it open.
+  int keeper = -1;
+  bool isTty = false;
+  std::string devicePath;
+  std::string linkPath;
+};
+
+}  // namespace sim

@@ -1,0 +1,175 @@
+#include "sim/simulator.h"
+
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "sim/control_commands.h"
+#include "sim/line_timing.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int64_t kUsPerMs = 1000;
+constexpr int64_t kNsPerUs = 1000;
+// A full terminal buffer: try again this much later.
+constexpr int64_t kWriteRetryUs = 1000;
+constexpr size_t kReadChunk = 512;
+
+}  // namespace
+
+Simulator::Simulator(const Options& options, const SensorCatalogue& catalogue)
+    : options(options),
+      model(options.device, catalogue),
+      handler(model, faults),
+      framer(ResyncGapUs(BaudRateTable[options.device.comm.baudIndex])),
+      startUs(0) {
+  startUs = NowUs();
+}
+
+const std::string& Simulator::DevicePath() const { return line.DevicePath(); }
+
+int64_t Simulator::NowUs() const {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * kUsPerSecond + now.tv_nsec / kNsPerUs;
+}
+
+uint32_t Simulator::ActiveRate() const { return BaudRateTable[model.ActiveComm().baudIndex]; }
+
+std::string Simulator::Command(const std::string& text) {
+  return RunControlCommand(text, model, faults, NowUs() / kUsPerMs);
+}
+
+bool Simulator::Start(std::string& error) {
+  if (!options.log.empty() && !log.Open(options.log)) {
+    error = options.log + ": cannot open the request log";
+    return false;
+  }
+  for (const std::string& command : options.startCommands) {
+    const std::string answer = Command(command);
+    if (answer != "ok") {
+      error = command + ": " + answer;
+      return false;
+    }
+  }
+  const bool opened = options.tty.empty() ? line.OpenPty(error)
+                                          : line.OpenTty(options.tty, model.ActiveComm(), error);
+  if (!opened) return false;
+  if (!options.control.empty() && !control.Listen(options.control, error)) return false;
+  const bool stdinIsTerminal = isatty(STDIN_FILENO);
+  if (options.stdinControl || (options.stdinAuto && stdinIsTerminal)) control.ReadStdin();
+  // Last: whoever waits for the link finds everything serving.
+  return options.link.empty() || line.Link(options.link, error);
+}
+
+void Simulator::HandleFrames(int64_t nowUs) {
+  Frame frame;
+  while (!transmission && framer.Next(frame)) {
+    const CommSettings before = model.ActiveComm();
+    Outcome outcome = handler.Handle(frame.bytes, frame.size, nowUs / kUsPerMs);
+    log.Write(FormatReceived(Seconds(nowUs), frame.bytes, frame.size, outcome.request));
+    if (outcome.drop != DropReason::kNone) {
+      log.Write(FormatDrop(Seconds(nowUs), frame.bytes, frame.size, outcome));
+    } else {
+      Transmission next;
+      next.startUs =
+          nowUs + outcome.delayMs * kUsPerMs + (options.pace ? SilentIntervalUs(ActiveRate()) : 0);
+      next.outcome = outcome;
+      transmission = next;
+    }
+    const CommSettings& after = model.ActiveComm();
+    if (after.baudIndex != before.baudIndex || after.parityIndex != before.parityIndex) {
+      line.Configure(after);
+      framer.SetGap(ResyncGapUs(ActiveRate()));
+    }
+  }
+}
+
+int64_t Simulator::NextByteDueUs() const {
+  if (!transmission) return INT64_MAX;
+  const Transmission& t = *transmission;
+  const int64_t due =
+      options.pace ? t.startUs + int64_t(t.sent) * CharacterUs(ActiveRate()) : t.startUs;
+  return std::max(due, t.retryUs);
+}
+
+void Simulator::Transmit(int64_t nowUs) {
+  if (!transmission || nowUs < NextByteDueUs()) return;
+  Transmission& t = *transmission;
+  if (!t.logged) {
+    log.Write(FormatReply(Seconds(nowUs), t.outcome));
+    t.logged = true;
+  }
+  const Frame& reply = t.outcome.reply;
+  // Paced: every byte whose time has come; otherwise all at once.
+  size_t due = reply.size;
+  if (options.pace) {
+    const int64_t characters = (nowUs - t.startUs) / CharacterUs(ActiveRate()) + 1;
+    due = std::min(reply.size, size_t(characters));
+  }
+  if (due > t.sent) {
+    const ssize_t put = line.Write(reply.bytes + t.sent, due - t.sent);
+    if (put > 0) {
+      t.sent += size_t(put);
+    } else {
+      t.retryUs = nowUs + kWriteRetryUs;
+    }
+  }
+  if (t.sent >= reply.size) transmission.reset();
+}
+
+void Simulator::ReadLine(int64_t nowUs) {
+  uint8_t bytes[kReadChunk];
+  for (;;) {
+    const ssize_t got = line.Read(bytes, sizeof bytes);
+    if (got <= 0) return;
+    framer.Receive(bytes, size_t(got), nowUs);
+  }
+}
+
+int Simulator::Run(const sigset_t& stopSignals) {
+  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signals < 0) return 1;
+  for (;;) {
+    int64_t now = NowUs();
+    framer.Idle(now);
+    HandleFrames(now);
+    Transmit(now);
+    HandleFrames(now);
+
+    std::vector<pollfd> fds = {{signals, POLLIN, 0}, {line.Fd(), POLLIN, 0}};
+    control.AddPollFds(fds);  // last
+    const int64_t wake = std::min(framer.DeadlineUs(), NextByteDueUs());
+    timespec timeout = {};
+    timespec* limit = nullptr;
+    if (wake != INT64_MAX) {
+      const int64_t waitUs = std::max<int64_t>(0, wake - now);
+      timeout.tv_sec = waitUs / kUsPerSecond;
+      timeout.tv_nsec = long(waitUs % kUsPerSecond * kNsPerUs);
+      limit = &timeout;
+    }
+    if (ppoll(fds.data(), fds.size(), limit, nullptr) < 0 && errno != EINTR) break;
+    now = NowUs();
+    if (fds[0].revents & POLLIN) break;
+    if (fds[1].revents & POLLIN) ReadLine(now);
+    if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL) && !(fds[1].revents & POLLIN)) {
+      // A serial adapter pulled out: nothing more will come.
+      std::fprintf(stderr, "zv3sim: %s has gone\n", line.DevicePath().c_str());
+      close(signals);
+      return 1;
+    }
+    control.Service(fds, [this](const std::string& text) { return Command(text); });
+  }
+  close(signals);
+  return 0;
+}
+
+}  // namespace sim

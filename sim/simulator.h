@@ -1,0 +1,68 @@
+// Simulator: the transmitter on its line. One thread and one poll loop
+// over the line, the control channel and the stop signals. Frames are
+// handled one at a time: while a reply is on its way (delayed, or paced at
+// the active rate) further requests wait in the framer's queue.
+#pragma once
+
+#include <signal.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sim/control_channel.h"
+#include "sim/device_model.h"
+#include "sim/faults.h"
+#include "sim/options.h"
+#include "sim/request_framer.h"
+#include "sim/request_handler.h"
+#include "sim/request_log.h"
+#include "sim/serial_line.h"
+#include "transmitter/sensor_catalogue.h"
+
+namespace sim {
+
+class Simulator {
+ public:
+  Simulator(const Options& options, const SensorCatalogue& catalogue);
+
+  // Opens the line, the control channel and the log, runs the start-up
+  // commands and makes the link last. False with `error` when any fails.
+  bool Start(std::string& error);
+  // Serves until one of `stopSignals` (blocked by the caller) arrives: 0;
+  // or until the line goes away: 1.
+  int Run(const sigset_t& stopSignals);
+  // The terminal the transmitter is on.
+  const std::string& DevicePath() const;
+
+ private:
+  struct Transmission {
+    Outcome outcome;
+    size_t sent = 0;
+    int64_t startUs = 0;  // when the first byte is due
+    int64_t retryUs = 0;  // not before this, after the terminal was full
+    bool logged = false;
+  };
+
+  int64_t NowUs() const;
+  double Seconds(int64_t us) const { return double(us - startUs) / 1e6; }
+  uint32_t ActiveRate() const;
+  void HandleFrames(int64_t nowUs);
+  void Transmit(int64_t nowUs);
+  int64_t NextByteDueUs() const;
+  void ReadLine(int64_t nowUs);
+  std::string Command(const std::string& line);
+
+  const Options& options;
+  DeviceModel model;
+  Faults faults;
+  RequestHandler handler;
+  RequestFramer framer;
+  SerialLine line;
+  ControlChannel control;
+  RequestLog log;
+  std::optional<Transmission> transmission;
+  int64_t startUs;
+};
+
+}  // namespace sim

@@ -1,0 +1,142 @@
+// The command line and the request log's lines.
+#include <gtest/gtest.h>
+
+#include "sim/control_commands.h"
+#include "sim/options.h"
+#include "sim/request_log.h"
+#include "sim/tests/device_fixture.h"
+
+namespace {
+
+bool Parse(std::vector<std::string> args, sim::Options& options, std::string& error,
+           const SensorCatalogue& catalogue) {
+  args.insert(args.begin(), "zv3sim");
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return sim::ParseOptions(int(args.size()), argv.data(), catalogue, options, error);
+}
+
+TEST(OptionsTest, SettingsReachTheTransmitter) {
+  const SensorCatalogue catalogue;
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--address",    "17",       "--baud",      "115200",        "--parity",
+                     "mark",         "--sensor", "ni1000-6180", "--wiring",      "4",
+                     "--filter",     "0",        "--identity",  "ZV3-LAB",       "--firmware",
+                     "0x0203",       "--serial", "4000000000",  "--temperature", "-12.5",
+                     "--restart-ms", "50",       "--pace",      "--link",        "/x/y"},
+                    options, error, catalogue))
+      << error;
+  const sim::DeviceSettings& d = options.device;
+  EXPECT_EQ(d.comm.address, 17);
+  EXPECT_EQ(BaudRateTable[d.comm.baudIndex], 115200u);
+  EXPECT_EQ(d.comm.parityIndex, MARKPARITY);
+  EXPECT_STREQ(catalogue.At(d.sensorPosition).Name(), "Ni 1000 (6180)");
+  EXPECT_EQ(d.wiring, 2);
+  EXPECT_EQ(d.filterSeconds, 0);
+  EXPECT_EQ(d.identity, "ZV3-LAB");
+  EXPECT_EQ(d.firmware, 0x0203);
+  EXPECT_EQ(d.serialNumber, 4000000000u);
+  EXPECT_EQ(d.temperature, -12.5f);
+  EXPECT_EQ(d.restartMs, 50u);
+  EXPECT_TRUE(options.pace);
+  EXPECT_EQ(options.link, "/x/y");
+}
+
+TEST(OptionsTest, EverySensorHasAKey) {
+  const SensorCatalogue catalogue;
+  catalogue.ForEach([&](const SensorType& type) {
+    sim::Options options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--sensor", sim::SensorKey(type)}, options, error, catalogue)) << error;
+    EXPECT_EQ(&catalogue.At(options.device.sensorPosition), &type);
+  });
+  EXPECT_EQ(sim::SensorKey(catalogue.At(0)), "pt100");
+  EXPECT_EQ(sim::SensorKey(catalogue.At(4)), "ni1000-5000");
+}
+
+TEST(OptionsTest, BadValuesAreRefused) {
+  const SensorCatalogue catalogue;
+  const std::vector<std::vector<std::string>> bad = {
+      {"--address", "0"},
+      {"--address", "248"},
+      {"--baud", "300"},
+      {"--parity", "space"},
+      {"--sensor", "pt"},
+      {"--wiring", "1"},
+      {"--wiring", "5"},
+      {"--filter", "31"},
+      {"--identity", "NINECHARS"},
+      {"--temperature", "x"},
+      {"--bogus"},
+      {"--address"},
+      {"stray"},
+  };
+  for (const auto& args : bad) {
+    sim::Options options;
+    std::string error;
+    EXPECT_FALSE(Parse(args, options, error, catalogue)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(OptionsTest, FaultOptionsAreValidControlCommands) {
+  const SensorCatalogue catalogue;
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(
+      Parse({"--silence", "--delay", "30", "--late", "2", "--cut", "5", "--bad-crc", "--extra", "1",
+             "--exception", "4,773", "--nan", "3", "--set", "773=3", "--broken"},
+            options, error, catalogue));
+  ASSERT_EQ(options.startCommands.size(), 10u);
+  sim::DeviceModel model(options.device, catalogue);
+  sim::Faults faults;
+  for (const std::string& command : options.startCommands)
+    EXPECT_EQ(sim::RunControlCommand(command, model, faults, 0), "ok") << command;
+  EXPECT_TRUE(faults.silent);
+  EXPECT_EQ(faults.exceptionCode, 4);
+  EXPECT_EQ(faults.exceptionRegister, 773);
+  EXPECT_EQ(faults.lateReplies, 2u);
+
+  sim::Options wrong;
+  ASSERT_TRUE(Parse({"--exception", "4"}, wrong, error, catalogue));
+  EXPECT_NE(sim::RunControlCommand(wrong.startCommands[0], model, faults, 0), "ok");
+}
+
+class RequestLogTest : public DeviceFixture {};
+
+TEST_F(RequestLogTest, LinesSayWhatCameAndWhatWent) {
+  const Bytes write = WriteMultiple(512, {7, 3});
+  sim::Outcome outcome = Send(write);
+  EXPECT_EQ(sim::FormatReceived(1.5, write.data(), write.size(), outcome.request),
+            "{\"t\":1.500000,\"dir\":\"rx\",\"slave\":1,\"function\":16,\"first\":512,"
+            "\"count\":2,\"values\":[7,3],\"hex\":\"" +
+                Hex(write) + "\"}");
+  EXPECT_EQ(sim::FormatReply(1.5, outcome),
+            "{\"t\":1.500000,\"dir\":\"tx\",\"slave\":1,\"function\":16,\"first\":512,"
+            "\"count\":2,\"hex\":\"" +
+                Hex(WriteMultipleReply(1, 512, 2)) + "\"}");
+
+  faults.lateReplies = 1;
+  faults.badCrc = true;
+  outcome = Send(ReadHolding(772, 2));
+  const std::string reply = sim::FormatReply(2, outcome);
+  EXPECT_NE(reply.find("\"values\":[6,1],\"delay_ms\":500,\"faults\":[\"late\",\"bad-crc\"]"),
+            std::string::npos)
+      << reply;
+
+  const Bytes other = ReadHolding(772, 2, 7);
+  outcome = Send(other);
+  EXPECT_EQ(sim::FormatDrop(3, other.data(), other.size(), outcome),
+            "{\"t\":3.000000,\"dir\":\"drop\",\"reason\":\"other-slave\",\"slave\":7,"
+            "\"function\":3,\"first\":772,\"count\":2,\"hex\":\"" +
+                Hex(other) + "\"}");
+  const Bytes noise = {0x01};
+  outcome = Send(noise);
+  EXPECT_EQ(sim::FormatDrop(3, noise.data(), noise.size(), outcome),
+            "{\"t\":3.000000,\"dir\":\"drop\",\"reason\":\"malformed\",\"hex\":\"01\"}");
+}
+
+}  // namespace

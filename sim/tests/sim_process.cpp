@@ -1,0 +1,151 @@
+#include "sim/tests/sim_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "tests/support/stopwatch.h"
+
+namespace {
+
+constexpr long long kStartWaitMs = 10000;
+constexpr int kAnswerWaitMs = 5000;
+constexpr long long kStopWaitMs = 5000;
+constexpr unsigned kPollMs = 10;
+
+int ConnectControl(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+SimProcess::SimProcess(const std::vector<std::string>& args) {
+  const char* temp = getenv("TMPDIR");
+  std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/zv3sim-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  const std::string folder = pattern;
+  folder_ = folder;
+  link_ = folder_ + "/line";
+  std::vector<std::string> command = {ZV3SIM_PATH,
+                                      "--link",
+                                      link_,
+                                      "--control",
+                                      controlPath(),
+                                      "--log",
+                                      folder_ + "/log.jsonl",
+                                      "--no-stdin-control"};
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : command)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid_ < 0) return;
+
+  Stopwatch clock;
+  struct stat info;
+  while (lstat(link_.c_str(), &info) != 0) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;  // it gave up
+      return;
+    }
+    if (clock.ElapsedMs() > kStartWaitMs) return;
+    PauseMs(kPollMs);
+  }
+  control_ = ConnectControl(controlPath());
+  ready_ = control_ >= 0;
+}
+
+SimProcess::~SimProcess() {
+  Stop();
+  if (!folder_.empty()) {
+    unlink((folder_ + "/log.jsonl").c_str());
+    rmdir(folder_.c_str());
+  }
+}
+
+std::string SimProcess::Command(const std::string& line) {
+  if (control_ < 0) return "no control socket";
+  const std::string text = line + "\n";
+  if (write(control_, text.data(), text.size()) != ssize_t(text.size())) return "write failed";
+  std::string answer;
+  char c;
+  while (answer.empty() || answer.back() != '\n') {
+    pollfd entry = {control_, POLLIN, 0};
+    if (poll(&entry, 1, kAnswerWaitMs) <= 0 || read(control_, &c, 1) != 1) return "no answer";
+    answer += c;
+  }
+  answer.pop_back();
+  return answer;
+}
+
+std::vector<std::string> SimProcess::LogLines() const {
+  std::vector<std::string> lines;
+  std::ifstream log(folder_ + "/log.jsonl");
+  for (std::string line; std::getline(log, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+int SimProcess::Stop() {
+  if (control_ >= 0) {
+    close(control_);
+    control_ = -1;
+  }
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  Stopwatch clock;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (clock.ElapsedMs() > kStopWaitMs) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+      return -1;
+    }
+    PauseMs(kPollMs);
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string LogField(const std::string& line, const std::string& key) {
+  const std::string marker = "\"" + key + "\":";
+  const size_t at = line.find(marker);
+  if (at == std::string::npos) return "";
+  size_t begin = at + marker.size();
+  size_t end;
+  if (line[begin] == '"') {
+    end = line.find('"', ++begin);
+  } else if (line[begin] == '[') {
+    end = line.find(']', begin) + 1;
+  } else {
+    end = line.find_first_of(",}", begin);
+  }
+  return line.substr(begin, end - begin);
+}

@@ -1,0 +1,40 @@
+// SimProcess: the real zv3sim program, started by a test on a
+// pseudo-terminal of its own, with its link, control socket and request
+// log in a fresh temporary folder. Stopped with SIGTERM when it goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class SimProcess {
+ public:
+  explicit SimProcess(const std::vector<std::string>& args = {});
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // The link exists and the control socket is connected.
+  bool ready() const { return ready_; }
+  const std::string& link() const { return link_; }
+  const std::string& folder() const { return folder_; }
+  std::string controlPath() const { return folder_ + "/control"; }
+
+  // Sends one control command and returns its answer line.
+  std::string Command(const std::string& line);
+  // The request log so far, one entry a line.
+  std::vector<std::string> LogLines() const;
+  // SIGTERM, then waits: the exit status, or -1 when it did not end.
+  int Stop();
+
+ private:
+  pid_t pid_ = -1;
+  int control_ = -1;
+  bool ready_ = false;
+  std::string folder_;
+  std::string link_;
+};
+
+// The value of "key" in a log line, as written ("" when absent).
+std::string LogField(const std::string& line, const std::string& key);

@@ -1,0 +1,243 @@
+// The real zv3sim program on a pseudo-terminal, driven by our Modbus master
+// and by its control socket.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "link/modbus_master.h"
+#include "link/serial_port.h"
+#include "sim/register_words.h"
+#include "sim/tests/sim_process.h"
+#include "tests/support/modbus_frames.h"
+#include "tests/support/pty_link.h"
+#include "tests/support/stopwatch.h"
+#include "transmitter/firmware_codes.h"
+#include "transmitter/registers.h"
+
+namespace {
+
+constexpr uint8_t kSlave = 1;
+constexpr long long kSettleWaitMs = 3000;
+
+class SimProcessTest : public ::testing::Test {
+ protected:
+  void Start(const std::vector<std::string>& args = {}) {
+    sim = std::make_unique<SimProcess>(args);
+    ASSERT_TRUE(sim->ready());
+    ASSERT_TRUE(master.Open(sim->link().c_str()));
+    ASSERT_TRUE(master.Configure(19200, EVENPARITY));
+  }
+  // Requests of one function code from the log, as "first:count".
+  std::vector<std::string> Requests(const char* direction, const char* function) {
+    std::vector<std::string> found;
+    for (const std::string& line : sim->LogLines()) {
+      if (LogField(line, "dir") == direction && LogField(line, "function") == function) {
+        found.push_back(LogField(line, "first") + ":" + LogField(line, "count"));
+      }
+    }
+    return found;
+  }
+
+  std::unique_ptr<SimProcess> sim;
+  ModbusMaster master;
+};
+
+TEST_F(SimProcessTest, ServesTheRegisterMap) {
+  Start({"--identity", "ZV3", "--serial", "0x00BC614E", "--temperature", "40"});
+  uint16_t identity[zv3::kIdentityCount + 3] = {};
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kIdentityRegister, 7, identity));
+  EXPECT_EQ(identity[0], 0x565A);
+  EXPECT_EQ(identity[1], 0x0033);
+  EXPECT_EQ(identity[4], 0x0105);
+  EXPECT_EQ(sim::JoinWords(identity + zv3::kSerialNumberRegister), 12345678u);
+
+  uint16_t measurement[zv3::kMeasurementCount] = {};
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, zv3::kMeasurementCount,
+                                        measurement));
+  EXPECT_NEAR(sim::JoinSingle(measurement), 40, 0.05);
+  EXPECT_NEAR(sim::JoinSingle(measurement + 2), 115.54, 0.01);  // Pt 100 at 40 °C
+
+  EXPECT_TRUE(master.WriteSingleRegister(kSlave, zv3::kFilterRegister, 7));
+  uint16_t filter = 0;
+  ASSERT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kFilterRegister, 1, &filter));
+  EXPECT_EQ(filter, 7);
+  // Exceptions are failures, and the line stays in step.
+  EXPECT_FALSE(master.ReadHoldingRegisters(kSlave, zv3::kFilterRegister, 2, &filter));
+  EXPECT_FALSE(master.WriteSingleRegister(kSlave, zv3::kWiringRegister, 2));
+  EXPECT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kFilterRegister, 1, &filter));
+
+  const std::vector<std::string> lines = sim->LogLines();
+  ASSERT_EQ(lines.size(), 14u);  // seven requests, seven replies
+  EXPECT_EQ(LogField(lines[4], "values"), "[7]");
+  EXPECT_EQ(LogField(lines[9], "exception"), "2");
+  EXPECT_EQ(LogField(lines[11], "exception"), "4");
+}
+
+TEST_F(SimProcessTest, FaultsGoOnAndOffThroughTheControlSocket) {
+  Start();
+  uint16_t words[4] = {};
+  EXPECT_EQ(sim->Command("silence on"), "ok");
+  EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_EQ(sim->Command("silence off"), "ok");
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+
+  EXPECT_EQ(sim->Command("broken on"), "ok");
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_EQ(sim::JoinWords(words), zv3::kNoValueBits);
+  EXPECT_EQ(sim::JoinWords(words + 2), zv3::kNoValueBits);
+
+  EXPECT_EQ(sim->Command("crc on"), "ok");
+  EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_EQ(sim->Command("clear"), "ok");
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_NE(sim::JoinWords(words), zv3::kNoValueBits);
+
+  EXPECT_EQ(sim->Command("delay"), "error delay takes a number up to 600000");
+
+  std::vector<std::string> reasons;
+  for (const std::string& line : sim->LogLines()) {
+    if (LogField(line, "dir") == "drop") reasons.push_back(LogField(line, "reason"));
+  }
+  EXPECT_EQ(reasons, std::vector<std::string>{"silenced"});
+}
+
+TEST_F(SimProcessTest, ALateReplyMissesItsRequestAndTheLineRecovers) {
+  Start();
+  uint16_t word = 0;
+  EXPECT_EQ(sim->Command("late"), "ok");
+  EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &word));
+  // The late reply goes out after the master has given up, and lands in
+  // its queue.
+  Stopwatch clock;
+  std::vector<std::string> lines;
+  while ((lines = sim->LogLines()).size() < 2 && clock.ElapsedMs() < kSettleWaitMs)
+    PauseMs(10);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(LogField(lines[1], "faults"), "[\"late\"]");
+  EXPECT_EQ(LogField(lines[1], "delay_ms"), "500");
+  PauseMs(50);
+  // The next request is not answered with the stale reply.
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kSerialNumberRegister, 1, &word));
+  EXPECT_NE(word, 0x0105);
+}
+
+TEST_F(SimProcessTest, NewCommSettingsAnswerAfterTheRestart) {
+  Start({"--restart-ms", "200"});
+  // The tool's order: settings, unlock, wiring, restart.
+  ASSERT_TRUE(master.WriteSingleRegister(kSlave, zv3::kAddressRegister, 9));
+  ASSERT_TRUE(master.WriteSingleRegister(kSlave, zv3::kBaudIndexRegister, 3));
+  ASSERT_TRUE(master.WriteSingleRegister(kSlave, zv3::kParityIndexRegister, NOPARITY));
+  ASSERT_TRUE(master.WriteMultipleRegisters(kSlave, zv3::kUnlockRegister, zv3::kUnlockCount,
+                                            zv3::kUnlockValue));
+  ASSERT_TRUE(master.WriteSingleRegister(kSlave, zv3::kWiringRegister, 2));
+  // Until the restart the old address answers.
+  uint16_t words[3] = {};
+  ASSERT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kCommSettingsRegister, 3, words));
+  EXPECT_EQ(words[0], 9);
+  EXPECT_FALSE(master.WriteSingleRegister(kSlave, zv3::kRestartRegister, zv3::kRestartCommand));
+  PauseMs(20);
+
+  master.Configure(9600, NOPARITY);
+  Stopwatch clock;
+  bool answered = false;
+  while (!answered && clock.ElapsedMs() < kSettleWaitMs)
+    answered = master.ReadHoldingRegisters(9, zv3::kCommSettingsRegister, 3, words);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(words[1], 3);
+  EXPECT_FALSE(master.ReadHoldingRegisters(kSlave, zv3::kCommSettingsRegister, 3, words));
+
+  // Writes in order, and the read-back wrote nothing.
+  std::vector<std::string> writes = Requests("rx", "6");
+  for (const std::string& w : Requests("rx", "16"))
+    writes.insert(writes.begin() + 3, w);
+  EXPECT_EQ(writes,
+            (std::vector<std::string>{"512:1", "513:1", "514:1", "1028:2", "773:1", "1040:1"}));
+  std::vector<std::string> dropped;
+  for (const std::string& line : sim->LogLines()) {
+    if (LogField(line, "dir") == "drop") dropped.push_back(LogField(line, "reason"));
+  }
+  ASSERT_FALSE(dropped.empty());
+  EXPECT_EQ(dropped[0], "restart");
+}
+
+TEST_F(SimProcessTest, GarbageOnTheLineIsSkipped) {
+  Start();
+  master.Close();
+  SerialPort port;
+  ASSERT_TRUE(port.Open(sim->link().c_str()));
+  COMMTIMEOUTS timeouts = {};
+  timeouts.ReadTotalTimeoutConstant = 2000;
+  port.SetTimeouts(timeouts);
+  const Bytes noise = {0x01, 0x03, 0x7F, 0x00, 0x20};
+  port.Write(noise.data(), uint32_t(noise.size()));
+  PauseMs(100);
+  const Bytes request = WithCrc({kSlave, 4, 0, 4, 0, 1});
+  port.Write(request.data(), uint32_t(request.size()));
+  uint8_t reply[7] = {};
+  ASSERT_EQ(port.Read(reply, sizeof reply), sizeof reply);
+  EXPECT_EQ(Hex(Bytes(reply, reply + 7)), Hex(ReadReply(kSlave, 4, {0x0105})));
+}
+
+TEST_F(SimProcessTest, PacedRepliesTakeTheirWireTime) {
+  Start({"--pace", "--baud", "1200"});
+  master.Configure(1200, EVENPARITY);
+  uint16_t table[zv3::kSensorTableCount] = {};
+  Stopwatch clock;
+  ASSERT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kSensorTableRegister, zv3::kSensorTableCount,
+                                          table));
+  // 45 characters of 11 bits at 1200 bit/s: 412 ms at the least.
+  EXPECT_GE(clock.ElapsedMs(), 400);
+}
+
+TEST_F(SimProcessTest, EndsCleanlyOnSigterm) {
+  Start();
+  master.Close();
+  EXPECT_EQ(sim->Stop(), 0);
+  struct stat info;
+  EXPECT_NE(lstat(sim->link().c_str(), &info), 0);
+  EXPECT_NE(lstat(sim->controlPath().c_str(), &info), 0);
+}
+
+// A given terminal (here one end of a pseudo-terminal cable) is set to the
+// active rate, and to the new one at the restart.
+TEST(SimOnTerminalTest, ServesAGivenTerminalAtItsRate) {
+  PtyLink cable;
+  ASSERT_TRUE(cable.ok());
+  SimProcess sim({"--tty", cable.path(1), "--baud", "9600", "--parity", "none"});
+  ASSERT_TRUE(sim.ready());
+  auto speed = [&] {
+    const int fd = open(cable.path(1).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    termios line = {};
+    tcgetattr(fd, &line);
+    close(fd);
+    return cfgetospeed(&line);
+  };
+  EXPECT_EQ(speed(), speed_t(B9600));
+
+  ModbusMaster master;
+  ASSERT_TRUE(master.Open(cable.path(0).c_str()));
+  master.Configure(9600, NOPARITY);
+  uint16_t firmware = 0;
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &firmware));
+  EXPECT_EQ(firmware, 0x0105);
+  ASSERT_TRUE(master.WriteSingleRegister(kSlave, zv3::kBaudIndexRegister, 7));
+  EXPECT_EQ(speed(), speed_t(B9600));
+  master.WriteSingleRegister(kSlave, zv3::kRestartRegister, zv3::kRestartCommand);
+  Stopwatch clock;
+  while (speed() != speed_t(B115200) && clock.ElapsedMs() < kSettleWaitMs)
+    PauseMs(10);
+  EXPECT_EQ(speed(), speed_t(B115200));
+}
+
+TEST(SimProcessStartTest, ABadOptionStopsItBeforeItServes) {
+  SimProcess sim({"--wiring", "7"});
+  EXPECT_FALSE(sim.ready());
+  struct stat info;
+  EXPECT_NE(lstat(sim.link().c_str(), &info), 0);
+}
+
+}  // namespace
