@@ -1,0 +1,217 @@
+// Benchmarks of the device link against the simulated transmitter.
+//
+// 1. Paced: the simulator sends its replies at the line rate, as a real
+//    transmitter would. The tool's read-back sequence (identity, firmware,
+//    serial number, communication settings, input configuration, sensor
+//    table, filter, measurement) is timed against its wire-time bound: every
+//    byte of every request and reply at 11 bits, plus t3.5 per frame.
+// 2. Unpaced: the round trip of one transaction, our master against
+//    libmodbus's, on the same simulator and pseudo-terminal, same requests.
+//
+// Figures only; nothing here passes or fails.
+#include <modbus/modbus.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "link/modbus_master.h"
+#include "sim/tests/sim_process.h"
+#include "transmitter/comm_settings.h"
+#include "transmitter/registers.h"
+#include "transmitter/sensor_table.h"
+#include "transmitter/transmitter.h"
+
+namespace {
+
+constexpr uint8_t kAddress = 1;
+constexpr uint8_t kEven = 2;
+constexpr double kBitsPerCharacter = 11;
+constexpr double kFastRateT35Ms = 1.75;  // fixed above 19200 bit/s
+constexpr uint32_t kFastRateFrom = 19200;
+constexpr uint16_t kRequestSize = 8;
+
+// The read-back's requests, by register count (each a read).
+constexpr uint16_t kReadBackCounts[] = {zv3::kIdentityCount,
+                                        1,
+                                        zv3::kSerialNumberCount,
+                                        zv3::kCommSettingsCount,
+                                        zv3::kInputConfigCount,
+                                        zv3::kSensorTableCount,
+                                        1,
+                                        zv3::kMeasurementCount};
+
+double T35Ms(uint32_t rate) {
+  if (rate > kFastRateFrom) return kFastRateT35Ms;
+  return 3.5 * kBitsPerCharacter * 1000.0 / rate;
+}
+
+// Wire time of the read-back at `rate`: all frames, or the replies alone
+// (a pseudo-terminal carries the requests at once; only the simulator's
+// replies are paced).
+double WireTimeMs(uint32_t rate, bool withRequests) {
+  double bytes = 0;
+  int frames = 0;
+  for (uint16_t count : kReadBackCounts) {
+    bytes += 2 * count + modbus::kReplyHeaderSize;
+    ++frames;
+    if (withRequests) {
+      bytes += kRequestSize;
+      ++frames;
+    }
+  }
+  return bytes * kBitsPerCharacter * 1000.0 / rate + frames * T35Ms(rate);
+}
+
+// The terminal behind the simulator's link: a short name the transmitter can open.
+std::string TerminalOf(const std::string& link) {
+  char target[64] = {};
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, size_t(length)) : std::string();
+}
+
+bool ReadBack(Transmitter& transmitter) {
+  uint16_t version, address, baud, parity, code, wiring, filter;
+  uint32_t serial;
+  SensorTable table;
+  float temperature, resistance;
+  return transmitter.ReadIdentity() != nullptr && transmitter.ReadFirmwareVersion(version) &&
+         transmitter.ReadSerialNumber(serial) &&
+         transmitter.ReadCommSettings(address, baud, parity) &&
+         transmitter.ReadInputConfig(code, wiring) && transmitter.ReadSensorTable(table) &&
+         transmitter.ReadFilter(filter) && transmitter.ReadMeasurement(temperature, resistance);
+}
+
+struct Figures {
+  double bestMs = 0, meanMs = 0;
+  int failures = 0;
+};
+
+template <typename Run>
+Figures Measure(int rounds, Run run) {
+  Figures figures;
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) ++figures.failures;
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  figures.bestMs = *std::min_element(times.begin(), times.end());
+  double total = 0;
+  for (double t : times)
+    total += t;
+  figures.meanMs = total / times.size();
+  return figures;
+}
+
+void PacedReadBack(uint32_t rate, int rounds) {
+  SimProcess sim({"--pace", "--baud", std::to_string(rate)});
+  const std::string terminal = TerminalOf(sim.link());
+  Transmitter transmitter;
+  if (!sim.ready() || !transmitter.Open(terminal.c_str())) {
+    std::printf("  %6u bit/s: simulator not reachable\n", rate);
+    return;
+  }
+  transmitter.Configure(rate, kEven, kAddress);
+  const Figures figures = Measure(rounds, [&] { return ReadBack(transmitter); });
+  const double line = WireTimeMs(rate, true);
+  const double replies = WireTimeMs(rate, false);
+  std::printf(
+      "  %6u bit/s: mean %6.1f ms, best %6.1f ms; wire time %6.1f ms (mean/wire %.2f), "
+      "of the paced replies %6.1f ms (mean/replies %.2f)%s\n",
+      rate, figures.meanMs, figures.bestMs, line, figures.meanMs / line, replies,
+      figures.meanMs / replies, figures.failures ? "; with failures" : "");
+  std::fflush(stdout);
+}
+
+struct Transaction {
+  const char* name;
+  bool input;
+  uint16_t first, count;
+};
+
+constexpr Transaction kTransactions[] = {
+    {"measurement, 4 input registers", true, zv3::kMeasurementRegister, zv3::kMeasurementCount},
+    {"sensor table, 20 holding registers", false, zv3::kSensorTableRegister,
+     zv3::kSensorTableCount},
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double OurRoundTripMs(const std::string& terminal, const Transaction& t, int rounds) {
+  ModbusMaster master;
+  if (!master.Open(terminal.c_str())) return 0;
+  master.Configure(BaudRateTable[4], kEven);
+  uint16_t words[modbus::kMaxReadCount];
+  const Figures figures = Measure(rounds, [&] {
+    return t.input ? master.ReadInputRegisters(kAddress, t.first, t.count, words)
+                   : master.ReadHoldingRegisters(kAddress, t.first, t.count, words);
+  });
+  master.Close();
+  return figures.failures ? 0 : figures.meanMs;
+}
+
+double LibmodbusRoundTripMs(const std::string& terminal, const Transaction& t, int rounds) {
+  modbus_t* context = modbus_new_rtu(terminal.c_str(), int(BaudRateTable[4]), 'E', 8, 1);
+  modbus_set_slave(context, kAddress);
+  double mean = 0;
+  if (modbus_connect(context) == 0) {
+    uint16_t words[modbus::kMaxReadCount];
+    const Figures figures = Measure(rounds, [&] {
+      return (t.input ? modbus_read_input_registers(context, t.first, t.count, words)
+                      : modbus_read_registers(context, t.first, t.count, words)) == t.count;
+    });
+    if (!figures.failures) mean = figures.meanMs;
+    modbus_close(context);
+  }
+  modbus_free(context);
+  return mean;
+}
+
+// Blocks of each master in turn, so that both see the same machine; the
+// median block counts.
+void RoundTrips(int rounds) {
+  constexpr int kBlocks = 5;
+  SimProcess sim;  // unpaced: the pseudo-terminal's own speed
+  const std::string terminal = TerminalOf(sim.link());
+  if (!sim.ready()) {
+    std::printf("  simulator did not start\n");
+    return;
+  }
+  for (const Transaction& t : kTransactions) {
+    std::vector<double> ours, theirs;
+    for (int block = 0; block < kBlocks; ++block) {
+      ours.push_back(OurRoundTripMs(terminal, t, rounds));
+      theirs.push_back(LibmodbusRoundTripMs(terminal, t, rounds));
+    }
+    const double our = Median(ours), their = Median(theirs);
+    std::printf("  %-36s ours %6.3f ms, libmodbus %6.3f ms, libmodbus/ours %.2f%s\n", t.name, our,
+                their, our > 0 ? their / our : 0.0,
+                our == 0 || their == 0 ? " (a block failed)" : "");
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  std::printf("Read-back sequence against the paced simulator (%d rounds):\n", rounds);
+  std::fflush(stdout);
+  PacedReadBack(19200, rounds);
+  PacedReadBack(115200, rounds);
+  std::printf("Round trip of one transaction, unpaced (5 blocks of %d each, median block):\n",
+              rounds * 20);
+  std::fflush(stdout);
+  RoundTrips(rounds * 20);
+  return 0;
+}
