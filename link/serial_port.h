@@ -6,12 +6,21 @@
 // chosen at build time; users see only these seven operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "link/comm_types.h"
 
 class SerialPort {
  public:
+  // Room for a device path, the terminator included. Win32 COM ports are
+  // named "\\.\COMn"; POSIX terminals may sit anywhere in the file system.
+#ifdef _WIN32
+  static constexpr size_t kDevicePathSize = 16;
+#else
+  static constexpr size_t kDevicePathSize = 256;
+#endif
+
 #ifdef _WIN32
   using Handle = HANDLE;
 #else

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr char kDevicePrefix[] = "\\\\.\\";
-constexpr int kDevicePathSize = 16;
 constexpr int kMaxSinglesPerRequest = kSensorTableSize;
 
 // A 32-bit quantity takes two registers, the low 16 bits first.
@@ -33,7 +32,7 @@ bool Transmitter::Open(const char* portName) {
   // A shortened name would open another port.
   if (std::strlen(portName) > size_t(kMaxPortNameLength)) return false;
   Close();
-  char path[kDevicePathSize];
+  char path[SerialPort::kDevicePathSize];
   std::strcpy(path, kDevicePrefix);
   std::strcat(path, portName);
   return master.Open(path);

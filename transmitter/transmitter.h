@@ -14,8 +14,9 @@
 
 class Transmitter {
  public:
-  // The longest port name that fits the device path "\\.\" + name.
-  static constexpr int kMaxPortNameLength = 11;
+  // The longest port name that fits the device path "\\.\" + name: 11
+  // characters on Win32.
+  static constexpr int kMaxPortNameLength = int(SerialPort::kDevicePathSize) - 5;
 
   Transmitter();
   virtual ~Transmitter();

@@ -10,33 +10,16 @@
 
 #include "link/tests/fake_serial_port.h"
 #include "transmitter/firmware_codes.h"
+#include "transmitter/tests/register_bank.h"
 
 namespace {
 
 constexpr uint8_t kAddress = 1;
 
-// A register bank that answers reads from its maps and confirms writes.
-struct Bank {
-  std::map<uint16_t, uint16_t> input, holding;
-
-  std::vector<Bytes> Answer(const Bytes& request) const {
-    const uint8_t function = request[1];
-    const uint16_t first = uint16_t(request[2] << 8 | request[3]);
-    const uint16_t count = uint16_t(request[4] << 8 | request[5]);
-    if (function == 3 || function == 4) {
-      const auto& bank = function == 4 ? input : holding;
-      std::vector<uint16_t> words;
-      for (uint16_t r = first; r < first + count; ++r) {
-        const auto found = bank.find(r);
-        if (found == bank.end()) return {WithCrc({request[0], uint8_t(function | 0x80), 2})};
-        words.push_back(found->second);
-      }
-      return {ReadReply(request[0], function, words)};
-    }
-    if (function == 6) return {request};
-    return {WithCrc(Bytes(request.begin(), request.begin() + 6))};
-  }
-};
+#ifdef _WIN32
+// "\\.\" and the name in 16 bytes.
+static_assert(Transmitter::kMaxPortNameLength == 11);
+#endif
 
 class TransmitterTest : public ::testing::Test {
  protected:
@@ -241,8 +224,9 @@ TEST(TransmitterOpenTest, OpensTheDevicePathAfterClosingAnyOpenPort) {
   EXPECT_EQ(line.calls[1].kind, LineCall::kClose);
   EXPECT_EQ(line.calls[2].kind, LineCall::kOpen);
   EXPECT_EQ(line.openedPath, "\\\\.\\COM12");
-  EXPECT_TRUE(transmitter.Open("ABCDEFGHIJK"));  // 11 characters fit
-  EXPECT_EQ(line.openedPath, "\\\\.\\ABCDEFGHIJK");
+  const std::string longest(Transmitter::kMaxPortNameLength, 'A');  // 11 on Win32
+  EXPECT_TRUE(transmitter.Open(longest.c_str()));
+  EXPECT_EQ(line.openedPath, "\\\\.\\" + longest);
 }
 
 TEST(TransmitterOpenTest, UnusableNamesChangeNothing) {
@@ -253,8 +237,10 @@ TEST(TransmitterOpenTest, UnusableNamesChangeNothing) {
   line.calls.clear();
   EXPECT_FALSE(transmitter.Open(""));
   EXPECT_FALSE(transmitter.Open(nullptr));
-  EXPECT_FALSE(transmitter.Open("ABCDEFGHIJKL"));  // 12: a cut name would open another port
-  EXPECT_TRUE(line.calls.empty());                 // the open port stays open
+  // One more than fits: a cut name would open another port.
+  const std::string tooLong(Transmitter::kMaxPortNameLength + 1, 'A');
+  EXPECT_FALSE(transmitter.Open(tooLong.c_str()));
+  EXPECT_TRUE(line.calls.empty());  // the open port stays open
   EXPECT_EQ(line.openedPath, "\\\\.\\COM3");
 }
 
