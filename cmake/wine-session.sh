@@ -36,12 +36,21 @@ start() {
     return 1
   fi
 
+  # A Czech locale: Wine's ANSI code page is then Windows-1250, as on the
+  # Czech Windows the tool is made for. Compiled into the build tree, so
+  # the system's locales stay as they are.
+  if [ ! -d "$state/locale/cs_CZ.UTF-8" ]; then
+    mkdir -p "$state/locale"
+    localedef -i cs_CZ -f UTF-8 "$state/locale/cs_CZ.UTF-8" >"$state/localedef.log" 2>&1
+  fi
   cat >"$state/env" <<ENV
 DISPLAY=:$(head -n1 "$state/display")
 WINEPREFIX=$prefix
 WINEARCH=win32
 WINEDEBUG=-all
 WINEDLLOVERRIDES=mscoree,mshtml=
+LANG=cs_CZ.UTF-8
+LOCPATH=$state/locale
 ENV
   set -a
   . "$state/env"

@@ -26,6 +26,11 @@ enum ListOp {
   kListOpCount
 };
 
+// InsertString at this position adds at the end, without sorting.
+constexpr int kAtTheEnd = -1;
+// The text length of a box that exchanges no text and limits nothing.
+constexpr int32_t kNoExchangeText = 0;
+
 // The ordered texts that a list's exchange part points to.
 using StringList = std::vector<std::string>;
 
