@@ -5,16 +5,12 @@
 
 void GreyDialog::Dispatch(Message& message) {
   switch (message.message) {
-    case WM_CTLCOLORDLG:
-      message.result = LightGreyBrush();
-      break;
+    case WM_CTLCOLORDLG: message.result = LightGreyBrush(); break;
     case WM_CTLCOLORSTATIC:
       SetBkColor(reinterpret_cast<HDC>(message.wParam), kLightGrey);
       message.result = LightGreyBrush();
       break;
-    default:
-      Dialog::Dispatch(message);
-      break;
+    default: Dialog::Dispatch(message); break;
   }
 }
 

@@ -145,7 +145,8 @@ void MainWindow::FillClassInfo(WNDCLASSA& info) {
 
 void MainWindow::PrepareWindow() {
   Window::PrepareWindow();
-  for (const char* name : ui::kWiringNames) wiringBox->AddString(name);
+  for (const char* name : ui::kWiringNames)
+    wiringBox->AddString(name);
   catalogue->ForEach([this](const SensorType& sensor) { sensorBox->AddString(sensor.Name()); });
   for (int seconds = 0; seconds < kFilterSecondsCount; ++seconds) {
     char text[kIntTextSize];

@@ -20,15 +20,29 @@ void MainWindow::HandleChildNotice(Message& message, int id) {
   // check box act whatever they report.
   const bool changed = HIWORD(message.wParam) == CBN_SELCHANGE;
   switch (id) {
-    case kPortBox: if (changed) Connect(); break;
+    case kPortBox:
+      if (changed) Connect();
+      break;
     case kCommSettingsButton: EditCommSettings(); break;
-    case kAddressBox: if (changed) AddressChanged(); break;
-    case kBaudBox: if (changed) BaudChanged(); break;
-    case kParityBox: if (changed) ParityChanged(); break;
+    case kAddressBox:
+      if (changed) AddressChanged();
+      break;
+    case kBaudBox:
+      if (changed) BaudChanged();
+      break;
+    case kParityBox:
+      if (changed) ParityChanged();
+      break;
     case kRestartButton: RestartClicked(); break;
-    case kWiringBox: if (changed) WiringChanged(); break;
-    case kSensorBox: if (changed) SensorChanged(); break;
-    case kFilterBox: if (changed) FilterChanged(); break;
+    case kWiringBox:
+      if (changed) WiringChanged();
+      break;
+    case kSensorBox:
+      if (changed) SensorChanged();
+      break;
+    case kFilterBox:
+      if (changed) FilterChanged();
+      break;
     case kReadCheck: ReadToggled(); break;
     default: Window::HandleChildNotice(message, id); break;
   }

@@ -6,5 +6,6 @@ PortComboBox::PortComboBox(WindowObject* parent, int x, int y, int width, int he
 }
 
 void PortComboBox::PrepareWindow() {
-  for (size_t i = 0; i < names.Count(); ++i) InsertString(names.At(i), kAtTheEnd);
+  for (size_t i = 0; i < names.Count(); ++i)
+    InsertString(names.At(i), kAtTheEnd);
 }

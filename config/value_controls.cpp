@@ -53,9 +53,11 @@ void AddressComboBox::PrepareWindow() {
 }
 
 void BaudComboBox::PrepareWindow() {
-  for (uint32_t rate : BaudRateTable) InsertInt(*this, int32_t(rate));
+  for (uint32_t rate : BaudRateTable)
+    InsertInt(*this, int32_t(rate));
 }
 
 void ParityComboBox::PrepareWindow() {
-  for (const char* name : ui::kParityNames) InsertString(name, kAtTheEnd);
+  for (const char* name : ui::kParityNames)
+    InsertString(name, kAtTheEnd);
 }

@@ -1,8 +1,8 @@
 // ControlChannel: where control commands come in: clients of a Unix stream
 // socket, of a TCP socket on the loopback interface (for programs that have
-// no Unix sockets, such as Win32 tests under Wine), and the standard input. Each line is one command; its answer goes
-// back on the same connection (for the standard input: the standard output)
-// as one line.
+// no Unix sockets, such as Win32 tests under Wine), and the standard input. Each line is one
+// command; its answer goes back on the same connection (for the standard input: the standard
+// output) as one line.
 #pragma once
 
 #include <poll.h>
