@@ -7,19 +7,12 @@
 
 #include <fstream>
 
+#include "config/tests/wine_paths.h"
+
 namespace {
 
 constexpr char kLoopback[] = "127.0.0.1";
 constexpr DWORD kAnswerWaitMs = 10000;
-
-// "/a/b" is "Z:\a\b" under Wine.
-std::string WindowsPath(const char* unixPath) {
-  std::string path = std::string("Z:") + unixPath;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
 
 }  // namespace
 

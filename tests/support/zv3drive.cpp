@@ -52,12 +52,13 @@ HWND Control(HWND main, const char* which) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zv3drive wait|port NAME|read|settings|close-dialog|quit|rect|text ID\n");
+    std::fprintf(stderr,
+                 "usage: zv3drive wait|port NAME|read|settings|close-dialog|quit|rect|text ID\n");
     return 2;
   }
   const char* command = argv[1];
-  const bool onDialog = std::strcmp(command, "close-dialog") == 0 ||
-                        (std::strcmp(command, "rect") == 0 && argc > 2);
+  const bool onDialog =
+      std::strcmp(command, "close-dialog") == 0 || (std::strcmp(command, "rect") == 0 && argc > 2);
   HWND window = Find(onDialog ? kDialogCaption : kMainCaption);
   if (window == nullptr) {
     std::fprintf(stderr, "zv3drive: no window\n");
