@@ -21,10 +21,14 @@ std::string Why(const char* what) { return std::string(what) + ": " + std::strer
 
 }  // namespace
 
-SerialLine::~SerialLine() {
+SerialLine::~SerialLine() { Close(); }
+
+void SerialLine::Close() {
   if (!linkPath.empty()) unlink(linkPath.c_str());
+  linkPath.clear();
   if (keeper >= 0) close(keeper);
   if (fd >= 0) close(fd);
+  keeper = fd = -1;
 }
 
 bool SerialLine::OpenPty(std::string& error) {

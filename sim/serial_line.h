@@ -29,6 +29,10 @@ class SerialLine {
   // when the line closes.
   bool Link(const std::string& path, std::string& error);
 
+  // The line goes away, as a USB adapter pulled out: the terminal is hung
+  // up for its user and the link removed.
+  void Close();
+
   int Fd() const { return fd; }
   const std::string& DevicePath() const { return devicePath; }
   ssize_t Read(uint8_t* bytes, size_t count);

@@ -52,7 +52,12 @@ class Simulator {
   int64_t NextByteDueUs() const;
   void ReadLine(int64_t nowUs);
   std::string Command(const std::string& line);
+  // "unplug MS": the line goes away and comes back MS ms later as another
+  // terminal behind the same link (a pseudo-terminal only).
+  std::string Unplug(const std::string& line);
+  void Replug(int64_t nowUs);
 
+  int64_t replugAtUs = -1;  // while unplugged: when the line comes back
   const Options& options;
   DeviceModel model;
   Faults faults;
