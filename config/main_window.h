@@ -83,6 +83,8 @@ class MainWindow : public Window {
   // A drop-down list whose rows keep the order they are added in.
   ComboBox* UnsortedBox(int x, int y, int width, int height, int id);
   void ShowMeasurement(const Measurement& measurement);
+  // Writes the selected row's value (row + valueOfRowZero) with `write`.
+  void WriteSelection(ComboBox* box, bool (Transmitter::*write)(uint16_t), int valueOfRowZero = 0);
   void ClearIdentity();
 
   PortComboBox* portBox;

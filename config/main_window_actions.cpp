@@ -124,25 +124,21 @@ void MainWindow::ShowMeasuredValue(uint32_t mask, ValueDisplay* display, float v
 
 // A notification from a box without a selection (a stray one) must write
 // nothing: no address 0, no baud index 65535, no sensor outside the list.
+void MainWindow::WriteSelection(ComboBox* box, bool (Transmitter::*write)(uint16_t),
+                                int valueOfRowZero) {
+  const int sel = box->GetSelIndex();
+  if (sel >= 0) (transmitter.get()->*write)(uint16_t(sel + valueOfRowZero));
+}
+
 void MainWindow::AddressChanged() {
-  const int sel = addressBox->GetSelIndex();
-  if (sel >= 0) transmitter->WriteAddress(uint16_t(sel + 1));
+  WriteSelection(addressBox, &Transmitter::WriteAddress, kMinSlaveAddress);
 }
 
-void MainWindow::BaudChanged() {
-  const int sel = baudBox->GetSelIndex();
-  if (sel >= 0) transmitter->WriteBaudIndex(uint16_t(sel));
-}
+void MainWindow::BaudChanged() { WriteSelection(baudBox, &Transmitter::WriteBaudIndex); }
 
-void MainWindow::ParityChanged() {
-  const int sel = parityBox->GetSelIndex();
-  if (sel >= 0) transmitter->WriteParityIndex(uint16_t(sel));
-}
+void MainWindow::ParityChanged() { WriteSelection(parityBox, &Transmitter::WriteParityIndex); }
 
-void MainWindow::FilterChanged() {
-  const int sel = filterBox->GetSelIndex();
-  if (sel >= 0) transmitter->WriteFilter(uint16_t(sel));
-}
+void MainWindow::FilterChanged() { WriteSelection(filterBox, &Transmitter::WriteFilter); }
 
 void MainWindow::RestartClicked() { transmitter->Restart(); }
 

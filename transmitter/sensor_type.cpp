@@ -61,6 +61,12 @@ SensorType::SensorType(const char* name, const SensorTable* table, int32_t code,
 
 SensorType::~SensorType() = default;
 
+void SensorType::BecomeThousandOhm(const char* thousandName, const SensorTable* thousandTable) {
+  name = thousandName;
+  table = thousandTable;
+  r0 = kR0High;
+}
+
 double SensorType::ScaledPolynomial(int n, const double* c, double t) const {
   double a = c[n];
   for (int k = n - 1; k >= 0; --k)
@@ -78,11 +84,7 @@ double SensorType::ScaledPolynomialBelowZero(int n, const double* c, double t) c
 Pt3850Sensor100::Pt3850Sensor100()
     : SensorType("Pt 100 (3850)", &kPt100Table, 6, -200, 850, kR0Low) {}
 
-Pt3850Sensor1000::Pt3850Sensor1000() {
-  name = "Pt 1000 (3850)";
-  table = &kPt1000Table;
-  r0 = kR0High;
-}
+Pt3850Sensor1000::Pt3850Sensor1000() { BecomeThousandOhm("Pt 1000 (3850)", &kPt1000Table); }
 
 float Pt3850Sensor100::ResistanceAt(float temperature) const {
   const double t = temperature;
@@ -94,11 +96,7 @@ float Pt3850Sensor100::ResistanceAt(float temperature) const {
 Ni5000Sensor100::Ni5000Sensor100()
     : SensorType("Ni 100 (5000)", &kNi5000Table100, 4, -60, 250, kR0Low) {}
 
-Ni5000Sensor1000::Ni5000Sensor1000() {
-  name = "Ni 1000 (5000)";
-  table = &kNi5000Table1000;
-  r0 = kR0High;
-}
+Ni5000Sensor1000::Ni5000Sensor1000() { BecomeThousandOhm("Ni 1000 (5000)", &kNi5000Table1000); }
 
 float Ni5000Sensor100::ResistanceAt(float temperature) const {
   return float(ScaledPolynomial(3, Nickel5000Coefficients, temperature));
@@ -107,11 +105,7 @@ float Ni5000Sensor100::ResistanceAt(float temperature) const {
 Ni6180Sensor100::Ni6180Sensor100()
     : SensorType("Ni 100 (6180)", &kNi6180Table100, 5, -60, 250, kR0Low) {}
 
-Ni6180Sensor1000::Ni6180Sensor1000() {
-  name = "Ni 1000 (6180)";
-  table = &kNi6180Table1000;
-  r0 = kR0High;
-}
+Ni6180Sensor1000::Ni6180Sensor1000() { BecomeThousandOhm("Ni 1000 (6180)", &kNi6180Table1000); }
 
 float Ni6180Sensor100::ResistanceAt(float temperature) const {
   return float(ScaledPolynomial(6, Nickel6180Coefficients, temperature));

@@ -35,6 +35,10 @@ class SensorType {
   SensorType(const char* name, const SensorTable* table, int32_t code, int32_t minTemp,
              int32_t maxTemp, double r0);
 
+  // What a 1000 ohm type's constructor does after its family's 100 ohm one:
+  // another name, table and nominal resistance; code and range stay.
+  void BecomeThousandOhm(const char* thousandName, const SensorTable* thousandTable);
+
   // r0 (c0 + c1 t + ... + cn t^n), by Horner's rule in double.
   double ScaledPolynomial(int n, const double* c, double t) const;
   // r0 (c0 + c1 t + ... + c(n-1) t^(n-1) + cn (t - 100) t^n), the same way.
