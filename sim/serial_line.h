@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,10 @@
 #include "transmitter/comm_settings.h"
 
 namespace sim {
+
+// Whether `userEnd` has the rate and the parity of `comm`, as far as a
+// pseudo-terminal keeps them: none and even are one parity there.
+bool LineStateMatches(const termios& userEnd, const CommSettings& comm);
 
 class SerialLine {
  public:
@@ -28,6 +33,10 @@ class SerialLine {
   // A symbolic link at `path` to the terminal the user opens; removed again
   // when the line closes.
   bool Link(const std::string& path, std::string& error);
+
+  // Whether requests sent now reach the transmitter at `comm`: a terminal
+  // device is set to it; a pseudo-terminal's user end must be.
+  bool UserEndAt(const CommSettings& comm) const;
 
   int Fd() const { return fd; }
   const std::string& DevicePath() const { return devicePath; }
