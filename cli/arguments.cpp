@@ -1,0 +1,364 @@
+#include "cli/arguments.h"
+
+#include <cctype>
+#include <functional>
+#include <set>
+
+#include "transmitter/registers.h"
+#include "transmitter/transmitter.h"
+
+namespace {
+
+const char* const kParityOptionNames[kParityIndexCount] = {"none", "odd", "even", "mark"};
+
+constexpr uint64_t kMsPerSecond = 1000;
+constexpr size_t kIntervalDecimals = 3;  // milliseconds
+constexpr uint64_t kMinLogIntervalMs = 100;
+constexpr uint64_t kMaxLogIntervalSeconds = 24 * 3600;
+constexpr uint64_t kMaxLogCount = UINT32_MAX;
+constexpr uint64_t kMinScanWaitMs = 1;
+constexpr uint64_t kMaxScanWaitMs = 1000;
+constexpr size_t kMaxDigits = 10;  // enough for any 32-bit value
+
+// Stores one option's value; false with `why` when it is out of bounds.
+using Store = std::function<bool(const std::string& value, Arguments& arguments, std::string& why)>;
+
+struct OptionSpec {
+  const char* name;  // without "--"
+  bool takesValue;
+  Store store;
+};
+
+// Decimal digits only, within [min, max].
+bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.size() > kMaxDigits) return false;
+  value = 0;
+  for (char c : text) {
+    if (!std::isdigit(uint8_t(c))) return false;
+    value = value * 10 + uint64_t(c - '0');
+  }
+  return value >= min && value <= max;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool Whole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value, std::string& why) {
+  if (ParseWhole(text, min, max, value)) return true;
+  why = Quoted(text) + " is not a whole number from " + std::to_string(min) + " to " +
+        std::to_string(max);
+  return false;
+}
+
+bool Address(const std::string& text, uint8_t& address, std::string& why) {
+  uint64_t value;
+  if (!Whole(text, kMinSlaveAddress, kMaxSlaveAddress, value, why)) return false;
+  address = uint8_t(value);
+  return true;
+}
+
+bool BaudIndex(const std::string& text, uint8_t& index, std::string& why) {
+  uint64_t value;
+  if (ParseWhole(text, 0, UINT32_MAX, value)) {
+    for (uint8_t i = 0; i < kBaudIndexCount; ++i) {
+      if (BaudRateTable[i] == value) {
+        index = i;
+        return true;
+      }
+    }
+  }
+  why = Quoted(text) + " is not a rate the transmitter speaks (";
+  for (uint8_t i = 0; i < kBaudIndexCount; ++i)
+    why += (i ? ", " : "") + std::to_string(BaudRateTable[i]);
+  why += ")";
+  return false;
+}
+
+bool ParityIndex(const std::string& text, uint8_t& index, std::string& why) {
+  std::string lower;
+  for (char c : text)
+    lower += char(std::tolower(uint8_t(c)));
+  for (uint8_t i = 0; i < kParityIndexCount; ++i) {
+    if (lower == kParityOptionNames[i]) {
+      index = i;
+      return true;
+    }
+  }
+  why = Quoted(text) + " is not a parity (none, odd, even or mark)";
+  return false;
+}
+
+// Seconds with up to three decimals, as milliseconds.
+bool IntervalMs(const std::string& text, uint32_t& ms, std::string& why) {
+  const size_t point = text.find('.');
+  const bool hasPoint = point != std::string::npos;
+  const std::string whole = text.substr(0, point);
+  std::string fraction = hasPoint ? text.substr(point + 1) : "";
+  uint64_t seconds = 0, thousandths = 0;
+  bool ok = ParseWhole(whole, 0, kMaxLogIntervalSeconds, seconds) &&
+            fraction.size() <= kIntervalDecimals && !(hasPoint && fraction.empty());
+  if (ok && hasPoint) {
+    fraction.append(kIntervalDecimals - fraction.size(), '0');
+    ok = ParseWhole(fraction, 0, kMsPerSecond - 1, thousandths);
+  }
+  const uint64_t total = seconds * kMsPerSecond + thousandths;
+  if (ok && total >= kMinLogIntervalMs && total <= kMaxLogIntervalSeconds * kMsPerSecond) {
+    ms = uint32_t(total);
+    return true;
+  }
+  why = Quoted(text) + " is not a number of seconds from 0.1 to " +
+        std::to_string(kMaxLogIntervalSeconds) + " with at most three decimals";
+  return false;
+}
+
+bool Port(const std::string& text, std::string& port, std::string& why) {
+  if (text.empty()) {
+    why = "the port name is empty";
+    return false;
+  }
+  if (text.size() > size_t(Transmitter::kMaxPortNameLength)) {
+    why = "the port name is longer than " + std::to_string(Transmitter::kMaxPortNameLength) +
+          " characters";
+    return false;
+  }
+  port = text;
+  return true;
+}
+
+// The options that say how the transmitter is reached, for the command's
+// own LinkOptions.
+LinkOptions& LinkOf(Arguments& arguments) {
+  switch (arguments.command) {
+    case Command::kInfo: return arguments.info.link;
+    case Command::kLog: return arguments.log.link;
+    default: return arguments.set.link;
+  }
+}
+
+void AddLinkSpecs(std::vector<OptionSpec>& specs) {
+  specs.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return Port(v, LinkOf(a).port, why);
+                   }});
+  specs.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return BaudIndex(v, LinkOf(a).comm.baudIndex, why);
+                   }});
+  specs.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return ParityIndex(v, LinkOf(a).comm.parityIndex, why);
+                   }});
+  specs.push_back({"address", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return Address(v, LinkOf(a).comm.address, why);
+                   }});
+}
+
+void AddSetSpecs(std::vector<OptionSpec>& specs, const SensorCatalogue& catalogue) {
+  specs.push_back(
+      {"wiring", true, [](const std::string& v, Arguments& a, std::string& why) {
+         uint64_t wires;
+         if (!ParseWhole(v, kFewestWires, kFewestWires + zv3::kWiringCount - 1, wires)) {
+           why = Quoted(v) + " is not a number of wires (2, 3 or 4)";
+           return false;
+         }
+         a.set.wiring = uint16_t(wires - kFewestWires);
+         return true;
+       }});
+  specs.push_back(
+      {"sensor", true, [&catalogue](const std::string& v, Arguments& a, std::string& why) {
+         std::string names;
+         catalogue.ForEach([&](const SensorType& type) {
+           if (v == type.Name()) a.set.sensor = &type;
+           names += (names.empty() ? "" : ", ") + Quoted(type.Name());
+         });
+         if (a.set.sensor != nullptr) return true;
+         why = Quoted(v) + " is not a sensor type of the catalogue (" + names + ")";
+         return false;
+       }});
+  specs.push_back({"filter", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t seconds;
+                     if (!Whole(v, 0, zv3::kMaxFilterSeconds, seconds, why)) return false;
+                     a.set.filter = uint16_t(seconds);
+                     return true;
+                   }});
+  specs.push_back({"new-address", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t address;
+                     if (!Address(v, address, why)) return false;
+                     a.set.newAddress = address;
+                     return true;
+                   }});
+  specs.push_back({"new-baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!BaudIndex(v, index, why)) return false;
+                     a.set.newBaudIndex = index;
+                     return true;
+                   }});
+  specs.push_back({"new-parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!ParityIndex(v, index, why)) return false;
+                     a.set.newParityIndex = index;
+                     return true;
+                   }});
+  specs.push_back({"restart", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.set.restart = true;
+                     return true;
+                   }});
+}
+
+void AddLogSpecs(std::vector<OptionSpec>& specs) {
+  specs.push_back({"interval", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return IntervalMs(v, a.log.intervalMs, why);
+                   }});
+  specs.push_back({"count", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t count;
+                     if (!Whole(v, 1, kMaxLogCount, count, why)) return false;
+                     a.log.count = uint32_t(count);
+                     return true;
+                   }});
+  specs.push_back({"csv", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.log.csv = true;
+                     return true;
+                   }});
+}
+
+void AddScanSpecs(std::vector<OptionSpec>& specs) {
+  specs.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return Port(v, a.scan.port, why);
+                   }});
+  specs.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t ms;
+                     if (!Whole(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;
+                     a.scan.waitMs = uint32_t(ms);
+                     return true;
+                   }});
+}
+
+std::vector<OptionSpec> SpecsOf(Command command, const SensorCatalogue& catalogue) {
+  std::vector<OptionSpec> specs;
+  switch (command) {
+    case Command::kInfo:
+      AddLinkSpecs(specs);
+      specs.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
+                         a.info.json = true;
+                         return true;
+                       }});
+      break;
+    case Command::kSet:
+      AddLinkSpecs(specs);
+      AddSetSpecs(specs, catalogue);
+      break;
+    case Command::kLog:
+      AddLinkSpecs(specs);
+      AddLogSpecs(specs);
+      break;
+    case Command::kScan: AddScanSpecs(specs); break;
+    case Command::kNone: break;
+  }
+  return specs;
+}
+
+struct CommandName {
+  const char* name;
+  Command command;
+};
+
+constexpr CommandName kCommands[] = {
+    {"info", Command::kInfo},
+    {"set", Command::kSet},
+    {"log", Command::kLog},
+    {"scan", Command::kScan},
+};
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// What a command needs beyond single options.
+bool CheckComplete(const Arguments& arguments, const std::string& portName, std::string& error) {
+  if (portName.empty()) {
+    error = "--port is required";
+    return false;
+  }
+  const SetOptions& set = arguments.set;
+  if (arguments.command == Command::kSet && !set.wiring && set.sensor == nullptr && !set.filter &&
+      !set.ChangesComm() && !set.restart) {
+    error =
+        "nothing to set: give --wiring, --sensor, --filter, --new-address, --new-baud, "
+        "--new-parity or --restart";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* ParityOptionName(uint8_t parityIndex) {
+  return parityIndex < kParityIndexCount ? kParityOptionNames[parityIndex] : "?";
+}
+
+bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue& catalogue,
+                    Arguments& arguments, std::string& error) {
+  arguments = Arguments();
+  if (args.empty()) {
+    error = "no command given: info, set, log or scan (see zv3 --help)";
+    return false;
+  }
+  if (IsHelp(args[0])) {
+    arguments.help = true;
+    return true;
+  }
+  for (const CommandName& entry : kCommands) {
+    if (args[0] == entry.name) arguments.command = entry.command;
+  }
+  if (arguments.command == Command::kNone) {
+    error = "unknown command \"" + args[0] + "\": info, set, log or scan (see zv3 --help)";
+    return false;
+  }
+  const std::string command = args[0];
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      arguments.help = true;
+      return true;
+    }
+  }
+
+  const std::vector<OptionSpec> specs = SpecsOf(arguments.command, catalogue);
+  std::set<std::string> given;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.compare(0, 2, "--") != 0) {
+      error = "unexpected argument \"" + arg + "\" (see zv3 " + command + " --help)";
+      return false;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : specs) {
+      if (name == candidate.name) spec = &candidate;
+    }
+    if (spec == nullptr) {
+      error = "zv3 " + command + " has no option --" + name + " (see zv3 " + command + " --help)";
+      return false;
+    }
+    if (!given.insert(name).second) {
+      error = "--" + name + " is given twice";
+      return false;
+    }
+    std::string value;
+    if (spec->takesValue) {
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        error = "--" + name + " needs a value";
+        return false;
+      }
+    } else if (equals != std::string::npos) {
+      error = "--" + name + " takes no value";
+      return false;
+    }
+    std::string why;
+    if (!spec->store(value, arguments, why)) {
+      error = "--" + name + ": " + why;
+      return false;
+    }
+  }
+  const std::string& port =
+      arguments.command == Command::kScan ? arguments.scan.port : LinkOf(arguments).port;
+  return CheckComplete(arguments, port, error);
+}

@@ -1,0 +1,94 @@
+// zv3 scan: one identity request to each address at each rate and parity,
+// in the plan's order, with the plan's short time-out.
+#include "cli/commands.h"
+#include "cli/connection.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/scan_plan.h"
+#include "cli/stop_request.h"
+#include "cli/value_text.h"
+#include "transmitter/transmitter_steps.h"
+
+namespace {
+
+std::string SettingText(const LineSetting& setting) {
+  return IntText(int32_t(BaudRateTable[setting.baudIndex])) + " bit/s, " +
+         ParityText(setting.parityIndex) + " parity";
+}
+
+// A line that the next one overwrites, on a terminal only.
+class Progress {
+ public:
+  Progress() : shown(ErrIsTerminal()) {}
+  ~Progress() { Clear(); }
+
+  void Setting(const LineSetting& setting) {
+    if (!shown) PrintErr("Trying " + SettingText(setting) + ", addresses 1-247.\n");
+  }
+  void Address(const LineSetting& setting, uint8_t address) {
+    if (!shown) return;
+    const std::string text =
+        SettingText(setting) + ": address " + std::to_string(address) + " of 247";
+    PrintErr("\r" + text + std::string(width > text.size() ? width - text.size() : 0, ' '));
+    width = text.size();
+  }
+  // Before any other line.
+  void Clear() {
+    if (!shown || width == 0) return;
+    PrintErr("\r" + std::string(width, ' ') + "\r");
+    width = 0;
+  }
+
+ private:
+  const bool shown;
+  size_t width = 0;
+};
+
+}  // namespace
+
+int RunScan(const ScanOptions& options) {
+  Transmitter transmitter;
+  if (!transmitter.Open(options.port.c_str())) {
+    PrintError("cannot open the port " + options.port);
+    return kExitNoPort;
+  }
+  const std::vector<LineSetting> order = ScanOrder();
+  PrintErr("Scanning " + options.port + ": " + std::to_string(kBaudIndexCount) + " rates, " +
+           std::to_string(kParityIndexCount) + " parities, " + std::to_string(kScanAddressCount) +
+           " addresses each (" + std::to_string(order.size() * kScanAddressCount) +
+           " tries); at most " + DurationText(WorstCaseMs(order, options.waitMs)) + ".\n");
+  CatchStopRequests();
+
+  Progress progress;
+  for (const LineSetting& setting : order) {
+    progress.Setting(setting);
+    const uint32_t rate = BaudRateTable[setting.baudIndex];
+    const COMMTIMEOUTS timeouts = ScanTimeouts(rate, options.waitMs);
+    for (unsigned address = kMinSlaveAddress; address <= kMaxSlaveAddress; ++address) {
+      if (StopRequested()) {
+        progress.Clear();
+        PrintError("scan stopped before a ZV3 was found");
+        return kExitStopped;
+      }
+      progress.Address(setting, uint8_t(address));
+      transmitter.Configure(rate, setting.parityIndex, uint8_t(address), timeouts);
+      const char* identity = transmitter.ReadIdentity();
+      if (identity == nullptr) continue;
+      progress.Clear();
+      if (!IsZv3(identity)) {
+        PrintErr("Address " + std::to_string(address) + " at " + SettingText(setting) +
+                 " reports \"" + IdentityText(identity) + "\": not a ZV3.\n");
+        continue;
+      }
+      PrintOut("Found a ZV3 at " +
+               CommText(setting.baudIndex, setting.parityIndex, uint8_t(address)) +
+               ".\nConnect with: --port " + options.port + " --baud " + std::to_string(rate) +
+               " --parity " + ParityOptionName(setting.parityIndex) + " --address " +
+               std::to_string(address) + "\n");
+      return kExitOk;
+    }
+  }
+  progress.Clear();
+  PrintError("no ZV3 answered at any rate, parity or address");
+  return kExitFailure;
+}
