@@ -221,6 +221,18 @@ void AddScanSpecs(std::vector<OptionSpec>& specs) {
   specs.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return Port(v, a.scan.port, why);
                    }});
+  specs.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!BaudIndex(v, index, why)) return false;
+                     a.scan.baudIndex = index;
+                     return true;
+                   }});
+  specs.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!ParityIndex(v, index, why)) return false;
+                     a.scan.parityIndex = index;
+                     return true;
+                   }});
   specs.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t ms;
                      if (!Whole(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;

@@ -55,6 +55,9 @@ constexpr uint32_t kDefaultScanWaitMs = 20;
 struct ScanOptions {
   std::string port;
   uint32_t waitMs = kDefaultScanWaitMs;
+  // Given: only this rate or parity is tried.
+  std::optional<uint8_t> baudIndex;
+  std::optional<uint8_t> parityIndex;
 };
 
 struct Arguments {

@@ -14,26 +14,33 @@ std::string Rates() {
   return rates;
 }
 
+std::string AddressRange() {
+  return std::to_string(kMinSlaveAddress) + "-" + std::to_string(kMaxSlaveAddress);
+}
+
 std::string LinkHelp() {
   return "How the transmitter is reached (the window tool's defaults):\n"
          "  --port P            the serial port: COM5 on Windows; /dev/ttyUSB0, ttyUSB0\n"
          "                      or the path of a link to a terminal on Linux\n"
          "  --baud B            " +
-         Rates() + " (default " + std::to_string(BaudRateTable[kDefaultCommSettings.baudIndex]) +
+         Rates() + "\n                      (default " +
+         std::to_string(BaudRateTable[kDefaultCommSettings.baudIndex]) +
          ")\n"
          "  --parity P          none, odd, even or mark (default " +
          ParityOptionName(kDefaultCommSettings.parityIndex) +
          ")\n"
-         "  --address A         slave address 1-247 (default " +
-         std::to_string(kDefaultCommSettings.address) + ")\n";
+         "  --address A         slave address " +
+         AddressRange() + " (default " + std::to_string(kDefaultCommSettings.address) + ")\n";
 }
 
 std::string ExitHelp() {
   return "Exit status: " + std::to_string(kExitOk) + " done; " + std::to_string(kExitFailure) +
-         " the transmitter did not answer, is not a ZV3, refused\n"
-         "a request or did not read back as written; " +
-         std::to_string(kExitUsage) + " a bad command line (nothing sent); " +
-         std::to_string(kExitNoPort) + " the port\ncannot be opened.\n";
+         " the transmitter did not answer, is not a ZV3,\n"
+         "refused a request or did not read back as written; " +
+         std::to_string(kExitUsage) +
+         " a bad command line\n"
+         "(nothing sent); " +
+         std::to_string(kExitNoPort) + " the port cannot be opened.\n";
 }
 
 std::string ProgramHelp() {
@@ -88,7 +95,9 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          sensors + "  --filter S          input filter 0-" +
          std::to_string(zv3::kMaxFilterSeconds) +
          " s\n"
-         "  --new-address A     the transmitter's own address, 1-247\n"
+         "  --new-address A     the transmitter's own address, " +
+         AddressRange() +
+         "\n"
          "  --new-baud B        its own rate\n"
          "  --new-parity P      its own parity\n"
          "  --restart           restart it last, then find it at the settings it holds\n"
@@ -97,7 +106,7 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          "they are written after the input (whose wiring change restarts it). Without\n"
          "--restart the transmitter goes on answering at the old ones until then.\n"
          "The first request the transmitter refuses ends the command with exit status\n"
-         "1, naming it; nothing after it is sent.\n"
+         "1, naming it; no later change is sent.\n"
          "\n" +
          ExitHelp();
 }
@@ -126,9 +135,10 @@ std::string ScanHelp() {
   std::string rates;
   for (size_t i = 0; i < order.size(); i += kParityIndexCount)
     rates += (rates.empty() ? "" : ", ") + std::to_string(BaudRateTable[order[i].baudIndex]);
-  return "usage: zv3 scan --port P [--wait MS]\n"
-         "Finds a ZV3 whose address, rate or parity is unknown: it asks every address\n"
-         "1-247 for its identity at each rate and parity, the likely ones first, and\n"
+  return "usage: zv3 scan --port P [--baud B] [--parity P] [--wait MS]\n"
+         "Finds a ZV3 whose address, rate or parity is unknown: it asks every address\n" +
+         AddressRange() +
+         " for its identity at each rate and parity, the likely ones first, and\n"
          "stops at the first ZV3, printing the options that reach it. The rates in\n"
          "order: " +
          rates +
@@ -139,6 +149,8 @@ std::string ScanHelp() {
          ").\n"
          "\n"
          "  --port P            the serial port\n"
+         "  --baud B            try this rate only\n"
+         "  --parity P          try this parity only (none, odd, even or mark)\n"
          "  --wait MS           how long an address may take to begin its answer after\n"
          "                      the request, 1-1000 ms (default " +
          std::to_string(kDefaultScanWaitMs) +

@@ -16,6 +16,10 @@ std::string SettingText(const LineSetting& setting) {
          ParityText(setting.parityIndex) + " parity";
 }
 
+std::string Count(size_t count, const char* one, const char* more) {
+  return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
 // A line that the next one overwrites, on a terminal only.
 class Progress {
  public:
@@ -23,12 +27,15 @@ class Progress {
   ~Progress() { Clear(); }
 
   void Setting(const LineSetting& setting) {
-    if (!shown) PrintErr("Trying " + SettingText(setting) + ", addresses 1-247.\n");
+    if (!shown) {
+      PrintErr("Trying " + SettingText(setting) + ", addresses " +
+               std::to_string(kMinSlaveAddress) + "-" + std::to_string(kMaxSlaveAddress) + ".\n");
+    }
   }
   void Address(const LineSetting& setting, uint8_t address) {
     if (!shown) return;
-    const std::string text =
-        SettingText(setting) + ": address " + std::to_string(address) + " of 247";
+    const std::string text = SettingText(setting) + ": address " + std::to_string(address) +
+                             " of " + std::to_string(kMaxSlaveAddress);
     PrintErr("\r" + text + std::string(width > text.size() ? width - text.size() : 0, ' '));
     width = text.size();
   }
@@ -52,11 +59,13 @@ int RunScan(const ScanOptions& options) {
     PrintError("cannot open the port " + options.port);
     return kExitNoPort;
   }
-  const std::vector<LineSetting> order = ScanOrder();
-  PrintErr("Scanning " + options.port + ": " + std::to_string(kBaudIndexCount) + " rates, " +
-           std::to_string(kParityIndexCount) + " parities, " + std::to_string(kScanAddressCount) +
-           " addresses each (" + std::to_string(order.size() * kScanAddressCount) +
-           " tries); at most " + DurationText(WorstCaseMs(order, options.waitMs)) + ".\n");
+  const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
+  const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
+  PrintErr("Scanning " + options.port + ": " + Count(rates, "rate", "rates") + ", " +
+           Count(order.size() / rates, "parity", "parities") + ", " +
+           Count(kScanAddressCount, "address", "addresses") + " each (" +
+           Count(order.size() * kScanAddressCount, "try", "tries") + "); at most " +
+           DurationText(WorstCaseMs(order, options.waitMs)) + ".\n");
   CatchStopRequests();
 
   Progress progress;

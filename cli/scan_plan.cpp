@@ -18,7 +18,8 @@ uint32_t CeilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
 
 }  // namespace
 
-std::vector<LineSetting> ScanOrder() {
+std::vector<LineSetting> ScanOrder(std::optional<uint8_t> onlyBaud,
+                                   std::optional<uint8_t> onlyParity) {
   std::vector<uint8_t> rates = {kDefaultCommSettings.baudIndex};
   for (int step = 1; rates.size() < kBaudIndexCount; ++step) {
     const int faster = kDefaultCommSettings.baudIndex + step;
@@ -28,8 +29,11 @@ std::vector<LineSetting> ScanOrder() {
   }
   std::vector<LineSetting> order;
   for (uint8_t rate : rates) {
-    for (uint8_t parity : kParityOrder)
-      order.push_back({rate, parity});
+    for (uint8_t parity : kParityOrder) {
+      if (onlyBaud.value_or(rate) == rate && onlyParity.value_or(parity) == parity) {
+        order.push_back({rate, parity});
+      }
+    }
   }
   return order;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct LineSetting {
   uint8_t baudIndex, parityIndex;
 };
 
-std::vector<LineSetting> ScanOrder();
+// With `onlyBaud` or `onlyParity`, the settings with that rate or parity.
+std::vector<LineSetting> ScanOrder(std::optional<uint8_t> onlyBaud = {},
+                                   std::optional<uint8_t> onlyParity = {});
 
 // One try is one identity request to one address. Its reply must begin
 // within the time the request takes on the line, the silence after it and
