@@ -29,9 +29,9 @@ TEST_F(ArgumentsTest, InfoTakesTheLinkAndJson) {
   EXPECT_FALSE(arguments.info.json);
 
   ASSERT_TRUE(Parse({"info", "--json", "--baud=115200", "--parity", "MARK", "--address", "247",
-                     "--port=/dev/ttyUSB0"}))
+                     "--port=ttyUSB0"}))
       << error;
-  EXPECT_EQ(arguments.info.link.port, "/dev/ttyUSB0");
+  EXPECT_EQ(arguments.info.link.port, "ttyUSB0");
   EXPECT_EQ(BaudRateTable[arguments.info.link.comm.baudIndex], 115200u);
   EXPECT_EQ(arguments.info.link.comm.parityIndex, MARKPARITY);
   EXPECT_EQ(arguments.info.link.comm.address, 247);
