@@ -1,7 +1,8 @@
 // zv3.exe under Wine against the simulator, linked as COM ports of the
 // test prefix: COM31 a ZV3 as it comes up, COM32 a device that reports
-// "ZV4". The output goes to files, so it is what a script on Windows gets:
-// Windows-1250 with CR LF line ends.
+// "ZV4". Mostly the output goes to files, so it is what a script on
+// Windows gets: Windows-1250 with CR LF line ends. The console tests give
+// it a console window and read what the window shows.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -13,6 +14,9 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include "tests/support/stopwatch.h"
 
 namespace {
 
@@ -154,6 +158,131 @@ TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
   EXPECT_EQ(sensor.status, 2u);
   EXPECT_TRUE(Contains(sensor.err, "\"Pt 1000\" is not a sensor type of the catalogue"))
       << sensor.err;
+}
+
+// zv3 on a console of the test's own.
+class Zv3ConsoleTest : public ::testing::Test {
+ protected:
+  // Once, and kept: under Wine the process's own output stops after a
+  // FreeConsole of an allocated console.
+  static void SetUpTestSuite() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+    FreeConsole();
+    allocated = AllocConsole() != FALSE;
+    // The test's own output stays where it goes.
+    SetStdHandle(STD_OUTPUT_HANDLE, out);
+    SetStdHandle(STD_ERROR_HANDLE, err);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(allocated);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inherit, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    // A clean screen for each test.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(screen, L' ', DWORD(info.dwSize.X) * DWORD(info.dwSize.Y),
+                                COORD{0, 0}, &done);
+    SetConsoleCursorPosition(screen, COORD{0, 0});
+  }
+  void TearDown() override {
+    if (process.hProcess != nullptr) {
+      TerminateProcess(process.hProcess, 255);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+    CloseHandle(screen);
+    CloseHandle(input);
+  }
+
+  void Start(const std::string& arguments) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = screen;
+    startup.hStdError = screen;
+    const std::string program = Zv3Path();
+    std::string commandLine = "\"" + program + "\" " + arguments;
+    ASSERT_TRUE(CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &process));
+  }
+  DWORD Finish() {
+    DWORD status = DWORD(-1);
+    if (WaitForSingleObject(process.hProcess, kRunWaitMs) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process.hProcess, &status);
+    }
+    return status;
+  }
+  // The lines of the screen buffer down to the cursor, without trailing blanks.
+  std::vector<std::wstring> Screen() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    std::vector<std::wstring> lines;
+    if (!GetConsoleScreenBufferInfo(screen, &info)) return lines;
+    for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
+      std::wstring line(size_t(info.dwSize.X), L' ');
+      DWORD got = 0;
+      ReadConsoleOutputCharacterW(screen, line.data(), DWORD(line.size()), COORD{0, y}, &got);
+      line.resize(line.find_last_not_of(L' ') + 1);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  static bool allocated;
+  HANDLE screen = INVALID_HANDLE_VALUE, input = INVALID_HANDLE_VALUE;
+  PROCESS_INFORMATION process = {};
+};
+
+bool Zv3ConsoleTest::allocated = false;
+
+bool Shows(const std::vector<std::wstring>& lines, const std::wstring& line) {
+  for (const std::wstring& shown : lines) {
+    if (shown == line) return true;
+  }
+  return false;
+}
+
+TEST_F(Zv3ConsoleTest, TheConsoleShowsTheWindowToolsTexts) {
+  Start("info --port COM31");
+  EXPECT_EQ(Finish(), 0u);
+  const std::vector<std::wstring> lines = Screen();
+  EXPECT_TRUE(Shows(lines, L"Wiring:            T\u0159\u00eddr\u00e1t"));
+  EXPECT_TRUE(Shows(lines, L"Sensor:            Pt 100 (3850)"));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[11].substr(0, 19), L"Temperature [\u00b0C]:  ");
+}
+
+TEST_F(Zv3ConsoleTest, ScanProgressIsClearedFromTheConsole) {
+  Start("scan --port COM31 --baud 19200 --parity even");
+  EXPECT_EQ(Finish(), 0u);
+  const std::vector<std::wstring> lines = Screen();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(0, 16), L"Scanning COM31: ");
+  EXPECT_EQ(lines[1], L"Found a ZV3 at 19200 bit/s, Even parity, address 1.");
+  EXPECT_EQ(lines[2], L"Connect with: --port COM31 --baud 19200 --parity even --address 1");
+}
+
+TEST_F(Zv3ConsoleTest, CtrlCEndsTheLogCleanly) {
+  Start("log --port COM31 --interval 0.2");
+  Stopwatch clock;
+  while (Screen().size() < 2 && clock.ElapsedMs() < kRunWaitMs)
+    PauseMs(50);
+  ASSERT_GE(Screen().size(), 2u);
+  // To the console's every process: this one lets it pass.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_EQ(Finish(), 0u);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  const std::vector<std::wstring> lines = Screen();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), std::to_wstring(lines.size() - 1) + L" readings, 0 missed.");
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_EQ(lines[i].substr(lines[i].size() - 3), L" \u00b0C") << i;
 }
 
 }  // namespace
