@@ -20,7 +20,8 @@ std::string Count(size_t count, const char* one, const char* more) {
   return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
-// A line that the next one overwrites, on a terminal only.
+// A line that the next one overwrites, on a terminal only; elsewhere a
+// line for each setting.
 class Progress {
  public:
   Progress() : shown(ErrIsTerminal()) {}
@@ -51,10 +52,50 @@ class Progress {
   size_t width = 0;
 };
 
-}  // namespace
+enum class TryOutcome { kSilent, kZv3, kOther };
 
-int RunScan(const ScanOptions& options) {
+class Scanner {
+ public:
+  explicit Scanner(const ScanOptions& options) : options(options) {}
+
+  int Run();
+
+ private:
+  TryOutcome Try(const LineSetting& setting, uint8_t address);
+
+  const ScanOptions& options;
   Transmitter transmitter;
+  Progress progress;
+  bool lateTold = false;
+};
+
+TryOutcome Scanner::Try(const LineSetting& setting, uint8_t address) {
+  const uint32_t rate = BaudRateTable[setting.baudIndex];
+  progress.Address(setting, address);
+  transmitter.Configure(rate, setting.parityIndex, address, ScanTimeouts(rate, options.waitMs));
+  if (transmitter.ReadIdentity() == nullptr) return TryOutcome::kSilent;
+  progress.Clear();
+  // A try's short time-out lets the late answer of a slow transmitter land
+  // in the next try, at another address: only what answers again within
+  // the master's full time-outs counts.
+  transmitter.Configure(rate, setting.parityIndex, address);
+  const char* identity = transmitter.ReadIdentity();
+  if (identity == nullptr) {
+    if (!lateTold) {
+      PrintError(
+          "an answer came after the scan's time-out; a slow transmitter or adapter may "
+          "need a longer --wait");
+      lateTold = true;
+    }
+    return TryOutcome::kSilent;
+  }
+  if (IsZv3(identity)) return TryOutcome::kZv3;
+  PrintErr("Address " + std::to_string(address) + " at " + SettingText(setting) + " reports \"" +
+           IdentityText(identity) + "\": not a ZV3.\n");
+  return TryOutcome::kOther;
+}
+
+int Scanner::Run() {
   if (!transmitter.Open(options.port.c_str())) {
     PrintError("cannot open the port " + options.port);
     return kExitNoPort;
@@ -68,36 +109,31 @@ int RunScan(const ScanOptions& options) {
            DurationText(WorstCaseMs(order, options.waitMs)) + ".\n");
   CatchStopRequests();
 
-  Progress progress;
   for (const LineSetting& setting : order) {
     progress.Setting(setting);
-    const uint32_t rate = BaudRateTable[setting.baudIndex];
-    const COMMTIMEOUTS timeouts = ScanTimeouts(rate, options.waitMs);
     for (unsigned address = kMinSlaveAddress; address <= kMaxSlaveAddress; ++address) {
       if (StopRequested()) {
         progress.Clear();
         PrintError("scan stopped before a ZV3 was found");
         return kExitStopped;
       }
-      progress.Address(setting, uint8_t(address));
-      transmitter.Configure(rate, setting.parityIndex, uint8_t(address), timeouts);
-      const char* identity = transmitter.ReadIdentity();
-      if (identity == nullptr) continue;
-      progress.Clear();
-      if (!IsZv3(identity)) {
-        PrintErr("Address " + std::to_string(address) + " at " + SettingText(setting) +
-                 " reports \"" + IdentityText(identity) + "\": not a ZV3.\n");
-        continue;
-      }
-      PrintOut("Found a ZV3 at " +
-               CommText(setting.baudIndex, setting.parityIndex, uint8_t(address)) +
-               ".\nConnect with: --port " + options.port + " --baud " + std::to_string(rate) +
-               " --parity " + ParityOptionName(setting.parityIndex) + " --address " +
-               std::to_string(address) + "\n");
+      if (Try(setting, uint8_t(address)) != TryOutcome::kZv3) continue;
+      PrintOut(
+          "Found a ZV3 at " + CommText(setting.baudIndex, setting.parityIndex, uint8_t(address)) +
+          ".\nConnect with: --port " + options.port + " --baud " +
+          std::to_string(BaudRateTable[setting.baudIndex]) + " --parity " +
+          ParityOptionName(setting.parityIndex) + " --address " + std::to_string(address) + "\n");
       return kExitOk;
     }
   }
   progress.Clear();
   PrintError("no ZV3 answered at any rate, parity or address");
   return kExitFailure;
+}
+
+}  // namespace
+
+int RunScan(const ScanOptions& options) {
+  Scanner scanner(options);
+  return scanner.Run();
 }

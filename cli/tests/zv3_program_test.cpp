@@ -376,14 +376,14 @@ TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
                             "Trying 19200 bit/s, Mark parity, addresses 1-247.",
                             "Trying 38400 bit/s, Even parity, addresses 1-247.",
                             "Trying 38400 bit/s, Odd parity, addresses 1-247."}));
-  // One identity request per try, and one answer.
+  // One identity request per try, and the one answered asked again.
   const Strings received = Received();
-  EXPECT_EQ(received.size(), 5u * 247 + 200);
+  EXPECT_EQ(received.size(), 5u * 247 + 200 + 1);
   EXPECT_EQ(std::count(received.begin(), received.end(), "4:0"), long(received.size()));
   int answers = 0;
   for (const std::string& line : sim->LogLines())
     answers += LogField(line, "dir") == "tx";
-  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(answers, 2);
 
   EXPECT_EQ(Zv3("info", {"--baud", "38400", "--parity", "odd", "--address", "200"}).status, 0);
 }
@@ -399,7 +399,27 @@ TEST_F(Zv3ProgramTest, ScanPassesOverADeviceThatIsNotAZv3) {
       << scan.err;
   EXPECT_TRUE(Contains(scan.err, "zv3: no ZV3 answered at any rate, parity or address\n"))
       << scan.err;
-  EXPECT_EQ(Received().size(), 247u);
+  EXPECT_EQ(Received().size(), 247u + 1);
+}
+
+// Answers 40 ms late: after the try's time-out at 115200 bit/s, within the
+// next try, to another address.
+TEST_F(Zv3ProgramTest, ALateAnswerIsNotTakenForTheNextAddress) {
+  StartSim(
+      {"--line-check", "--baud", "115200", "--parity", "mark", "--address", "5", "--delay", "40"});
+  const ProgramResult scan = Zv3("scan", {"--baud", "115200", "--parity", "mark"});
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(scan.out, "");
+  EXPECT_TRUE(Contains(scan.err,
+                       "zv3: an answer came after the scan's time-out; a slow transmitter or "
+                       "adapter may need a longer --wait\n"))
+      << scan.err;
+
+  const ProgramResult patient =
+      Zv3("scan", {"--baud", "115200", "--parity", "mark", "--wait", "80"});
+  EXPECT_EQ(patient.status, 0) << patient.err;
+  EXPECT_TRUE(Contains(patient.out, "Found a ZV3 at 115200 bit/s, Mark parity, address 5.\n"))
+      << patient.out;
 }
 
 TEST_F(Zv3ProgramTest, ScanShowsItsProgressOnATerminal) {
