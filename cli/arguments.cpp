@@ -1,24 +1,16 @@
 #include "cli/arguments.h"
 
-#include <cctype>
 #include <functional>
 #include <set>
 
+#include "cli/option_values.h"
 #include "transmitter/registers.h"
-#include "transmitter/transmitter.h"
 
 namespace {
 
-const char* const kParityOptionNames[kParityIndexCount] = {"none", "odd", "even", "mark"};
-
-constexpr uint64_t kMsPerSecond = 1000;
-constexpr size_t kIntervalDecimals = 3;  // milliseconds
-constexpr uint64_t kMinLogIntervalMs = 100;
-constexpr uint64_t kMaxLogIntervalSeconds = 24 * 3600;
 constexpr uint64_t kMaxLogCount = UINT32_MAX;
 constexpr uint64_t kMinScanWaitMs = 1;
 constexpr uint64_t kMaxScanWaitMs = 1000;
-constexpr size_t kMaxDigits = 10;  // enough for any 32-bit value
 
 // Stores one option's value; false with `why` when it is out of bounds.
 using Store = std::function<bool(const std::string& value, Arguments& arguments, std::string& why)>;
@@ -28,101 +20,6 @@ struct OptionSpec {
   bool takesValue;
   Store store;
 };
-
-// Decimal digits only, within [min, max].
-bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value) {
-  if (text.empty() || text.size() > kMaxDigits) return false;
-  value = 0;
-  for (char c : text) {
-    if (!std::isdigit(uint8_t(c))) return false;
-    value = value * 10 + uint64_t(c - '0');
-  }
-  return value >= min && value <= max;
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-bool Whole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value, std::string& why) {
-  if (ParseWhole(text, min, max, value)) return true;
-  why = Quoted(text) + " is not a whole number from " + std::to_string(min) + " to " +
-        std::to_string(max);
-  return false;
-}
-
-bool Address(const std::string& text, uint8_t& address, std::string& why) {
-  uint64_t value;
-  if (!Whole(text, kMinSlaveAddress, kMaxSlaveAddress, value, why)) return false;
-  address = uint8_t(value);
-  return true;
-}
-
-bool BaudIndex(const std::string& text, uint8_t& index, std::string& why) {
-  uint64_t value;
-  if (ParseWhole(text, 0, UINT32_MAX, value)) {
-    for (uint8_t i = 0; i < kBaudIndexCount; ++i) {
-      if (BaudRateTable[i] == value) {
-        index = i;
-        return true;
-      }
-    }
-  }
-  why = Quoted(text) + " is not a rate the transmitter speaks (";
-  for (uint8_t i = 0; i < kBaudIndexCount; ++i)
-    why += (i ? ", " : "") + std::to_string(BaudRateTable[i]);
-  why += ")";
-  return false;
-}
-
-bool ParityIndex(const std::string& text, uint8_t& index, std::string& why) {
-  std::string lower;
-  for (char c : text)
-    lower += char(std::tolower(uint8_t(c)));
-  for (uint8_t i = 0; i < kParityIndexCount; ++i) {
-    if (lower == kParityOptionNames[i]) {
-      index = i;
-      return true;
-    }
-  }
-  why = Quoted(text) + " is not a parity (none, odd, even or mark)";
-  return false;
-}
-
-// Seconds with up to three decimals, as milliseconds.
-bool IntervalMs(const std::string& text, uint32_t& ms, std::string& why) {
-  const size_t point = text.find('.');
-  const bool hasPoint = point != std::string::npos;
-  const std::string whole = text.substr(0, point);
-  std::string fraction = hasPoint ? text.substr(point + 1) : "";
-  uint64_t seconds = 0, thousandths = 0;
-  bool ok = ParseWhole(whole, 0, kMaxLogIntervalSeconds, seconds) &&
-            fraction.size() <= kIntervalDecimals && !(hasPoint && fraction.empty());
-  if (ok && hasPoint) {
-    fraction.append(kIntervalDecimals - fraction.size(), '0');
-    ok = ParseWhole(fraction, 0, kMsPerSecond - 1, thousandths);
-  }
-  const uint64_t total = seconds * kMsPerSecond + thousandths;
-  if (ok && total >= kMinLogIntervalMs && total <= kMaxLogIntervalSeconds * kMsPerSecond) {
-    ms = uint32_t(total);
-    return true;
-  }
-  why = Quoted(text) + " is not a number of seconds from 0.1 to " +
-        std::to_string(kMaxLogIntervalSeconds) + " with at most three decimals";
-  return false;
-}
-
-bool Port(const std::string& text, std::string& port, std::string& why) {
-  if (text.empty()) {
-    why = "the port name is empty";
-    return false;
-  }
-  if (text.size() > size_t(Transmitter::kMaxPortNameLength)) {
-    why = "the port name is longer than " + std::to_string(Transmitter::kMaxPortNameLength) +
-          " characters";
-    return false;
-  }
-  port = text;
-  return true;
-}
 
 // The options that say how the transmitter is reached, for the command's
 // own LinkOptions.
@@ -136,16 +33,16 @@ LinkOptions& LinkOf(Arguments& arguments) {
 
 void AddLinkSpecs(std::vector<OptionSpec>& specs) {
   specs.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
-                     return Port(v, LinkOf(a).port, why);
+                     return PortValue(v, LinkOf(a).port, why);
                    }});
   specs.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
-                     return BaudIndex(v, LinkOf(a).comm.baudIndex, why);
+                     return BaudIndexValue(v, LinkOf(a).comm.baudIndex, why);
                    }});
   specs.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
-                     return ParityIndex(v, LinkOf(a).comm.parityIndex, why);
+                     return ParityIndexValue(v, LinkOf(a).comm.parityIndex, why);
                    }});
   specs.push_back({"address", true, [](const std::string& v, Arguments& a, std::string& why) {
-                     return Address(v, LinkOf(a).comm.address, why);
+                     return AddressValue(v, LinkOf(a).comm.address, why);
                    }});
 }
 
@@ -173,25 +70,25 @@ void AddSetSpecs(std::vector<OptionSpec>& specs, const SensorCatalogue& catalogu
        }});
   specs.push_back({"filter", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t seconds;
-                     if (!Whole(v, 0, zv3::kMaxFilterSeconds, seconds, why)) return false;
+                     if (!WholeValue(v, 0, zv3::kMaxFilterSeconds, seconds, why)) return false;
                      a.set.filter = uint16_t(seconds);
                      return true;
                    }});
   specs.push_back({"new-address", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t address;
-                     if (!Address(v, address, why)) return false;
+                     if (!AddressValue(v, address, why)) return false;
                      a.set.newAddress = address;
                      return true;
                    }});
   specs.push_back({"new-baud", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
-                     if (!BaudIndex(v, index, why)) return false;
+                     if (!BaudIndexValue(v, index, why)) return false;
                      a.set.newBaudIndex = index;
                      return true;
                    }});
   specs.push_back({"new-parity", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
-                     if (!ParityIndex(v, index, why)) return false;
+                     if (!ParityIndexValue(v, index, why)) return false;
                      a.set.newParityIndex = index;
                      return true;
                    }});
@@ -203,11 +100,11 @@ void AddSetSpecs(std::vector<OptionSpec>& specs, const SensorCatalogue& catalogu
 
 void AddLogSpecs(std::vector<OptionSpec>& specs) {
   specs.push_back({"interval", true, [](const std::string& v, Arguments& a, std::string& why) {
-                     return IntervalMs(v, a.log.intervalMs, why);
+                     return IntervalValue(v, a.log.intervalMs, why);
                    }});
   specs.push_back({"count", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t count;
-                     if (!Whole(v, 1, kMaxLogCount, count, why)) return false;
+                     if (!WholeValue(v, 1, kMaxLogCount, count, why)) return false;
                      a.log.count = uint32_t(count);
                      return true;
                    }});
@@ -219,23 +116,23 @@ void AddLogSpecs(std::vector<OptionSpec>& specs) {
 
 void AddScanSpecs(std::vector<OptionSpec>& specs) {
   specs.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
-                     return Port(v, a.scan.port, why);
+                     return PortValue(v, a.scan.port, why);
                    }});
   specs.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
-                     if (!BaudIndex(v, index, why)) return false;
+                     if (!BaudIndexValue(v, index, why)) return false;
                      a.scan.baudIndex = index;
                      return true;
                    }});
   specs.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
-                     if (!ParityIndex(v, index, why)) return false;
+                     if (!ParityIndexValue(v, index, why)) return false;
                      a.scan.parityIndex = index;
                      return true;
                    }});
   specs.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t ms;
-                     if (!Whole(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;
+                     if (!WholeValue(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;
                      a.scan.waitMs = uint32_t(ms);
                      return true;
                    }});
@@ -297,10 +194,6 @@ bool CheckComplete(const Arguments& arguments, const std::string& portName, std:
 }
 
 }  // namespace
-
-const char* ParityOptionName(uint8_t parityIndex) {
-  return parityIndex < kParityIndexCount ? kParityOptionNames[parityIndex] : "?";
-}
 
 bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue& catalogue,
                     Arguments& arguments, std::string& error) {

@@ -74,7 +74,5 @@ struct Arguments {
 bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue& catalogue,
                     Arguments& arguments, std::string& error);
 
-// The command line name of a parity: "none", "odd", "even", "mark".
-const char* ParityOptionName(uint8_t parityIndex);
 // The wire count of a wiring register value: 0 is two-wire.
 constexpr unsigned kFewestWires = 2;

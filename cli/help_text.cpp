@@ -1,6 +1,7 @@
 #include "cli/help_text.h"
 
 #include "cli/exit_codes.h"
+#include "cli/option_values.h"
 #include "cli/scan_plan.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"

@@ -4,6 +4,7 @@
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/option_values.h"
 #include "cli/scan_plan.h"
 #include "cli/stop_request.h"
 #include "cli/value_text.h"

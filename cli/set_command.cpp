@@ -12,6 +12,7 @@
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/option_values.h"
 #include "cli/set_check.h"
 #include "cli/value_text.h"
 #include "transmitter/transmitter_steps.h"
