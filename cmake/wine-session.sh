@@ -3,7 +3,8 @@
 #
 # One Wine session for a build tree's Win32 tests: an Xvfb display, the
 # private prefix PREFIX (created on first use) and a persistent wine server.
-# What the test runner needs is written to STATE_DIR/env.
+# What the test runner needs is written to STATE_DIR/env. With ZV3_DISPLAY
+# set, that display is used instead of an Xvfb of its own.
 set -u
 action=$1 state=$2 prefix=$3
 
@@ -21,27 +22,41 @@ stop() {
 start() {
   stop
   mkdir -p "$state" "$prefix"
-  # Xvfb tells the display number it chose once it is ready.
   rm -f "$state/display"
-  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
-    3>"$state/display" >"$state/xvfb.log" 2>&1 </dev/null &
-  echo $! >"$state/xvfb.pid"
-  for _ in $(seq 100); do
-    [ -s "$state/display" ] && break
-    sleep 0.1
-  done
-  if [ ! -s "$state/display" ]; then
-    echo "wine-session: Xvfb did not start" >&2
-    cat "$state/xvfb.log" >&2
-    return 1
+  if [ -n "${ZV3_DISPLAY:-}" ]; then
+    display=$ZV3_DISPLAY
+  else
+    # Xvfb tells the display number it chose once it is ready.
+    setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
+      3>"$state/display" >"$state/xvfb.log" 2>&1 </dev/null &
+    echo $! >"$state/xvfb.pid"
+    for _ in $(seq 100); do
+      [ -s "$state/display" ] && break
+      sleep 0.1
+    done
+    if [ ! -s "$state/display" ]; then
+      echo "wine-session: Xvfb did not start" >&2
+      cat "$state/xvfb.log" >&2
+      return 1
+    fi
+    display=:$(head -n1 "$state/display")
   fi
 
+  # A Czech locale: Wine's ANSI code page is then Windows-1250, as on the
+  # Czech Windows the tool is made for. Compiled into the build tree, so
+  # the system's locales stay as they are.
+  if [ ! -d "$state/locale/cs_CZ.UTF-8" ]; then
+    mkdir -p "$state/locale"
+    localedef -i cs_CZ -f UTF-8 "$state/locale/cs_CZ.UTF-8" >"$state/localedef.log" 2>&1
+  fi
   cat >"$state/env" <<ENV
-DISPLAY=:$(head -n1 "$state/display")
+DISPLAY=$display
 WINEPREFIX=$prefix
 WINEARCH=win32
 WINEDEBUG=-all
 WINEDLLOVERRIDES=mscoree,mshtml=
+LANG=cs_CZ.UTF-8
+LOCPATH=$state/locale
 ENV
   set -a
   . "$state/env"
@@ -52,6 +67,11 @@ ENV
   if [ ! -f "$prefix/system.reg" ]; then
     echo "wine-session: creating the Wine prefix (once per build tree)"
     wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
+  fi
+  # The caption buttons of the frames Wine draws are Marlett glyphs.
+  fonts="$prefix/drive_c/windows/Fonts"
+  if [ -d "$fonts" ] && [ ! -f "$fonts/marlett.ttf" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
   fi
   # No window manager runs on the display: Wine draws the frames itself and
   # handles activation and focus as Windows does.

@@ -54,18 +54,20 @@ Expansion Expand(float value) {
   std::string digits = std::to_string(mantissa);
   Expansion expansion;
   if (exponent >= 0) {
-    for (int i = 0; i < exponent; ++i) Multiply(digits, 2);
+    for (int i = 0; i < exponent; ++i)
+      Multiply(digits, 2);
     expansion.integer = digits;
     return expansion;
   }
   // m / 2^k = m * 5^k / 10^k: the last k digits of m * 5^k are the fraction.
   const size_t k = size_t(-exponent);
-  for (size_t i = 0; i < k; ++i) Multiply(digits, 5);
+  for (size_t i = 0; i < k; ++i)
+    Multiply(digits, 5);
   if (digits.size() < k + 1) digits.insert(0, k + 1 - digits.size(), '0');
   expansion.integer = digits.substr(0, digits.size() - k);
   expansion.fraction = digits.substr(digits.size() - k);
-  expansion.integer.erase(0, std::min(expansion.integer.find_first_not_of('0'),
-                                      expansion.integer.size() - 1));
+  expansion.integer.erase(
+      0, std::min(expansion.integer.find_first_not_of('0'), expansion.integer.size() - 1));
   return expansion;
 }
 
@@ -113,7 +115,8 @@ void FormatInt(char (&text)[kIntTextSize], int32_t value) {
   } while (magnitude != 0);
   char* at = text;
   if (value < 0) *at++ = '-';
-  while (count > 0) *at++ = digits[--count];
+  while (count > 0)
+    *at++ = digits[--count];
   *at = '\0';
 }
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kIntTextSize = 15;      // at most 11 characters and the terminator
-constexpr size_t kRealTextSize = 31;     // at most 30 characters and the terminator
-constexpr size_t kVersionTextSize = 6;   // at most 5 characters and the terminator
+constexpr size_t kIntTextSize = 15;     // at most 11 characters and the terminator
+constexpr size_t kRealTextSize = 31;    // at most 30 characters and the terminator
+constexpr size_t kVersionTextSize = 6;  // at most 5 characters and the terminator
 
 // "-2147483648" ... "2147483647".
 void FormatInt(char (&text)[kIntTextSize], int32_t value);

@@ -29,6 +29,13 @@ WindowObject* Application::CreateOrDiscard(WindowObject* window) {
   return nullptr;
 }
 
+INT_PTR Application::RunDialog(Dialog* dialog) {
+  if (dialog == nullptr) return IDCANCEL;
+  const INT_PTR code = dialog->RunModal();
+  dialog->Destroy();
+  return code;
+}
+
 void Application::Run() {
   if (mainWindow == nullptr) return;
   MSG message;

@@ -2,6 +2,7 @@
 // message loop.
 #pragma once
 
+#include "framework/dialog.h"
 #include "framework/win32.h"
 #include "framework/window.h"
 
@@ -28,6 +29,9 @@ class Application {
   // CreateHandle on `window`; when it fails the object is destroyed and
   // the result is null.
   WindowObject* CreateOrDiscard(WindowObject* window);
+  // Runs `dialog` modally and destroys it, whatever happened: 1 after OK,
+  // 2 after Cancel (and for no dialog), -1 when it could not be shown.
+  INT_PTR RunDialog(Dialog* dialog);
 
   const char* Name() const { return name; }
   Window* MainWindow() const { return mainWindow; }

@@ -43,6 +43,9 @@ class Window : public WindowObject {
   // Position and size from the window, unless it is minimised or maximised.
   void RefreshGeometry();
 
+  // Before the window exists: takes style bits away from its creation style.
+  void RemoveStyle(uint32_t bits) { style &= ~bits; }
+
   const char* Title() const { return title; }
   uint32_t Style() const { return style; }
   uint32_t ExStyle() const { return exStyle; }

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config googletest
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
-  xvfb xauth
+  wine wine32:i386 fonts-wine
+  xvfb xauth imagemagick locales
   socat libmodbus-dev
 )
 

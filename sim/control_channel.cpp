@@ -1,11 +1,13 @@
 #include "sim/control_channel.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace sim {
@@ -41,6 +43,7 @@ ControlChannel::~ControlChannel() {
     close(listener);
     unlink(socketPath.c_str());
   }
+  if (tcpListener >= 0) close(tcpListener);
 }
 
 bool ControlChannel::Listen(const std::string& path, std::string& error) {
@@ -62,6 +65,39 @@ bool ControlChannel::Listen(const std::string& path, std::string& error) {
   return true;
 }
 
+bool ControlChannel::ListenTcp(uint16_t port, const std::string& portFile, std::string& error) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  tcpListener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int reuse = 1;
+  if (tcpListener >= 0) setsockopt(tcpListener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  socklen_t length = sizeof address;
+  if (tcpListener < 0 ||
+      bind(tcpListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(tcpListener, SOMAXCONN) != 0 ||
+      getsockname(tcpListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    error = "control port " + std::to_string(port) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!portFile.empty()) {
+    std::FILE* file = std::fopen(portFile.c_str(), "w");
+    if (file == nullptr) {
+      error = portFile + ": " + std::strerror(errno);
+      return false;
+    }
+    std::fprintf(file, "%u\n", unsigned(ntohs(address.sin_port)));
+    std::fclose(file);
+  }
+  return true;
+}
+
+void ControlChannel::Accept(int from) {
+  const int client = accept4(from, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (client >= 0) clients.push_back({client, client, ""});
+}
+
 void ControlChannel::AddPollFds(std::vector<pollfd>& fds) {
   if (stdinOpen) {
     clients.push_back({STDIN_FILENO, STDOUT_FILENO, ""});
@@ -69,17 +105,16 @@ void ControlChannel::AddPollFds(std::vector<pollfd>& fds) {
   }
   firstFd = fds.size();
   if (listener >= 0) fds.push_back({listener, POLLIN, 0});
+  if (tcpListener >= 0) fds.push_back({tcpListener, POLLIN, 0});
   for (const Client& client : clients)
     fds.push_back({client.in, POLLIN, 0});
 }
 
 void ControlChannel::Service(const std::vector<pollfd>& fds, const Runner& run) {
   size_t at = firstFd;
-  if (listener >= 0) {
-    if (fds[at].revents & POLLIN) {
-      const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (client >= 0) clients.push_back({client, client, ""});
-    }
+  for (int from : {listener, tcpListener}) {
+    if (from < 0) continue;
+    if (fds[at].revents & POLLIN) Accept(from);
     ++at;
   }
   // Clients accepted just now have no entry yet.

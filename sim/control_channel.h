@@ -1,11 +1,13 @@
 // ControlChannel: where control commands come in: clients of a Unix stream
-// socket, and the standard input. Each line is one command; its answer goes
-// back on the same connection (for the standard input: the standard output)
-// as one line.
+// socket, of a TCP socket on the loopback interface (for programs that have
+// no Unix sockets, such as Win32 tests under Wine), and the standard input. Each line is one
+// command; its answer goes back on the same connection (for the standard input: the standard
+// output) as one line.
 #pragma once
 
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ class ControlChannel {
   ControlChannel& operator=(const ControlChannel&) = delete;
 
   bool Listen(const std::string& path, std::string& error);
+  // Listens on 127.0.0.1:`port` (0: a free port); the port taken is
+  // written to `portFile` when that is given.
+  bool ListenTcp(uint16_t port, const std::string& portFile, std::string& error);
   void ReadStdin() { stdinOpen = true; }
 
   // Adds the channel's descriptors to `fds`; Service takes the same vector
@@ -39,7 +44,10 @@ class ControlChannel {
   // False once the client has gone.
   bool Receive(Client& client, const Runner& run);
 
+  void Accept(int listener);
+
   int listener = -1;
+  int tcpListener = -1;
   std::string socketPath;
   bool stdinOpen = false;
   std::vector<Client> clients;  // the standard input, when read, among them

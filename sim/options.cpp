@@ -49,12 +49,16 @@ enum Option {
   kSet,
   kBroken,
   kHelp,
+  kControlTcp,
+  kControlPortFile,
 };
 
 const option kLongOptions[] = {
     {"tty", required_argument, nullptr, kTty},
     {"link", required_argument, nullptr, kLink},
     {"control", required_argument, nullptr, kControl},
+    {"control-tcp", required_argument, nullptr, kControlTcp},
+    {"control-port-file", required_argument, nullptr, kControlPortFile},
     {"stdin-control", no_argument, nullptr, kStdinControl},
     {"no-stdin-control", no_argument, nullptr, kNoStdinControl},
     {"log", required_argument, nullptr, kLog},
@@ -186,6 +190,9 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "Control and log:\n"
          "  --control PATH        control socket (Unix stream socket) for the commands\n"
          "                        below, one a line, each answered \"ok\" or \"error ...\"\n"
+         "  --control-tcp PORT    the same commands on 127.0.0.1:PORT (0: a free port),\n"
+         "                        for programs without Unix sockets\n"
+         "  --control-port-file PATH  where the TCP control port taken is written\n"
          "  --stdin-control       read commands from the standard input too (the\n"
          "                        default when it is a terminal); answers go to stdout\n"
          "  --no-stdin-control    never read the standard input\n"
@@ -230,6 +237,11 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
       case kTty: options.tty = arg; break;
       case kLink: options.link = arg; break;
       case kControl: options.control = arg; break;
+      case kControlTcp:
+        if (!Number(arg, 0, 65535, value)) return bad("a port 0-65535");
+        options.controlTcpPort = int(value);
+        break;
+      case kControlPortFile: options.controlPortFile = arg; break;
       case kStdinControl: options.stdinControl = true; break;
       case kNoStdinControl: options.stdinAuto = false; break;
       case kLog: options.log = arg; break;

@@ -11,10 +11,12 @@ namespace sim {
 
 struct Options {
   DeviceSettings device;
-  std::string tty;      // empty: a pseudo-terminal of our own
-  std::string link;     // symbolic link to the terminal, made once serving
-  std::string control;  // control socket path
-  std::string log;      // request log: a path, or "-" for the standard output
+  std::string tty;              // empty: a pseudo-terminal of our own
+  std::string link;             // symbolic link to the terminal, made once serving
+  std::string control;          // control socket path
+  int controlTcpPort = -1;      // loopback TCP control port; 0: a free one; -1: none
+  std::string controlPortFile;  // where the TCP port taken is written
+  std::string log;              // request log: a path, or "-" for the standard output
   bool stdinControl = false;
   bool stdinAuto = true;  // read commands from the standard input when it is a terminal
   bool pace = false;

@@ -64,6 +64,10 @@ bool Simulator::Start(std::string& error) {
                                           : line.OpenTty(options.tty, model.ActiveComm(), error);
   if (!opened) return false;
   if (!options.control.empty() && !control.Listen(options.control, error)) return false;
+  if (options.controlTcpPort >= 0 &&
+      !control.ListenTcp(uint16_t(options.controlTcpPort), options.controlPortFile, error)) {
+    return false;
+  }
   const bool stdinIsTerminal = isatty(STDIN_FILENO);
   if (options.stdinControl || (options.stdinAuto && stdinIsTerminal)) control.ReadStdin();
   // Last: whoever waits for the link finds everything serving.

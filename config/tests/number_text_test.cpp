@@ -71,13 +71,14 @@ TEST(NumberTextTest, FixedPointTextsWithTwoDecimals) {
 }
 
 TEST(NumberTextTest, TextsTooLongForTheDisplayShowAShortText) {
-  for (float value : {2.0e27f, -1.0e26f, std::numeric_limits<float>::max(),
-                      -std::numeric_limits<float>::max()}) {
+  for (float value :
+       {2.0e27f, -1.0e26f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}) {
     char text[kRealTextSize + 8];
     std::memset(text, 'x', sizeof text);
     FormatReal(reinterpret_cast<char(&)[kRealTextSize]>(text), 2, value);
     EXPECT_STREQ(text, kRealTooLong) << "for " << value;
-    for (size_t i = kRealTextSize; i < sizeof text; ++i) EXPECT_EQ(text[i], 'x');  // no overflow
+    for (size_t i = kRealTextSize; i < sizeof text; ++i)
+      EXPECT_EQ(text[i], 'x');  // no overflow
   }
 }
 
@@ -86,8 +87,8 @@ TEST(NumberTextTest, OtherCountsOfDecimals) {
     int decimals;
     float value;
     const char* text;
-  } cases[] = {{0, 0.7f, "1"}, {0, 0.4f, "0"}, {0, 12.5f, "13"}, {1, 21.25f, "21.3"},
-               {3, 1.0f, "1.000"}, {4, 0.0001f, "0.0001"}};
+  } cases[] = {{0, 0.7f, "1"},      {0, 0.4f, "0"},     {0, 12.5f, "13"},
+               {1, 21.25f, "21.3"}, {3, 1.0f, "1.000"}, {4, 0.0001f, "0.0001"}};
   for (const auto& c : cases) {
     char text[kRealTextSize];
     FormatReal(text, c.decimals, c.value);

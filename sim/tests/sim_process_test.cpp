@@ -1,12 +1,16 @@
 // The real zv3sim program on a pseudo-terminal, driven by our Modbus master
 // and by its control socket.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "link/modbus_master.h"
 #include "link/posix_line_state.h"
@@ -105,6 +109,33 @@ TEST_F(SimProcessTest, FaultsGoOnAndOffThroughTheControlSocket) {
     if (LogField(line, "dir") == "drop") reasons.push_back(LogField(line, "reason"));
   }
   EXPECT_EQ(reasons, std::vector<std::string>{"silenced"});
+}
+
+// For programs without Unix sockets: the same commands over loopback TCP.
+TEST_F(SimProcessTest, ControlCommandsComeOverLoopbackTcpToo) {
+  const std::string portPath =
+      (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/zv3sim-port-" +
+      std::to_string(getpid());
+  Start({"--control-tcp", "0", "--control-port-file", portPath});
+  std::ifstream portFile(portPath);
+  int port = 0;
+  ASSERT_TRUE(portFile >> port);
+  const int control = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  ASSERT_EQ(connect(control, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const char command[] = "broken on\n";
+  ASSERT_EQ(write(control, command, sizeof command - 1), ssize_t(sizeof command - 1));
+  char answer[8] = {};
+  ASSERT_EQ(read(control, answer, 3), 3);
+  EXPECT_STREQ(answer, "ok\n");
+  close(control);
+  unlink(portPath.c_str());
+  uint16_t words[4] = {};
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_EQ(sim::JoinWords(words), zv3::kNoValueBits);
 }
 
 TEST_F(SimProcessTest, ALateReplyMissesItsRequestAndTheLineRecovers) {

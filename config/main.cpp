@@ -1,0 +1,22 @@
+// Program start of the ZV3 configuration tool.
+// clang-format off
+#include "framework/win32.h"
+#include <commctrl.h>
+// clang-format on
+
+#include <new>
+
+#include "config/config_application.h"
+#include "config/ui_texts.h"
+#include "framework/framework.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  InitFramework();
+  InitCommonControls();
+  // Static storage, built and torn down here, in this order; not freed.
+  alignas(ConfigApplication) static unsigned char storage[sizeof(ConfigApplication)];
+  ConfigApplication* application = new (storage) ConfigApplication(ui::kApplicationName);
+  application->Run();
+  application->~ConfigApplication();
+  return 0;
+}

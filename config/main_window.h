@@ -1,0 +1,107 @@
+// MainWindow: the tool's only top-level window. At the top the transmitter's
+// identity and the port choice; below, side by side, the groups
+// "Komunikace:" (the transmitter's own communication settings), "Vstup:"
+// (its input: wiring, sensor, filter) and "Hodnoty:" (the measurement).
+//
+// Choosing a port connects and reads everything back; every later change of
+// a choice box is written to the transmitter at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "config/port_combo_box.h"
+#include "config/value_controls.h"
+#include "framework/control.h"
+#include "framework/window.h"
+#include "transmitter/comm_settings.h"
+#include "transmitter/sensor_catalogue.h"
+#include "transmitter/transmitter.h"
+#include "transmitter/transmitter_steps.h"
+
+namespace main_window {
+// Control ids.
+constexpr int kPortBox = 101;
+constexpr int kCommSettingsButton = 102;
+constexpr int kAddressBox = 105;
+constexpr int kBaudBox = 106;
+constexpr int kParityBox = 107;
+constexpr int kRestartButton = 108;
+constexpr int kWiringBox = 109;
+constexpr int kSensorBox = 110;
+constexpr int kFilterBox = 111;
+constexpr int kReadCheck = 112;
+
+// Bits of faultFlags: the field shows a fault text.
+constexpr uint32_t kResistanceFault = 1;
+constexpr uint32_t kTemperatureFault = 2;
+
+constexpr UINT_PTR kPollTimerId = 1;
+constexpr UINT kPollPeriodMs = 1000;
+}  // namespace main_window
+
+class MainWindow : public Window {
+ public:
+  explicit MainWindow(const char* title);
+
+  void Dispatch(Message& message) override;
+  void HandleChildNotice(Message& message, int id) override;
+  void FillClassInfo(WNDCLASSA& info) override;
+  void PrepareWindow() override;
+  // Colours of the static fields: a missing measurement white on red.
+  virtual void CtlColorStatic(Message& message);
+
+  void Connect();
+  void ReadBack();
+  void UpdateMeasurement();
+  void ShowMeasuredValue(uint32_t mask, ValueDisplay* display, float value, int decimals,
+                         const char* faultText);
+  void EditCommSettings();
+
+  void AddressChanged();
+  void BaudChanged();
+  void ParityChanged();
+  void RestartClicked();
+  void WiringChanged();
+  void SensorChanged();
+  void FilterChanged();
+  void ReadToggled();
+
+  const CommSettings& Settings() const { return commSettings; }
+  uint32_t FaultFlags() const { return faultFlags; }
+
+ protected:
+  ~MainWindow() override;
+  // Stops the one-second reading before the window goes.
+  void Teardown() override;
+
+ private:
+  void CreateDeviceRow();
+  void CreateCommGroup(int x0, int y0);
+  void CreateInputGroup(int x0, int y0);
+  void CreateValuesGroup(int x0, int y0);
+  // A drop-down list whose rows keep the order they are added in.
+  ComboBox* UnsortedBox(int x, int y, int width, int height, int id);
+  void ShowMeasurement(const Measurement& measurement);
+  void ClearIdentity();
+
+  PortComboBox* portBox;
+  ValueDisplay* deviceDisplay;
+  ValueDisplay* firmwareDisplay;
+  ValueDisplay* serialDisplay;
+  AddressComboBox* addressBox;
+  BaudComboBox* baudBox;
+  ParityComboBox* parityBox;
+  ComboBox* wiringBox;
+  ComboBox* sensorBox;
+  ComboBox* filterBox;
+  ValueDisplay* resistanceDisplay;
+  ValueDisplay* temperatureDisplay;
+  CheckBox* readCheck;
+  HBRUSH faultBrush;
+  std::unique_ptr<Transmitter> transmitter;
+  std::unique_ptr<SensorCatalogue> catalogue;
+  CommSettings commSettings;
+  UINT_PTR pollTimer = 0;
+  uint32_t faultFlags = 0;
+};

@@ -1,0 +1,454 @@
+// The tool's main window, end to end: built as the program builds it and
+// driven as a user would, against the simulated transmitter on COM23.
+#include "config/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/config_application.h"
+#include "config/tests/dialog_script.h"
+#include "config/tests/sim_control.h"
+#include "config/ui_texts.h"
+#include "resource_ids.h"
+#include "tests/support/stopwatch.h"
+
+namespace {
+
+using namespace main_window;
+using Strings = std::vector<std::string>;
+
+constexpr char kSimPort[] = "COM23";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.connected()) << "the simulated transmitter is not running";
+    // What other tests changed in the transmitter, back as it started.
+    for (const char* command : {"clear", "set 512 1", "set 513 4", "set 514 2", "set 773 1",
+                                "set 256 2", "temperature 21.5"}) {
+      ASSERT_EQ(sim.Command(command), "ok") << command;
+    }
+    main = static_cast<MainWindow*>(application.MainWindow());
+    ASSERT_NE(main, nullptr);
+  }
+  void TearDown() override {
+    if (application.MainWindow() != nullptr) application.MainWindow()->Destroy();
+    Pump(0);  // the quit message of the main window's end
+  }
+
+  HWND Item(int id) const { return GetDlgItem(main->Handle(), id); }
+  // The controls in creation order.
+  std::vector<HWND> Controls() const {
+    std::vector<HWND> controls;
+    for (HWND child = GetWindow(main->Handle(), GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      controls.push_back(child);
+    }
+    return controls;
+  }
+  std::string Text(HWND window) const {
+    char text[128] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+  }
+  HWND DeviceDisplay() const { return Controls()[4]; }
+  HWND FirmwareDisplay() const { return Controls()[6]; }
+  HWND SerialDisplay() const { return Controls()[8]; }
+  HWND ResistanceDisplay() const { return Controls()[26]; }
+  HWND TemperatureDisplay() const { return Controls()[28]; }
+  int Selected(int id) const { return int(SendMessageA(Item(id), CB_GETCURSEL, 0, 0)); }
+
+  // What the user's choice of a row sends the window.
+  void Choose(int id, int row) {
+    SendMessageA(Item(id), CB_SETCURSEL, WPARAM(row), 0);
+    SendMessageA(main->Handle(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(Item(id)));
+  }
+  void ChoosePort(const char* name) {
+    SendMessageA(Item(kPortBox), CB_SELECTSTRING, WPARAM(-1), LPARAM(name));
+    SendMessageA(main->Handle(), WM_COMMAND, MAKEWPARAM(kPortBox, CBN_SELCHANGE),
+                 LPARAM(Item(kPortBox)));
+  }
+  void Click(int id) { SendMessageA(Item(id), BM_CLICK, 0, 0); }
+  void Connect() {
+    ChoosePort(kSimPort);
+    ASSERT_EQ(Text(DeviceDisplay()), "ZV3");
+  }
+
+  // Runs the message loop for `ms`, as the program would meanwhile.
+  void Pump(long long ms) {
+    Stopwatch clock;
+    MSG message;
+    do {
+      while (application.PumpOneMessage(message)) {
+      }
+      Sleep(10);
+    } while (clock.ElapsedMs() < ms);
+  }
+
+  size_t LogMark() const { return sim.LogLines().size(); }
+  Strings RequestsFrom(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
+  Strings WritesFrom(size_t mark) const { return WritesSince(sim.LogLines(), mark); }
+  int Count(const Strings& requests, const std::string& what) const {
+    int n = 0;
+    for (const std::string& request : requests)
+      n += request == what;
+    return n;
+  }
+
+  SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
+  ConfigApplication application{ui::kApplicationName};
+  MainWindow* main = nullptr;
+};
+
+// Windows-1250 bytes, written out so as not to depend on how this file is compiled.
+struct Row {
+  const char* className;
+  int id;
+  const char* text;
+  int x, y, width, height;  // height 0: a combo box, whose list height is not its window's
+};
+const Row kLayout[] = {
+    {"Static", 0, "Port:", 463, 14, 35, 18},
+    {"ComboBox", 101, "", 508, 10, 80, 0},
+    {"Button", 102, "...", 598, 10, 32, 24},
+    {"Static", 0,
+     "P\xF8"
+     "evodn\xEDk:",
+     10, 12, 90, 18},
+    {"Static", 0, "", 110, 10, 100, 20},
+    {"Static", 0, "Firmware:", 10, 37, 90, 18},
+    {"Static", 0, "", 110, 35, 100, 20},
+    {"Static", 0, "V\xFDrobn\xED \xE8\xEDslo:", 10, 62, 90, 18},
+    {"Static", 0, "", 110, 60, 100, 20},
+    {"Button", 0, "Komunikace:", 10, 90, 170, 150},
+    {"Static", 0, "Adresa:", 20, 117, 65, 20},
+    {"ComboBox", 105, "", 95, 115, 75, 0},
+    {"Static", 0, "Rychlost:", 20, 147, 65, 20},
+    {"ComboBox", 106, "", 95, 145, 75, 0},
+    {"Static", 0, "Parita:", 20, 177, 65, 20},
+    {"ComboBox", 107, "", 95, 175, 75, 0},
+    {"Button", 108, "Restart", 20, 208, 150, 22},
+    {"Button", 0, "Vstup:", 190, 90, 230, 150},
+    {"Static", 0, "Zapojen\xED:", 200, 117, 70, 20},
+    {"ComboBox", 109, "", 280, 115, 130, 0},
+    {"Static", 0, "\xC8idlo:", 200, 147, 70, 20},
+    {"ComboBox", 110, "", 280, 145, 130, 0},
+    {"Static", 0, "Filtr [s]:", 200, 177, 70, 20},
+    {"ComboBox", 111, "", 280, 175, 80, 0},
+    {"Button", 0, "Hodnoty:", 430, 90, 200, 150},
+    {"Static", 0, "Odpor [Ohm]:", 440, 117, 90, 18},
+    {"Static", 0, "", 540, 115, 80, 20},
+    {"Static", 0,
+     "Teplota [\xB0"
+     "C]:",
+     440, 142, 90, 18},
+    {"Static", 0, "", 540, 140, 80, 20},
+    {"Button", 112, "\xC8\xEDst", 440, 210, 70, 20},
+};
+
+TEST_F(MainWindowTest, ThirtyControlsInTheirPlacesAndOrder) {
+  const std::vector<HWND> controls = Controls();
+  ASSERT_EQ(controls.size(), std::size(kLayout));
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const Row& row = kLayout[i];
+    SCOPED_TRACE(i + 1);
+    char className[32] = {};
+    GetClassNameA(controls[i], className, sizeof className);
+    EXPECT_STRCASEEQ(className, row.className);
+    EXPECT_EQ(GetDlgCtrlID(controls[i]), row.id);
+    EXPECT_EQ(Text(controls[i]), row.text);
+    RECT bounds;
+    GetWindowRect(controls[i], &bounds);
+    POINT corner = {bounds.left, bounds.top};
+    ScreenToClient(main->Handle(), &corner);
+    EXPECT_EQ(corner.x, row.x);
+    EXPECT_EQ(corner.y, row.y);
+    EXPECT_EQ(bounds.right - bounds.left, row.width);
+    if (row.height != 0) {
+      EXPECT_EQ(bounds.bottom - bounds.top, row.height);
+    }
+  }
+}
+
+TEST_F(MainWindowTest, FixedSizeWindowCaptionedZv3Config) {
+  EXPECT_EQ(Text(main->Handle()), "ZV3 config");
+  RECT bounds;
+  GetWindowRect(main->Handle(), &bounds);
+  EXPECT_EQ(bounds.right - bounds.left, 646);
+  EXPECT_EQ(bounds.bottom - bounds.top, 278);
+  const LONG style = GetWindowLongA(main->Handle(), GWL_STYLE);
+  EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+  EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+  EXPECT_TRUE(IsWindowVisible(main->Handle()));
+}
+
+TEST_F(MainWindowTest, ListsAreFilledAndNothingIsChosenAtStart) {
+  auto rows = [&](int id) {
+    Strings texts;
+    const int count = int(SendMessageA(Item(id), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char text[32] = {};
+      SendMessageA(Item(id), CB_GETLBTEXT, i, LPARAM(text));
+      texts.push_back(text);
+    }
+    return texts;
+  };
+  Strings seconds;
+  for (int s = 0; s <= 30; ++s)
+    seconds.push_back(std::to_string(s));
+  EXPECT_EQ(rows(kFilterBox), seconds);
+  EXPECT_EQ(rows(kWiringBox), (Strings{"Dvoudr\xE1t",
+                                       "T\xF8\xED"
+                                       "dr\xE1t",
+                                       "\xC8ty\xF8"
+                                       "dr\xE1t"}));
+  EXPECT_EQ(rows(kSensorBox), (Strings{"Pt 100 (3850)", "Ni 100 (5000)", "Ni 100 (6180)",
+                                       "Pt 1000 (3850)", "Ni 1000 (5000)", "Ni 1000 (6180)"}));
+  EXPECT_EQ(rows(kAddressBox).size(), 247u);
+  EXPECT_EQ(rows(kBaudBox).size(), 8u);
+  EXPECT_EQ(rows(kParityBox), (Strings{"None", "Odd", "Even", "Mark"}));
+  for (int id : {kPortBox, kAddressBox, kBaudBox, kParityBox, kWiringBox, kSensorBox, kFilterBox}) {
+    EXPECT_LT(Selected(id), 0) << id;
+  }
+  for (HWND display : {DeviceDisplay(), FirmwareDisplay(), SerialDisplay(), ResistanceDisplay(),
+                       TemperatureDisplay()}) {
+    EXPECT_EQ(Text(display), "");
+  }
+  EXPECT_EQ(SendMessageA(Item(kReadCheck), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheChoicesInOrder) {
+  std::vector<int> ids;
+  HWND at = Item(kPortBox);
+  for (int i = 0; i < 11; ++i) {
+    ids.push_back(GetDlgCtrlID(at));
+    at = GetNextDlgTabItem(main->Handle(), at, FALSE);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{101, 102, 105, 106, 107, 108, 109, 110, 111, 112, 101}));
+}
+
+TEST_F(MainWindowTest, ChoosingThePortReadsEverythingBackAndWritesNothing) {
+  const size_t mark = LogMark();
+  Connect();
+  EXPECT_EQ(Text(FirmwareDisplay()), "1.05");
+  EXPECT_EQ(Text(SerialDisplay()), "23050017");
+  EXPECT_EQ(Selected(kAddressBox), 0);
+  EXPECT_EQ(Selected(kBaudBox), 4);
+  EXPECT_EQ(Selected(kParityBox), 2);
+  EXPECT_EQ(Selected(kWiringBox), 1);
+  EXPECT_EQ(Selected(kSensorBox), 0);
+  EXPECT_EQ(Selected(kFilterBox), 2);
+  EXPECT_NEAR(std::atof(Text(TemperatureDisplay()).c_str()), 21.5, 0.1);
+  EXPECT_NEAR(std::atof(Text(ResistanceDisplay()).c_str()), 108.4, 0.1);
+  EXPECT_EQ(RequestsFrom(mark),
+            (Strings{"4:0", "4:4", "4:5", "3:512", "3:772", "3:784", "3:256", "4:32"}));
+  EXPECT_TRUE(WritesFrom(mark).empty());
+}
+
+TEST_F(MainWindowTest, ValuesOutsideTheListsLeaveTheirBoxesEmpty) {
+  for (const char* command : {"set 512 0", "set 773 3", "set 256 31"}) {
+    ASSERT_EQ(sim.Command(command), "ok");
+  }
+  Connect();
+  EXPECT_LT(Selected(kAddressBox), 0);
+  EXPECT_LT(Selected(kWiringBox), 0);
+  EXPECT_LT(Selected(kFilterBox), 0);
+  EXPECT_EQ(Selected(kBaudBox), 4);
+}
+
+TEST_F(MainWindowTest, AnotherIdentityIsShownInAMessageBoxAndThePortClosed) {
+  ASSERT_EQ(sim.Command("identity ZV3X"), "ok");
+  std::string message;
+  WhenWindowShows("ZV3X", [&](HWND box) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      char text[128] = {};
+      GetWindowTextA(child, text, sizeof text);
+      if (std::string(text).size() > message.size()) message = text;
+    }
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  });
+  ChoosePort(kSimPort);
+  EXPECT_EQ(message,
+            "P\xF8"
+            "evodn\xEDk nen\xED kompatibiln\xED s t\xEDmto n\xE1strojem.");
+  EXPECT_EQ(Text(DeviceDisplay()), "");
+  EXPECT_EQ(Text(FirmwareDisplay()), "");
+  EXPECT_EQ(Text(SerialDisplay()), "");
+  // The port is closed: a reading reaches nobody.
+  const size_t mark = LogMark();
+  Click(kReadCheck);
+  Pump(200);
+  EXPECT_TRUE(RequestsFrom(mark).empty());
+}
+
+TEST_F(MainWindowTest, SilentTransmitterClearsTheIdentityWithoutAMessage) {
+  Connect();
+  ASSERT_EQ(sim.Command("silence on"), "ok");
+  ChoosePort(kSimPort);
+  EXPECT_EQ(Text(DeviceDisplay()), "");
+  EXPECT_EQ(Text(SerialDisplay()), "");
+  EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);  // no message box
+}
+
+TEST_F(MainWindowTest, AnotherPortClosesTheFirstAndAFailedOpenLeavesNoneOpen) {
+  Connect();
+  ChoosePort("COM1");  // registered, but no device behind it
+  EXPECT_EQ(Text(DeviceDisplay()), "");
+  const size_t mark = LogMark();
+  Click(kReadCheck);
+  Pump(200);
+  EXPECT_TRUE(RequestsFrom(mark).empty());
+}
+
+TEST_F(MainWindowTest, WiringChangeUnlocksWritesAndRestarts) {
+  Connect();
+  size_t mark = LogMark();
+  Choose(kWiringBox, 2);
+  EXPECT_EQ(WritesFrom(mark), (Strings{"16:1028", "6:773", "6:1040"}));
+  Pump(100);  // the restart's silence
+
+  ASSERT_EQ(sim.Command("exception 4 1028"), "ok");
+  mark = LogMark();
+  Choose(kWiringBox, 0);
+  EXPECT_EQ(WritesFrom(mark), Strings{"16:1028"});  // the unlock refused: nothing more
+}
+
+TEST_F(MainWindowTest, SensorChangeWritesRangeTableAndCodeAfterTheUnlock) {
+  Connect();
+  size_t mark = LogMark();
+  Choose(kSensorBox, 3);  // "Pt 1000 (3850)"
+  EXPECT_EQ(WritesFrom(mark), (Strings{"16:1028", "16:768", "16:784", "6:772"}));
+  // The transmitter measures through what was written: still the same temperature.
+  Click(kReadCheck);
+  EXPECT_NEAR(std::atof(Text(TemperatureDisplay()).c_str()), 21.5, 0.1);
+  EXPECT_NEAR(std::atof(Text(ResistanceDisplay()).c_str()), 1084.0, 1.0);
+  Click(kReadCheck);
+  mark = LogMark();
+  Choose(kSensorBox, 0);
+  EXPECT_EQ(WritesFrom(mark), (Strings{"16:1028", "16:768", "16:784", "6:772"}));
+}
+
+TEST_F(MainWindowTest, CommunicationAndFilterChangesAreWrittenAtOnceWithoutUnlock) {
+  Connect();
+  const size_t mark = LogMark();
+  Choose(kAddressBox, 16);
+  Choose(kBaudBox, 5);
+  Choose(kParityBox, 1);
+  Choose(kFilterBox, 30);
+  EXPECT_EQ(WritesFrom(mark), (Strings{"6:512", "6:513", "6:514", "6:256"}));
+  const std::vector<std::string> log = sim.LogLines();
+  Strings values;
+  for (size_t i = mark; i < log.size(); ++i) {
+    if (LogField(log[i], "dir") == "rx") values.push_back(LogField(log[i], "values"));
+  }
+  EXPECT_EQ(values, (Strings{"[17]", "[5]", "[1]", "[30]"}));
+  // The tool itself still reaches the transmitter as before.
+  EXPECT_EQ(main->Settings().address, 1);
+}
+
+TEST_F(MainWindowTest, RestartButtonSendsTheRestartAlone) {
+  Connect();
+  const size_t mark = LogMark();
+  Click(kRestartButton);
+  EXPECT_EQ(WritesFrom(mark), Strings{"6:1040"});
+  Pump(100);
+}
+
+TEST_F(MainWindowTest, StrayNotificationsWithoutASelectionWriteNothing) {
+  Connect();
+  const size_t mark = LogMark();
+  for (int id : {kAddressBox, kBaudBox, kParityBox, kWiringBox, kSensorBox, kFilterBox}) {
+    Choose(id, -1);
+  }
+  EXPECT_TRUE(RequestsFrom(mark).empty());
+}
+
+TEST_F(MainWindowTest, MissingMeasurementShowsWhiteOnRedUntilTheNextGoodOne) {
+  Connect();
+  ASSERT_EQ(sim.Command("broken on"), "ok");
+  Click(kReadCheck);
+  EXPECT_EQ(Text(ResistanceDisplay()), "Porucha");
+  EXPECT_EQ(Text(TemperatureDisplay()), "Neplatn\xE1");
+  EXPECT_EQ(main->FaultFlags(), kResistanceFault | kTemperatureFault);
+
+  HDC context = GetDC(main->Handle());
+  const LRESULT faultBrush =
+      SendMessageA(main->Handle(), WM_CTLCOLORSTATIC, WPARAM(context), LPARAM(ResistanceDisplay()));
+  EXPECT_EQ(GetBkColor(context), RGB(255, 0, 0));
+  EXPECT_EQ(GetTextColor(context), RGB(255, 255, 255));
+  const LRESULT grey = reinterpret_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
+  EXPECT_NE(faultBrush, grey);
+  SetTextColor(context, RGB(0, 0, 0));
+  EXPECT_EQ(SendMessageA(main->Handle(), WM_CTLCOLORSTATIC, WPARAM(context), LPARAM(Controls()[0])),
+            grey);
+  EXPECT_EQ(GetBkColor(context), RGB(192, 192, 192));
+  EXPECT_EQ(GetTextColor(context), RGB(0, 0, 0));  // left alone
+
+  ASSERT_EQ(sim.Command("broken off"), "ok");
+  Pump(1500);  // the next reading of the timer
+  EXPECT_EQ(main->FaultFlags(), 0u);
+  EXPECT_NEAR(std::atof(Text(TemperatureDisplay()).c_str()), 21.5, 0.1);
+  EXPECT_EQ(SendMessageA(main->Handle(), WM_CTLCOLORSTATIC, WPARAM(context),
+                         LPARAM(TemperatureDisplay())),
+            grey);
+  ReleaseDC(main->Handle(), context);
+}
+
+TEST_F(MainWindowTest, ReadingRunsOnceAtOnceThenEverySecondWhileChecked) {
+  Connect();
+  size_t mark = LogMark();
+  Click(kReadCheck);
+  EXPECT_EQ(Count(RequestsFrom(mark), "4:32"), 1);  // at once
+  // A second check notification while it runs starts no second timer.
+  SendMessageA(main->Handle(), WM_COMMAND, MAKEWPARAM(kReadCheck, BN_CLICKED),
+               LPARAM(Item(kReadCheck)));
+  Pump(3300);
+  const int readings = Count(RequestsFrom(mark), "4:32");
+  EXPECT_GE(readings, 3);
+  EXPECT_LE(readings, 5);
+
+  Click(kReadCheck);  // unchecked: the readings stop
+  mark = LogMark();
+  Pump(1500);
+  EXPECT_EQ(Count(RequestsFrom(mark), "4:32"), 0);
+}
+
+TEST_F(MainWindowTest, SettingsDialogCancelChangesNothingAndOkReconnects) {
+  Connect();
+  size_t mark = LogMark();
+  WhenWindowShows("MODBUS RTU", [](HWND dialog) { PostMessageA(dialog, WM_CLOSE, 0, 0); });
+  Click(kCommSettingsButton);
+  EXPECT_EQ(main->Settings().baudIndex, 4);
+  EXPECT_TRUE(RequestsFrom(mark).empty());
+  EXPECT_EQ(Text(DeviceDisplay()), "ZV3");
+
+  mark = LogMark();
+  WhenWindowShows("MODBUS RTU", [](HWND dialog) {
+    SendDlgItemMessageA(dialog, ZV3_COMM_ADDRESS, CB_SETCURSEL, 246, 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 LPARAM(GetDlgItem(dialog, IDOK)));
+  });
+  Click(kCommSettingsButton);
+  EXPECT_EQ(main->Settings().address, 247);
+  // Reconnected at the new address, where nothing answers.
+  const std::vector<std::string> log = sim.LogLines();
+  ASSERT_GT(log.size(), mark);
+  EXPECT_EQ(LogField(log[mark], "slave"), "247");
+  EXPECT_EQ(Text(DeviceDisplay()), "");
+}
+
+TEST_F(MainWindowTest, ClosingWhileReadingStopsTheTimerAndThePort) {
+  Connect();
+  Click(kReadCheck);
+  SendMessageA(main->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(application.MainWindow(), nullptr);
+  const size_t mark = LogMark();
+  Pump(1500);
+  EXPECT_TRUE(RequestsFrom(mark).empty());
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "config/tests/sim_control.h"
+
+// clang-format off
+#include <winsock2.h>
+#include <windows.h>
+// clang-format on
+
+#include <fstream>
+
+#include "config/tests/wine_paths.h"
+
+namespace {
+
+constexpr char kLoopback[] = "127.0.0.1";
+constexpr DWORD kAnswerWaitMs = 10000;
+
+}  // namespace
+
+SimControl::SimControl(const char* portFile, const char* logFile) : logPath_(WindowsPath(logFile)) {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+  std::ifstream file(WindowsPath(portFile));
+  int port = 0;
+  if (!(file >> port)) return;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(u_short(port));
+  address.sin_addr.s_addr = inet_addr(kLoopback);
+  if (s == INVALID_SOCKET ||
+      connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (s != INVALID_SOCKET) closesocket(s);
+    return;
+  }
+  const DWORD wait = kAnswerWaitMs;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+  socket_ = unsigned(s);
+}
+
+SimControl::~SimControl() {
+  if (connected()) closesocket(SOCKET(socket_));
+  WSACleanup();
+}
+
+std::string SimControl::Command(const std::string& line) {
+  if (!connected()) return "error not connected";
+  const std::string text = line + "\n";
+  send(SOCKET(socket_), text.data(), int(text.size()), 0);
+  std::string answer;
+  char c;
+  while (recv(SOCKET(socket_), &c, 1, 0) == 1 && c != '\n')
+    answer += c;
+  return answer;
+}
+
+std::vector<std::string> SimControl::LogLines() const {
+  std::vector<std::string> lines;
+  std::ifstream log(logPath_);
+  for (std::string line; std::getline(log, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::string LogField(const std::string& line, const std::string& key) {
+  const std::string quoted = "\"" + key + "\":";
+  const size_t at = line.find(quoted);
+  if (at == std::string::npos) return "";
+  size_t start = at + quoted.size();
+  if (line[start] == '"') {
+    const size_t end = line.find('"', start + 1);
+    return line.substr(start + 1, end - start - 1);
+  }
+  size_t end = start;
+  if (line[start] == '[') {
+    end = line.find(']', start) + 1;
+  } else {
+    while (end < line.size() && line[end] != ',' && line[end] != '}')
+      ++end;
+  }
+  return line.substr(start, end - start);
+}
+
+std::vector<std::string> RequestsSince(const std::vector<std::string>& log, size_t from) {
+  std::vector<std::string> requests;
+  for (size_t i = from; i < log.size(); ++i) {
+    // Every frame received has its "rx" line, answered or not.
+    if (LogField(log[i], "dir") != "rx" || LogField(log[i], "function").empty()) continue;
+    requests.push_back(LogField(log[i], "function") + ":" + LogField(log[i], "first"));
+  }
+  return requests;
+}
+
+std::vector<std::string> WritesSince(const std::vector<std::string>& log, size_t from) {
+  std::vector<std::string> writes;
+  for (const std::string& request : RequestsSince(log, from)) {
+    if (request.rfind("6:", 0) == 0 || request.rfind("16:", 0) == 0) writes.push_back(request);
+  }
+  return writes;
+}
