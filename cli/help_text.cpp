@@ -3,6 +3,7 @@
 #include "cli/exit_codes.h"
 #include "cli/option_values.h"
 #include "cli/scan_plan.h"
+#include "config/ui_texts.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 
@@ -65,8 +66,9 @@ std::string InfoHelp() {
          "Connects as the window tool does (the device must report itself as ZV3) and\n"
          "prints its identity, firmware version, serial number, communication settings,\n"
          "wiring, sensor type (\"unknown table\" when its code and table match none),\n"
-         "filter and one measurement, in the window tool's texts: \"Porucha\" for a\n"
-         "sensor fault, \"Neplatná\" for an invalid temperature. A value whose read\n"
+         "filter and one measurement, in the window tool's texts: \"" +
+         std::string(ui::kResistanceFault) + "\" for a\nsensor fault, \"" + ui::kTemperatureFault +
+         "\" for an invalid temperature. A value whose read\n"
          "failed shows \"not read\" and makes the exit status 1. Nothing is written.\n"
          "\n" +
          LinkHelp() +
@@ -118,7 +120,9 @@ std::string LogHelp() {
          "Connects as the window tool does, then reads the measurement at every\n"
          "interval and prints one line a reading: the time (ISO 8601, local time with\n"
          "its offset from UTC), the resistance in ohms and the temperature in °C with\n"
-         "two decimals, or \"Porucha\" and \"Neplatná\" with their fault flags. A\n"
+         "two decimals, or \"" +
+         std::string(ui::kResistanceFault) + "\" and \"" + ui::kTemperatureFault +
+         "\" with their fault flags. A\n"
          "reading without an answer is a \"missed\" line. Ends after N readings or at\n"
          "Ctrl-C, with exit status 0.\n"
          "\n" +

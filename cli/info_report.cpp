@@ -4,6 +4,7 @@
 
 #include "cli/json_writer.h"
 #include "cli/value_text.h"
+#include "config/ui_texts.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 
@@ -143,9 +144,9 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
     temperature = values.measurement->temperature;
   }
   Measured(report, "Resistance [Ohm]", "resistance", "resistance_text", "resistance_fault",
-           resistance, kResistanceFaultText);
+           resistance, ui::kResistanceFault);
   Measured(report, "Temperature [°C]", "temperature", "temperature_text", "temperature_fault",
-           temperature, kTemperatureFaultText);
+           temperature, ui::kTemperatureFault);
 }
 
 }  // namespace

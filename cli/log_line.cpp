@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/value_text.h"
+#include "config/ui_texts.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ std::string WithUnit(float value, const char* faultText, const char* unit) {
 
 std::string LogTextLine(const std::string& time, const std::optional<Measurement>& reading) {
   if (!reading) return time + "  " + kMissedFlag + "\n";
-  std::string line = time + "  " + WithUnit(reading->resistance, kResistanceFaultText, "Ohm") +
-                     "  " + WithUnit(reading->temperature, kTemperatureFaultText, "°C");
+  std::string line = time + "  " + WithUnit(reading->resistance, ui::kResistanceFault, "Ohm") +
+                     "  " + WithUnit(reading->temperature, ui::kTemperatureFault, "°C");
   const std::vector<std::string> flags = FaultFlags(*reading);
   if (!flags.empty()) line += "  fault: " + Joined(flags, ", ");
   return line + "\n";
@@ -45,7 +46,7 @@ std::string LogCsvHeader() { return "time,resistance_ohm,temperature_c,flags\n";
 
 std::string LogCsvLine(const std::string& time, const std::optional<Measurement>& reading) {
   if (!reading) return time + ",,," + kMissedFlag + "\n";
-  return time + "," + MeasuredText(reading->resistance, kResistanceFaultText) + "," +
-         MeasuredText(reading->temperature, kTemperatureFaultText) + "," +
+  return time + "," + MeasuredText(reading->resistance, ui::kResistanceFault) + "," +
+         MeasuredText(reading->temperature, ui::kTemperatureFault) + "," +
          Joined(FaultFlags(*reading), " ") + "\n";
 }

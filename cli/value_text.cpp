@@ -1,20 +1,19 @@
 #include "cli/value_text.h"
 
-#include <cstring>
+#include <iterator>
 
 #include "config/number_text.h"
+#include "config/ui_texts.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_table.h"
 
-const char kResistanceFaultText[] = "Porucha";
-const char kTemperatureFaultText[] = "Neplatná";
 const char kUnknownTableText[] = "unknown table";
 
 namespace {
 
-const char* const kParityTexts[kParityIndexCount] = {"None", "Odd", "Even", "Mark"};
-const char* const kWiringTexts[zv3::kWiringCount] = {"Dvoudrát", "Třídrát", "Čtyřdrát"};
+static_assert(std::size(ui::kParityNames) == kParityIndexCount);
+static_assert(std::size(ui::kWiringNames) == zv3::kWiringCount);
 
 constexpr char kFirstPrintable = ' ', kLastPrintable = '~';
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -36,11 +35,11 @@ std::string VersionText(uint16_t version) {
 std::string SerialNumberText(uint32_t serialNumber) { return IntText(int32_t(serialNumber)); }
 
 const char* ParityText(uint16_t parityIndex) {
-  return parityIndex < kParityIndexCount ? kParityTexts[parityIndex] : nullptr;
+  return parityIndex < kParityIndexCount ? ui::kParityNames[parityIndex] : nullptr;
 }
 
 const char* WiringText(uint16_t wiring) {
-  return wiring < zv3::kWiringCount ? kWiringTexts[wiring] : nullptr;
+  return wiring < zv3::kWiringCount ? ui::kWiringNames[wiring] : nullptr;
 }
 
 std::optional<uint32_t> BaudRateOf(uint16_t baudIndex) {

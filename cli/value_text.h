@@ -1,8 +1,8 @@
 // The texts in which the window tool shows a transmitter's values, for
 // zv3's reports: integers, two-decimal measured values and firmware
-// versions in the tool's number texts; the tool's names of parities,
-// wirings and sensor types; its fault texts for a measured value that is
-// not there. UTF-8.
+// versions in the tool's number texts; the tool's names of parities and
+// wirings and its fault texts for a measured value that is not there
+// (config/ui_texts.h). UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@
 
 #include "transmitter/transmitter_steps.h"
 
-// Shown instead of a resistance or temperature whose 32 bits are all set.
-extern const char kResistanceFaultText[];   // "Porucha": a sensor fault
-extern const char kTemperatureFaultText[];  // "Neplatná": an invalid temperature
 // Shown for a sensor code and table that match no catalogue entry.
 extern const char kUnknownTableText[];
 
@@ -38,7 +35,8 @@ std::string InvalidText(uint32_t registerValue);
 
 // A single whose bits are all set carries no value.
 bool IsNoValue(float value);
-// The two-decimal text, or `faultText` for a value that is not there.
+// The two-decimal text, or `faultText` (ui::kResistanceFault,
+// ui::kTemperatureFault) for a value that is not there.
 std::string MeasuredText(float value, const char* faultText);
 
 // An identity text as received, printable: characters outside printable

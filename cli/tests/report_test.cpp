@@ -6,6 +6,7 @@
 #include "cli/json_writer.h"
 #include "cli/log_line.h"
 #include "cli/value_text.h"
+#include "config/ui_texts.h"
 #include "transmitter/registers.h"
 
 namespace {
@@ -18,11 +19,11 @@ TEST(ValueTextTest, MeasuredValuesInTheWindowToolsTextsAndFaultTexts) {
       {-0.001f, "-0.00"}, {9.999f, "10.00"},       {kNoValue, "Porucha"},
   };
   for (const auto& [value, text] : cases)
-    EXPECT_EQ(MeasuredText(value, kResistanceFaultText), text) << value;
-  EXPECT_EQ(MeasuredText(kNoValue, kTemperatureFaultText), "Neplatná");
+    EXPECT_EQ(MeasuredText(value, ui::kResistanceFault), text) << value;
+  EXPECT_EQ(MeasuredText(kNoValue, ui::kTemperatureFault), "Neplatná");
   // A NaN other than all ones is a number text, not a fault.
-  EXPECT_EQ(MeasuredText(SingleFromBits(0x7FC00000u), kTemperatureFaultText), "Nan");
-  EXPECT_EQ(MeasuredText(SingleFromBits(0xFFFFFFFEu), kTemperatureFaultText), "Nan");
+  EXPECT_EQ(MeasuredText(SingleFromBits(0x7FC00000u), ui::kTemperatureFault), "Nan");
+  EXPECT_EQ(MeasuredText(SingleFromBits(0xFFFFFFFEu), ui::kTemperatureFault), "Nan");
 }
 
 TEST(ValueTextTest, NamesByRegisterValueAndInvalidOnes) {
