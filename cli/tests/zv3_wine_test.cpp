@@ -1,5 +1,5 @@
 // zv3.exe under Wine against the simulator, linked as COM ports of the
-// test prefix: COM31 a ZV3 as it comes up, COM32 a device that reports
+// test prefix: ZV3_PORT a ZV3 as it comes up, OTHER_PORT a device that reports
 // "ZV4". Mostly the output goes to files, so it is what a script on
 // Windows gets: Windows-1250 with CR LF line ends. The console tests give
 // it a console window and read what the window shows.
@@ -88,9 +88,9 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 TEST(Zv3WineTest, InfoOnAComPortInTheWindowToolsCodePage) {
-  const Zv3Run info = Zv3("info --port COM31");
+  const Zv3Run info = Zv3("info --port " ZV3_PORT);
   EXPECT_EQ(info.status, 0u) << info.err;
-  for (const char* line : {"Port:              COM31\r\n", "Identity:          ZV3\r\n",
+  for (const char* line : {"Port:              " ZV3_PORT "\r\n", "Identity:          ZV3\r\n",
                            "Firmware:          1.05\r\n", "Serial number:     23050017\r\n",
                            "Wiring:            T\xF8\xED"
                            "dr\xE1t\r\n",
@@ -102,27 +102,27 @@ TEST(Zv3WineTest, InfoOnAComPortInTheWindowToolsCodePage) {
       << info.out;
   EXPECT_FALSE(Contains(info.out, "\xC5")) << "UTF-8 in the output";
 
-  const Zv3Run json = Zv3("info --port COM31 --json");
+  const Zv3Run json = Zv3("info --port " ZV3_PORT " --json");
   EXPECT_EQ(json.status, 0u) << json.err;
   EXPECT_TRUE(Contains(json.out, "\"wiring\": \"T\\u0159\\u00eddr\\u00e1t\",\r\n")) << json.out;
 }
 
 TEST(Zv3WineTest, SetWritesReadsBackAndRestarts) {
-  Zv3Run set = Zv3("set --port COM31 --wiring 2 --filter 7");
+  Zv3Run set = Zv3("set --port " ZV3_PORT " --wiring 2 --filter 7");
   EXPECT_EQ(set.status, 0u) << set.err;
   EXPECT_EQ(set.out,
             "Wrote wiring Dvoudr\xE1t.\r\nWrote filter 7 s.\r\n"
             "Read back as written: wiring Dvoudr\xE1t, filter 7 s.\r\n");
-  const Zv3Run info = Zv3("info --port COM31");
+  const Zv3Run info = Zv3("info --port " ZV3_PORT);
   EXPECT_TRUE(Contains(info.out, "Filter [s]:        7\r\n")) << info.out;
   EXPECT_TRUE(Contains(info.out, "Wiring:            Dvoudr\xE1t\r\n")) << info.out;
   // As the simulator came up, for the other tests.
-  set = Zv3("set --port COM31 --wiring 3 --filter 2");
+  set = Zv3("set --port " ZV3_PORT " --wiring 3 --filter 2");
   EXPECT_EQ(set.status, 0u) << set.err;
 }
 
 TEST(Zv3WineTest, LogLinesAsTheyCome) {
-  const Zv3Run log = Zv3("log --port COM31 --count 2 --interval 0.2 --csv");
+  const Zv3Run log = Zv3("log --port " ZV3_PORT " --count 2 --interval 0.2 --csv");
   EXPECT_EQ(log.status, 0u) << log.err;
   EXPECT_TRUE(std::regex_match(
       log.out, std::regex("time,resistance_ohm,temperature_c,flags\r\n"
@@ -133,17 +133,17 @@ TEST(Zv3WineTest, LogLinesAsTheyCome) {
 }
 
 TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
-  const Zv3Run other = Zv3("info --port COM32");
+  const Zv3Run other = Zv3("info --port " OTHER_PORT);
   EXPECT_EQ(other.status, 1u);
-  EXPECT_EQ(other.err,
-            "zv3: not a ZV3: the device on COM32 at 19200 bit/s, Even parity, address 1 reports "
-            "\"ZV4\"\r\n");
+  EXPECT_EQ(other.err, "zv3: not a ZV3: the device on " OTHER_PORT
+                       " at 19200 bit/s, Even parity, address 1 reports "
+                       "\"ZV4\"\r\n");
   EXPECT_EQ(other.out, "");
 
-  const Zv3Run silent = Zv3("set --port COM31 --address 9 --filter 3");
+  const Zv3Run silent = Zv3("set --port " ZV3_PORT " --address 9 --filter 3");
   EXPECT_EQ(silent.status, 1u);
   EXPECT_TRUE(
-      Contains(silent.err, "zv3: no answer on COM31 at 19200 bit/s, Even parity, address 9"))
+      Contains(silent.err, "zv3: no answer on " ZV3_PORT " at 19200 bit/s, Even parity, address 9"))
       << silent.err;
 
   const Zv3Run missing = Zv3("info --port COM39");
@@ -154,7 +154,7 @@ TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
   EXPECT_EQ(tooLong.status, 2u);
   EXPECT_EQ(tooLong.err, "zv3: --port: the port name is longer than 11 characters\r\n");
 
-  const Zv3Run sensor = Zv3("set --port COM31 --sensor \"Pt 1000\"");
+  const Zv3Run sensor = Zv3("set --port " ZV3_PORT " --sensor \"Pt 1000\"");
   EXPECT_EQ(sensor.status, 2u);
   EXPECT_TRUE(Contains(sensor.err, "\"Pt 1000\" is not a sensor type of the catalogue"))
       << sensor.err;
@@ -248,7 +248,7 @@ bool Shows(const std::vector<std::wstring>& lines, const std::wstring& line) {
 }
 
 TEST_F(Zv3ConsoleTest, TheConsoleShowsTheWindowToolsTexts) {
-  Start("info --port COM31");
+  Start("info --port " ZV3_PORT);
   EXPECT_EQ(Finish(), 0u);
   const std::vector<std::wstring> lines = Screen();
   EXPECT_TRUE(Shows(lines, L"Wiring:            T\u0159\u00eddr\u00e1t"));
@@ -258,17 +258,18 @@ TEST_F(Zv3ConsoleTest, TheConsoleShowsTheWindowToolsTexts) {
 }
 
 TEST_F(Zv3ConsoleTest, ScanProgressIsClearedFromTheConsole) {
-  Start("scan --port COM31 --baud 19200 --parity even");
+  Start("scan --port " ZV3_PORT " --baud 19200 --parity even");
   EXPECT_EQ(Finish(), 0u);
   const std::vector<std::wstring> lines = Screen();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].substr(0, 16), L"Scanning COM31: ");
+  const std::wstring scanning = L"Scanning " ZV3_PORT ": ";
+  EXPECT_EQ(lines[0].substr(0, scanning.size()), scanning);
   EXPECT_EQ(lines[1], L"Found a ZV3 at 19200 bit/s, Even parity, address 1.");
-  EXPECT_EQ(lines[2], L"Connect with: --port COM31 --baud 19200 --parity even --address 1");
+  EXPECT_EQ(lines[2], L"Connect with: --port " ZV3_PORT " --baud 19200 --parity even --address 1");
 }
 
 TEST_F(Zv3ConsoleTest, CtrlCEndsTheLogCleanly) {
-  Start("log --port COM31 --interval 0.2");
+  Start("log --port " ZV3_PORT " --interval 0.2");
   Stopwatch clock;
   while (Screen().size() < 2 && clock.ElapsedMs() < kRunWaitMs)
     PauseMs(50);
