@@ -15,7 +15,7 @@ constexpr uint64_t kMaxScanWaitMs = 1000;
 // Stores one option's value; false with `why` when it is out of bounds.
 using Store = std::function<bool(const std::string& value, Arguments& arguments, std::string& why)>;
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;  // without "--"
   bool takesValue;
   Store store;
@@ -31,23 +31,23 @@ LinkOptions& LinkOf(Arguments& arguments) {
   }
 }
 
-void AddLinkSpecs(std::vector<OptionSpec>& specs) {
-  specs.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
+void AddLinkRules(std::vector<OptionRule>& rules) {
+  rules.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return PortValue(v, LinkOf(a).port, why);
                    }});
-  specs.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return BaudIndexValue(v, LinkOf(a).comm.baudIndex, why);
                    }});
-  specs.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return ParityIndexValue(v, LinkOf(a).comm.parityIndex, why);
                    }});
-  specs.push_back({"address", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"address", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return AddressValue(v, LinkOf(a).comm.address, why);
                    }});
 }
 
-void AddSetSpecs(std::vector<OptionSpec>& specs, const SensorCatalogue& catalogue) {
-  specs.push_back(
+void AddSetRules(std::vector<OptionRule>& rules, const SensorCatalogue& catalogue) {
+  rules.push_back(
       {"wiring", true, [](const std::string& v, Arguments& a, std::string& why) {
          uint64_t wires;
          if (!ParseWhole(v, kFewestWires, kFewestWires + zv3::kWiringCount - 1, wires)) {
@@ -57,7 +57,7 @@ void AddSetSpecs(std::vector<OptionSpec>& specs, const SensorCatalogue& catalogu
          a.set.wiring = uint16_t(wires - kFewestWires);
          return true;
        }});
-  specs.push_back(
+  rules.push_back(
       {"sensor", true, [&catalogue](const std::string& v, Arguments& a, std::string& why) {
          std::string names;
          catalogue.ForEach([&](const SensorType& type) {
@@ -68,69 +68,69 @@ void AddSetSpecs(std::vector<OptionSpec>& specs, const SensorCatalogue& catalogu
          why = Quoted(v) + " is not a sensor type of the catalogue (" + names + ")";
          return false;
        }});
-  specs.push_back({"filter", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"filter", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t seconds;
                      if (!WholeValue(v, 0, zv3::kMaxFilterSeconds, seconds, why)) return false;
                      a.set.filter = uint16_t(seconds);
                      return true;
                    }});
-  specs.push_back({"new-address", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"new-address", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t address;
                      if (!AddressValue(v, address, why)) return false;
                      a.set.newAddress = address;
                      return true;
                    }});
-  specs.push_back({"new-baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"new-baud", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
                      if (!BaudIndexValue(v, index, why)) return false;
                      a.set.newBaudIndex = index;
                      return true;
                    }});
-  specs.push_back({"new-parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"new-parity", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
                      if (!ParityIndexValue(v, index, why)) return false;
                      a.set.newParityIndex = index;
                      return true;
                    }});
-  specs.push_back({"restart", false, [](const std::string&, Arguments& a, std::string&) {
+  rules.push_back({"restart", false, [](const std::string&, Arguments& a, std::string&) {
                      a.set.restart = true;
                      return true;
                    }});
 }
 
-void AddLogSpecs(std::vector<OptionSpec>& specs) {
-  specs.push_back({"interval", true, [](const std::string& v, Arguments& a, std::string& why) {
+void AddLogRules(std::vector<OptionRule>& rules) {
+  rules.push_back({"interval", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return IntervalValue(v, a.log.intervalMs, why);
                    }});
-  specs.push_back({"count", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"count", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t count;
                      if (!WholeValue(v, 1, kMaxLogCount, count, why)) return false;
                      a.log.count = uint32_t(count);
                      return true;
                    }});
-  specs.push_back({"csv", false, [](const std::string&, Arguments& a, std::string&) {
+  rules.push_back({"csv", false, [](const std::string&, Arguments& a, std::string&) {
                      a.log.csv = true;
                      return true;
                    }});
 }
 
-void AddScanSpecs(std::vector<OptionSpec>& specs) {
-  specs.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
+void AddScanRules(std::vector<OptionRule>& rules) {
+  rules.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return PortValue(v, a.scan.port, why);
                    }});
-  specs.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
                      if (!BaudIndexValue(v, index, why)) return false;
                      a.scan.baudIndex = index;
                      return true;
                    }});
-  specs.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint8_t index;
                      if (!ParityIndexValue(v, index, why)) return false;
                      a.scan.parityIndex = index;
                      return true;
                    }});
-  specs.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
+  rules.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t ms;
                      if (!WholeValue(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;
                      a.scan.waitMs = uint32_t(ms);
@@ -138,28 +138,28 @@ void AddScanSpecs(std::vector<OptionSpec>& specs) {
                    }});
 }
 
-std::vector<OptionSpec> SpecsOf(Command command, const SensorCatalogue& catalogue) {
-  std::vector<OptionSpec> specs;
+std::vector<OptionRule> RulesOf(Command command, const SensorCatalogue& catalogue) {
+  std::vector<OptionRule> rules;
   switch (command) {
     case Command::kInfo:
-      AddLinkSpecs(specs);
-      specs.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
+      AddLinkRules(rules);
+      rules.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
                          a.info.json = true;
                          return true;
                        }});
       break;
     case Command::kSet:
-      AddLinkSpecs(specs);
-      AddSetSpecs(specs, catalogue);
+      AddLinkRules(rules);
+      AddSetRules(rules, catalogue);
       break;
     case Command::kLog:
-      AddLinkSpecs(specs);
-      AddLogSpecs(specs);
+      AddLinkRules(rules);
+      AddLogRules(rules);
       break;
-    case Command::kScan: AddScanSpecs(specs); break;
+    case Command::kScan: AddScanRules(rules); break;
     case Command::kNone: break;
   }
-  return specs;
+  return rules;
 }
 
 struct CommandName {
@@ -221,7 +221,7 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
     }
   }
 
-  const std::vector<OptionSpec> specs = SpecsOf(arguments.command, catalogue);
+  const std::vector<OptionRule> rules = RulesOf(arguments.command, catalogue);
   std::set<std::string> given;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -231,11 +231,11 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : specs) {
-      if (name == candidate.name) spec = &candidate;
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : rules) {
+      if (name == candidate.name) rule = &candidate;
     }
-    if (spec == nullptr) {
+    if (rule == nullptr) {
       error = "zv3 " + command + " has no option --" + name + " (see zv3 " + command + " --help)";
       return false;
     }
@@ -244,7 +244,7 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
       return false;
     }
     std::string value;
-    if (spec->takesValue) {
+    if (rule->takesValue) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
@@ -258,7 +258,7 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
       return false;
     }
     std::string why;
-    if (!spec->store(value, arguments, why)) {
+    if (!rule->store(value, arguments, why)) {
       error = "--" + name + ": " + why;
       return false;
     }
