@@ -27,6 +27,8 @@ const char kControlCommandHelp[] =
     "                        an unknown sensor code, ...)\n"
     "  broken on|off         broken sensor: temperature and resistance all ones\n"
     "  temperature C         the simulated temperature in degrees C\n"
+    "  unplug MS             the line goes away (a USB adapter pulled out) and comes\n"
+    "                        back MS ms later as another terminal behind the link\n"
     "  clear                 every fault above off (line faults, exception,\n"
     "                        identity, broken sensor); register contents stay\n";
 

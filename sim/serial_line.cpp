@@ -32,10 +32,14 @@ bool LineStateMatches(const termios& userEnd, const CommSettings& comm) {
          (userEnd.c_cflag & kParityKindBits) == (wanted.c_cflag & kParityKindBits);
 }
 
-SerialLine::~SerialLine() {
+SerialLine::~SerialLine() { Close(); }
+
+void SerialLine::Close() {
   if (!linkPath.empty()) unlink(linkPath.c_str());
+  linkPath.clear();
   if (keeper >= 0) close(keeper);
   if (fd >= 0) close(fd);
+  keeper = fd = -1;
 }
 
 bool SerialLine::OpenPty(std::string& error) {

@@ -37,6 +37,9 @@ class SerialLine {
   // Whether requests sent now reach the transmitter at `comm`: a terminal
   // device is set to it; a pseudo-terminal's user end must be.
   bool UserEndAt(const CommSettings& comm) const;
+  // The line goes away, as a USB adapter pulled out: the terminal is hung
+  // up for its user and the link removed.
+  void Close();
 
   int Fd() const { return fd; }
   const std::string& DevicePath() const { return devicePath; }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -22,6 +24,8 @@ constexpr int64_t kNsPerUs = 1000;
 // A full terminal buffer: try again this much later.
 constexpr int64_t kWriteRetryUs = 1000;
 constexpr size_t kReadChunk = 512;
+constexpr char kUnplugCommand[] = "unplug ";
+constexpr unsigned long kMaxUnplugMs = 600000;
 
 }  // namespace
 
@@ -45,7 +49,32 @@ int64_t Simulator::NowUs() const {
 uint32_t Simulator::ActiveRate() const { return BaudRateTable[model.ActiveComm().baudIndex]; }
 
 std::string Simulator::Command(const std::string& text) {
+  if (text.rfind(kUnplugCommand, 0) == 0) return Unplug(text);
   return RunControlCommand(text, model, faults, NowUs() / kUsPerMs);
+}
+
+std::string Simulator::Unplug(const std::string& text) {
+  char* end = nullptr;
+  const char* argument = text.c_str() + std::strlen(kUnplugCommand);
+  const unsigned long ms = std::strtoul(argument, &end, 10);
+  if (end == argument || *end != '\0' || ms > kMaxUnplugMs || !options.tty.empty() ||
+      line.Fd() < 0) {
+    return "error unplug takes a time in ms up to 600000, on a pseudo-terminal that is plugged in";
+  }
+  line.Close();
+  transmission.reset();
+  framer = RequestFramer(ResyncGapUs(ActiveRate()));  // what was half received is gone
+  replugAtUs = NowUs() + int64_t(ms) * kUsPerMs;
+  return "ok";
+}
+
+void Simulator::Replug(int64_t nowUs) {
+  if (replugAtUs < 0 || nowUs < replugAtUs) return;
+  replugAtUs = -1;
+  std::string error;
+  if (!line.OpenPty(error) || (!options.link.empty() && !line.Link(options.link, error))) {
+    std::fprintf(stderr, "zv3sim: could not plug the line in again: %s\n", error.c_str());
+  }
 }
 
 bool Simulator::Start(std::string& error) {
@@ -158,6 +187,7 @@ int Simulator::Run(const sigset_t& stopSignals) {
   if (signals < 0) return 1;
   for (;;) {
     int64_t now = NowUs();
+    Replug(now);
     framer.Idle(now);
     HandleFrames(now);
     Transmit(now);
@@ -165,7 +195,8 @@ int Simulator::Run(const sigset_t& stopSignals) {
 
     std::vector<pollfd> fds = {{signals, POLLIN, 0}, {line.Fd(), POLLIN, 0}};
     control.AddPollFds(fds);  // last
-    const int64_t wake = std::min(framer.DeadlineUs(), NextByteDueUs());
+    int64_t wake = std::min(framer.DeadlineUs(), NextByteDueUs());
+    if (replugAtUs >= 0) wake = std::min(wake, replugAtUs);
     timespec timeout = {};
     timespec* limit = nullptr;
     if (wake != INT64_MAX) {

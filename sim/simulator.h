@@ -54,7 +54,12 @@ class Simulator {
   // Bytes sent at another rate or parity: garbled on a real line, unheard.
   void DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs);
   std::string Command(const std::string& line);
+  // "unplug MS": the line goes away and comes back MS ms later as another
+  // terminal behind the same link (a pseudo-terminal only).
+  std::string Unplug(const std::string& line);
+  void Replug(int64_t nowUs);
 
+  int64_t replugAtUs = -1;  // while unplugged: when the line comes back
   const Options& options;
   DeviceModel model;
   Faults faults;

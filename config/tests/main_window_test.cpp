@@ -441,6 +441,25 @@ TEST_F(MainWindowTest, SettingsDialogCancelChangesNothingAndOkReconnects) {
   EXPECT_EQ(Text(DeviceDisplay()), "");
 }
 
+TEST_F(MainWindowTest, PulledOutAdapterFailsInTimeAndTheToolReconnectsWhenThePortIsChosenAgain) {
+  Connect();
+  Click(kReadCheck);
+  ASSERT_EQ(sim.Command("unplug 2000"), "ok");
+  Pump(1200);  // the one-second reading goes on against a line that is gone
+  // Every request fails within its budget: one reading of four registers
+  // at 19200 bit/s waits at most about 120 ms for its first bytes.
+  Stopwatch clock;
+  main->UpdateMeasurement();
+  EXPECT_LT(clock.ElapsedMs(), 1000);
+  ChoosePort(kSimPort);  // not there now
+  EXPECT_EQ(Text(DeviceDisplay()), "");
+
+  Pump(1500);  // plugged in again
+  ChoosePort(kSimPort);
+  EXPECT_EQ(Text(DeviceDisplay()), "ZV3");
+  EXPECT_EQ(Text(SerialDisplay()), "23050017");
+}
+
 TEST_F(MainWindowTest, ClosingWhileReadingStopsTheTimerAndThePort) {
   Connect();
   Click(kReadCheck);

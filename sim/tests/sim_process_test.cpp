@@ -138,6 +138,26 @@ TEST_F(SimProcessTest, ControlCommandsComeOverLoopbackTcpToo) {
   EXPECT_EQ(sim::JoinWords(words), zv3::kNoValueBits);
 }
 
+TEST_F(SimProcessTest, UnpluggedLineFailsAtOnceAndComesBackBehindTheSameLink) {
+  Start();
+  uint16_t words[4] = {};
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  ASSERT_EQ(sim->Command("unplug 500"), "ok");
+  Stopwatch clock;
+  EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_LT(clock.ElapsedMs(), 1000);  // no hanging on a line that is gone
+  struct stat link;
+  EXPECT_NE(lstat(sim->link().c_str(), &link), 0);  // the link went with it
+
+  // Plugged in again: the user opens the port anew.
+  for (int i = 0; i < 100 && lstat(sim->link().c_str(), &link) != 0; ++i)
+    PauseMs(20);
+  master.Close();
+  ASSERT_TRUE(master.Open(sim->link().c_str()));
+  ASSERT_TRUE(master.Configure(19200, EVENPARITY));
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+}
+
 TEST_F(SimProcessTest, ALateReplyMissesItsRequestAndTheLineRecovers) {
   Start();
   uint16_t word = 0;

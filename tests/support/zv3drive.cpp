@@ -9,6 +9,8 @@
 //   zv3drive quit                 close the main window
 //   zv3drive rect [dialog]        print the window's screen rectangle: x y width height
 //   zv3drive text ID_OR_INDEX     print a control's text (#n: the n-th control)
+//   zv3drive resources            print the tool's windows and GDI and USER objects:
+//                                 "windows N gdi G user U" (0 where Wine does not count)
 //
 // Exit code 0 on success, 1 when the window or control is not there.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -46,6 +48,40 @@ HWND Control(HWND main, const char* which) {
     child = GetWindow(child, GW_HWNDNEXT);
   }
   return child;
+}
+
+struct WindowCount {
+  DWORD process;
+  int windows;
+};
+
+BOOL CALLBACK CountChild(HWND, LPARAM param) {
+  ++reinterpret_cast<WindowCount*>(param)->windows;
+  return TRUE;
+}
+
+BOOL CALLBACK CountTopLevel(HWND window, LPARAM param) {
+  auto* count = reinterpret_cast<WindowCount*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == count->process) {
+    ++count->windows;
+    EnumChildWindows(window, CountChild, param);
+  }
+  return TRUE;
+}
+
+void PrintResources(HWND main) {
+  WindowCount count = {0, 0};
+  GetWindowThreadProcessId(main, &count.process);
+  EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&count));
+  DWORD gdi = 0, user = 0;
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, count.process)) {
+    gdi = GetGuiResources(process, GR_GDIOBJECTS);
+    user = GetGuiResources(process, GR_USEROBJECTS);
+    CloseHandle(process);
+  }
+  std::printf("windows %d gdi %lu user %lu\n", count.windows, gdi, user);
 }
 
 }  // namespace
@@ -87,6 +123,8 @@ int main(int argc, char** argv) {
     char text[256] = {};
     GetWindowTextA(control, text, sizeof text);
     std::printf("%s\n", text);
+  } else if (std::strcmp(command, "resources") == 0) {
+    PrintResources(window);
   } else if (std::strcmp(command, "wait") != 0) {
     std::fprintf(stderr, "zv3drive: unknown command %s\n", command);
     return 2;
