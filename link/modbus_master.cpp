@@ -13,7 +13,6 @@ constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | P
 // Read time-outs in ms: one character time (11 bits) per byte, rounded up,
 // plus 300 bit times of slack and 100 ms for the transmitter to answer.
 constexpr uint32_t kMsPerSecond = 1000;
-constexpr uint32_t kBitsPerCharacter = 11;
 constexpr uint32_t kSlackBits = 300;
 constexpr uint32_t kAnswerDelayMs = 100;
 constexpr uint32_t kWriteTimeoutMs = 100;
@@ -53,7 +52,7 @@ void ModbusMaster::Close() {
 COMMTIMEOUTS ModbusMaster::TimeoutsFor(uint32_t baudRate) {
   COMMTIMEOUTS timeouts = {};
   timeouts.ReadIntervalTimeout = 0;
-  timeouts.ReadTotalTimeoutMultiplier = kBitsPerCharacter * kMsPerSecond / baudRate + 1;
+  timeouts.ReadTotalTimeoutMultiplier = modbus::kBitsPerCharacter * kMsPerSecond / baudRate + 1;
   timeouts.ReadTotalTimeoutConstant = kSlackBits * kMsPerSecond / baudRate + kAnswerDelayMs;
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
@@ -62,8 +61,13 @@ COMMTIMEOUTS ModbusMaster::TimeoutsFor(uint32_t baudRate) {
 
 bool ModbusMaster::Configure(uint32_t baudRate, uint8_t parity) {
   if (baudRate == 0) return false;
+  return Configure(baudRate, parity, TimeoutsFor(baudRate));
+}
+
+bool ModbusMaster::Configure(uint32_t baudRate, uint8_t parity, const COMMTIMEOUTS& timeouts) {
+  if (baudRate == 0) return false;
   port.SetLineState(kBinaryOnly, baudRate, kDataBits, parity, ONESTOPBIT);
-  port.SetTimeouts(TimeoutsFor(baudRate));
+  port.SetTimeouts(timeouts);
   return true;
 }
 

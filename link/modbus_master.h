@@ -17,6 +17,8 @@ constexpr uint8_t kReadInputRegisters = 4;
 constexpr uint8_t kWriteSingleRegister = 6;
 constexpr uint8_t kWriteMultipleRegisters = 16;
 constexpr uint8_t kExceptionBit = 0x80;
+// Start bit, 8 data bits, parity or a second stop bit, stop bit.
+constexpr uint32_t kBitsPerCharacter = 11;
 
 constexpr uint16_t kFrameSize = 256;
 constexpr uint16_t kCrcSize = 2;
@@ -38,9 +40,13 @@ class ModbusMaster {
   bool Open(const char* path);
   // Purges both queues, then closes.
   void Close();
-  // Line settings (8 data bits, one stop bit, no flow control) and time-outs.
-  // False only for a rate of 0, which is refused without touching the port.
+  // Line settings (8 data bits, one stop bit, no flow control) and the
+  // time-outs of TimeoutsFor. False only for a rate of 0, which is refused
+  // without touching the port.
   bool Configure(uint32_t baudRate, uint8_t parity);
+  // The same with other time-outs, such as shorter ones for probing
+  // addresses that may not answer.
+  bool Configure(uint32_t baudRate, uint8_t parity, const COMMTIMEOUTS& timeouts);
 
   // True only for a complete normal reply with a correct CRC; on failure the
   // caller's words are left as they were.

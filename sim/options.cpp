@@ -26,6 +26,7 @@ enum Option {
   kNoStdinControl,
   kLog,
   kPace,
+  kLineCheck,
   kAddress,
   kBaud,
   kParity,
@@ -62,6 +63,7 @@ const option kLongOptions[] = {
     {"no-stdin-control", no_argument, nullptr, kNoStdinControl},
     {"log", required_argument, nullptr, kLog},
     {"pace", no_argument, nullptr, kPace},
+    {"line-check", no_argument, nullptr, kLineCheck},
     {"address", required_argument, nullptr, kAddress},
     {"baud", required_argument, nullptr, kBaud},
     {"parity", required_argument, nullptr, kParity},
@@ -153,6 +155,11 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "                        removed on exit\n"
          "  --pace                send replies at the active rate: t3.5 of silence, then\n"
          "                        11 bits per character (a pseudo-terminal has no speed)\n"
+         "  --line-check          hear only requests sent at the active rate and parity;\n"
+         "                        on a pseudo-terminal, as its user end is set (others\n"
+         "                        are dropped as they would be garbled on a real line;\n"
+         "                        a pseudo-terminal tells none from even parity only\n"
+         "                        on a real line)\n"
          "\n"
          "Transmitter at start:\n"
          "  --address N           slave address 1-247 (default 1)\n"
@@ -195,7 +202,8 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "     \"first\":N,\"count\":N,\"values\":[...],\"exception\":N,\"delay_ms\":N,\n"
          "     \"faults\":[...],\"reason\":R,\"hex\":\"01 03 ...\"}\n"
          "    reasons: restarting, silenced, malformed, bad-crc, broadcast,\n"
-         "    other-slave, restart (the restart command is never answered)\n"
+         "    other-slave, restart (the restart command is never answered),\n"
+         "    other-line (--line-check)\n"
          "\n"
          "Control commands:\n" +
          std::string(kControlCommandHelp) +
@@ -238,6 +246,7 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
       case kNoStdinControl: options.stdinAuto = false; break;
       case kLog: options.log = arg; break;
       case kPace: options.pace = true; break;
+      case kLineCheck: options.lineCheck = true; break;
       case kAddress:
         if (!Number(arg, kMinSlaveAddress, kMaxSlaveAddress, value)) return bad("address 1-247");
         device.comm.address = uint8_t(value);

@@ -20,6 +20,9 @@ struct Options {
   bool stdinControl = false;
   bool stdinAuto = true;  // read commands from the standard input when it is a terminal
   bool pace = false;
+  // Hear only requests sent at the active rate and parity; on a
+  // pseudo-terminal, as its user end is set.
+  bool lineCheck = false;
   bool help = false;
   // Fault options, as control commands run before serving.
   std::vector<std::string> startCommands;

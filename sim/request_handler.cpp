@@ -28,6 +28,7 @@ const char* DropReasonName(DropReason reason) {
     case DropReason::kBroadcast: return "broadcast";
     case DropReason::kOtherSlave: return "other-slave";
     case DropReason::kRestart: return "restart";
+    case DropReason::kOtherLine: return "other-line";
   }
   return "unknown";
 }

@@ -29,7 +29,8 @@ enum class DropReason {
   kBadCrc,
   kBroadcast,
   kOtherSlave,
-  kRestart,  // the restart command: carried out, never answered
+  kRestart,    // the restart command: carried out, never answered
+  kOtherLine,  // sent at another rate or parity (with the line check)
 };
 
 const char* DropReasonName(DropReason reason);

@@ -12,7 +12,7 @@
 // the frame has them, first and count when it has them (function 3, 4, 6
 // and 16), values for written values and for the words of a read reply.
 // Drop reasons: restarting, silenced, malformed, bad-crc, broadcast,
-// other-slave, restart.
+// other-slave, restart, other-line.
 #pragma once
 
 #include <cstdio>

@@ -21,6 +21,17 @@ std::string Why(const char* what) { return std::string(what) + ": " + std::strer
 
 }  // namespace
 
+bool LineStateMatches(const termios& userEnd, const CommSettings& comm) {
+  termios wanted = userEnd;
+  ApplyLineState(wanted, dcb_flags::kBinary, BaudRateTable[comm.baudIndex], kDataBits,
+                 comm.parityIndex, ONESTOPBIT);
+  // Not the parity-enable bit: a pseudo-terminal clears it whatever its user
+  // sets, so none and even look alike there.
+  constexpr tcflag_t kParityKindBits = PARODD | CMSPAR;
+  return cfgetospeed(&userEnd) == cfgetospeed(&wanted) &&
+         (userEnd.c_cflag & kParityKindBits) == (wanted.c_cflag & kParityKindBits);
+}
+
 SerialLine::~SerialLine() { Close(); }
 
 void SerialLine::Close() {
@@ -91,6 +102,13 @@ bool SerialLine::Link(const std::string& path, std::string& error) {
   }
   linkPath = path;
   return true;
+}
+
+bool SerialLine::UserEndAt(const CommSettings& comm) const {
+  if (isTty) return true;
+  termios userEnd;
+  // The pseudo-terminal's two ends share one line state; `keeper` is the user's.
+  return tcgetattr(keeper, &userEnd) == 0 && LineStateMatches(userEnd, comm);
 }
 
 ssize_t SerialLine::Read(uint8_t* bytes, size_t count) { return read(fd, bytes, count); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,10 @@
 #include "transmitter/comm_settings.h"
 
 namespace sim {
+
+// Whether `userEnd` has the rate and the parity of `comm`, as far as a
+// pseudo-terminal keeps them: none and even are one parity there.
+bool LineStateMatches(const termios& userEnd, const CommSettings& comm);
 
 class SerialLine {
  public:
@@ -29,6 +34,9 @@ class SerialLine {
   // when the line closes.
   bool Link(const std::string& path, std::string& error);
 
+  // Whether requests sent now reach the transmitter at `comm`: a terminal
+  // device is set to it; a pseudo-terminal's user end must be.
+  bool UserEndAt(const CommSettings& comm) const;
   // The line goes away, as a USB adapter pulled out: the terminal is hung
   // up for its user and the link removed.
   void Close();

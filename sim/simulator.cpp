@@ -164,8 +164,22 @@ void Simulator::ReadLine(int64_t nowUs) {
   for (;;) {
     const ssize_t got = line.Read(bytes, sizeof bytes);
     if (got <= 0) return;
-    framer.Receive(bytes, size_t(got), nowUs);
+    // Told when the bytes come, since the user may set the line otherwise
+    // before they are framed.
+    if (options.lineCheck && !line.UserEndAt(model.ActiveComm())) {
+      DropOtherLine(bytes, size_t(got), nowUs);
+    } else {
+      framer.Receive(bytes, size_t(got), nowUs);
+    }
   }
+}
+
+void Simulator::DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs) {
+  Outcome outcome;
+  outcome.request = ParseRequest(bytes, size);
+  outcome.drop = DropReason::kOtherLine;
+  log.Write(FormatReceived(Seconds(nowUs), bytes, size, outcome.request));
+  log.Write(FormatDrop(Seconds(nowUs), bytes, size, outcome));
 }
 
 int Simulator::Run(const sigset_t& stopSignals) {

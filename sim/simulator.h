@@ -51,6 +51,8 @@ class Simulator {
   void Transmit(int64_t nowUs);
   int64_t NextByteDueUs() const;
   void ReadLine(int64_t nowUs);
+  // Bytes sent at another rate or parity: garbled on a real line, unheard.
+  void DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs);
   std::string Command(const std::string& line);
   // "unplug MS": the line goes away and comes back MS ms later as another
   // terminal behind the same link (a pseudo-terminal only).

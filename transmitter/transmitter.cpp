@@ -45,6 +45,12 @@ void Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address) 
   slaveAddress = address;
 }
 
+void Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address,
+                            const COMMTIMEOUTS& timeouts) {
+  master.Configure(baudRate, parity, timeouts);
+  slaveAddress = address;
+}
+
 bool Transmitter::ReadInput(uint16_t first, uint16_t count, uint16_t* words) {
   return master.ReadInputRegisters(slaveAddress, first, count, words);
 }

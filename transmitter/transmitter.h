@@ -30,6 +30,8 @@ class Transmitter {
   // Line settings and time-outs, and the address of the requests that
   // follow. Nothing is sent.
   void Configure(uint32_t baudRate, uint8_t parity, uint8_t address);
+  // The same with other read and write time-outs than the master's own.
+  void Configure(uint32_t baudRate, uint8_t parity, uint8_t address, const COMMTIMEOUTS& timeouts);
 
   // The identity text (up to 8 characters, zero-terminated), valid while the
   // transmitter lives and until the next successful read; null on failure.

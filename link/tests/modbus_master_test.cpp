@@ -82,6 +82,32 @@ TEST(ModbusMasterConfigureTest, RefusesRateZeroWithoutTouchingThePort) {
   EXPECT_TRUE(line.calls.empty());
 }
 
+TEST(ModbusMasterConfigureTest, OtherTimeOutsReplaceTheRatesOwnUntilTheNextPlainConfigure) {
+  FakeLine& line = FakeLine::Get();
+  line.Reset();
+  line.onWrite = nullptr;  // a silent slave: every read waits out its time-out
+  ModbusMaster master;
+  ASSERT_TRUE(master.Open("\\\\.\\COM1"));
+  COMMTIMEOUTS probe = ModbusMaster::TimeoutsFor(38400);
+  probe.ReadTotalTimeoutConstant = 9;
+  line.calls.clear();
+  EXPECT_TRUE(master.Configure(38400, ODDPARITY, probe));
+  ASSERT_EQ(line.calls.size(), 2u);
+  EXPECT_EQ(line.calls[0].kind, LineCall::kSetLineState);
+  EXPECT_EQ(line.calls[1].kind, LineCall::kSetTimeouts);
+  EXPECT_EQ(line.baudRate, 38400u);
+  EXPECT_EQ(line.parity, ODDPARITY);
+  uint16_t word;
+  EXPECT_FALSE(master.ReadInputRegisters(1, 0, 1, &word));
+  EXPECT_EQ(line.waitedMs, 5u * 1 + 9);
+
+  EXPECT_TRUE(master.Configure(38400, ODDPARITY));
+  EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, 107u);
+  line.calls.clear();
+  EXPECT_FALSE(master.Configure(0, NOPARITY, probe));
+  EXPECT_TRUE(line.calls.empty());
+}
+
 // One request and what the slave does about it, with everything the master
 // should have done on the line.
 struct WireCase {

@@ -22,12 +22,13 @@ TEST(OptionsTest, SettingsReachTheTransmitter) {
   const SensorCatalogue catalogue;
   sim::Options options;
   std::string error;
-  ASSERT_TRUE(Parse({"--address",    "17",       "--baud",      "115200",        "--parity",
-                     "mark",         "--sensor", "ni1000-6180", "--wiring",      "4",
-                     "--filter",     "0",        "--identity",  "ZV3-LAB",       "--firmware",
-                     "0x0203",       "--serial", "4000000000",  "--temperature", "-12.5",
-                     "--restart-ms", "50",       "--pace",      "--link",        "/x/y"},
-                    options, error, catalogue))
+  ASSERT_TRUE(
+      Parse({"--address",     "17",          "--baud",       "115200", "--parity", "mark",
+             "--sensor",      "ni1000-6180", "--wiring",     "4",      "--filter", "0",
+             "--identity",    "ZV3-LAB",     "--firmware",   "0x0203", "--serial", "4000000000",
+             "--temperature", "-12.5",       "--restart-ms", "50",     "--pace",   "--link",
+             "/x/y",          "--line-check"},
+            options, error, catalogue))
       << error;
   const sim::DeviceSettings& d = options.device;
   EXPECT_EQ(d.comm.address, 17);
@@ -42,6 +43,7 @@ TEST(OptionsTest, SettingsReachTheTransmitter) {
   EXPECT_EQ(d.temperature, -12.5f);
   EXPECT_EQ(d.restartMs, 50u);
   EXPECT_TRUE(options.pace);
+  EXPECT_TRUE(options.lineCheck);
   EXPECT_EQ(options.link, "/x/y");
 }
 

@@ -13,8 +13,10 @@
 #include <fstream>
 
 #include "link/modbus_master.h"
+#include "link/posix_line_state.h"
 #include "link/serial_port.h"
 #include "sim/register_words.h"
+#include "sim/serial_line.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/modbus_frames.h"
 #include "tests/support/pty_link.h"
@@ -282,6 +284,50 @@ TEST(SimOnTerminalTest, ServesAGivenTerminalAtItsRate) {
   while (speed() != speed_t(B115200) && clock.ElapsedMs() < kSettleWaitMs)
     PauseMs(10);
   EXPECT_EQ(speed(), speed_t(B115200));
+}
+
+// With the line check the transmitter hears a request only at its own rate
+// and parity, as the user end of its pseudo-terminal is set when it comes.
+TEST_F(SimProcessTest, LineCheckHearsOnlyTheActiveRateAndParity) {
+  Start({"--line-check", "--baud", "38400", "--parity", "odd", "--address", "200"});
+  uint16_t word = 0;
+  EXPECT_FALSE(master.ReadInputRegisters(200, zv3::kFirmwareRegister, 1, &word));
+  for (uint8_t parity : {NOPARITY, EVENPARITY, MARKPARITY}) {
+    master.Configure(38400, parity);
+    EXPECT_FALSE(master.ReadInputRegisters(200, zv3::kFirmwareRegister, 1, &word)) << int(parity);
+  }
+  master.Configure(9600, ODDPARITY);
+  EXPECT_FALSE(master.ReadInputRegisters(200, zv3::kFirmwareRegister, 1, &word));
+  master.Configure(38400, ODDPARITY);
+  ASSERT_TRUE(master.ReadInputRegisters(200, zv3::kFirmwareRegister, 1, &word));
+  EXPECT_EQ(word, 0x0105);
+
+  std::vector<std::string> drops;
+  for (const std::string& line : sim->LogLines()) {
+    if (LogField(line, "dir") == "drop") drops.push_back(LogField(line, "reason"));
+  }
+  EXPECT_EQ(drops, std::vector<std::string>(5, "other-line"));
+}
+
+// Every rate and parity against every other, on a line as a pseudo-terminal
+// keeps it (without the parity-enable bit).
+TEST(LineStateTest, MatchesTheSameRateAndParityOnly) {
+  const auto kind = [](uint8_t parity) { return parity == EVENPARITY ? NOPARITY : parity; };
+  for (uint8_t baud = 0; baud < kBaudIndexCount; ++baud) {
+    for (uint8_t parity = 0; parity < kParityIndexCount; ++parity) {
+      termios line = {};
+      ApplyLineState(line, dcb_flags::kBinary, BaudRateTable[baud], 8, parity, ONESTOPBIT);
+      line.c_cflag &= ~tcflag_t(PARENB);
+      for (uint8_t b = 0; b < kBaudIndexCount; ++b) {
+        for (uint8_t p = 0; p < kParityIndexCount; ++p) {
+          const CommSettings comm = {b, p, 1};
+          EXPECT_EQ(sim::LineStateMatches(line, comm), b == baud && kind(p) == kind(parity))
+              << BaudRateTable[baud] << "/" << int(parity) << " against " << BaudRateTable[b] << "/"
+              << int(p);
+        }
+      }
+    }
+  }
 }
 
 TEST(SimProcessStartTest, ABadOptionStopsItBeforeItServes) {

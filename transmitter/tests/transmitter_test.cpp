@@ -211,6 +211,21 @@ TEST_F(TransmitterTest, ConfigureSendsNothingAndRedirectsTheNextRequest) {
   EXPECT_EQ(Hex(line().Writes()[0]), Hex(Request({7, 4, 0, 0, 0, 4})));
 }
 
+TEST_F(TransmitterTest, ConfigureWithTimeOutsPassesThemToTheLine) {
+  COMMTIMEOUTS probe = {};
+  probe.ReadTotalTimeoutMultiplier = 2;
+  probe.ReadTotalTimeoutConstant = 30;
+  transmitter.Configure(9600, 3, 200, probe);
+  EXPECT_TRUE(line().Writes().empty());
+  EXPECT_EQ(line().baudRate, 9600u);
+  EXPECT_EQ(line().parity, 3);
+  EXPECT_EQ(line().timeouts.ReadTotalTimeoutMultiplier, 2u);
+  EXPECT_EQ(line().timeouts.ReadTotalTimeoutConstant, 30u);
+  bank.input = {{0, 0x565A}, {1, 0x0033}, {2, 0}, {3, 0}};
+  transmitter.ReadIdentity();
+  EXPECT_EQ(Hex(line().Writes()[0]), Hex(Request({200, 4, 0, 0, 0, 4})));
+}
+
 TEST(TransmitterOpenTest, OpensTheDevicePathAfterClosingAnyOpenPort) {
   FakeLine& line = FakeLine::Get();
   line.Reset();

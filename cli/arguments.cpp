@@ -1,0 +1,269 @@
+#include "cli/arguments.h"
+
+#include <functional>
+#include <set>
+
+#include "cli/option_values.h"
+#include "transmitter/registers.h"
+
+namespace {
+
+constexpr uint64_t kMaxLogCount = UINT32_MAX;
+constexpr uint64_t kMinScanWaitMs = 1;
+constexpr uint64_t kMaxScanWaitMs = 1000;
+
+// Stores one option's value; false with `why` when it is out of bounds.
+using Store = std::function<bool(const std::string& value, Arguments& arguments, std::string& why)>;
+
+struct OptionRule {
+  const char* name;  // without "--"
+  bool takesValue;
+  Store store;
+};
+
+// The options that say how the transmitter is reached, for the command's
+// own LinkOptions.
+LinkOptions& LinkOf(Arguments& arguments) {
+  switch (arguments.command) {
+    case Command::kInfo: return arguments.info.link;
+    case Command::kLog: return arguments.log.link;
+    default: return arguments.set.link;
+  }
+}
+
+void AddLinkRules(std::vector<OptionRule>& rules) {
+  rules.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return PortValue(v, LinkOf(a).port, why);
+                   }});
+  rules.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return BaudIndexValue(v, LinkOf(a).comm.baudIndex, why);
+                   }});
+  rules.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return ParityIndexValue(v, LinkOf(a).comm.parityIndex, why);
+                   }});
+  rules.push_back({"address", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return AddressValue(v, LinkOf(a).comm.address, why);
+                   }});
+}
+
+void AddSetRules(std::vector<OptionRule>& rules, const SensorCatalogue& catalogue) {
+  rules.push_back(
+      {"wiring", true, [](const std::string& v, Arguments& a, std::string& why) {
+         uint64_t wires;
+         if (!ParseWhole(v, kFewestWires, kFewestWires + zv3::kWiringCount - 1, wires)) {
+           why = Quoted(v) + " is not a number of wires (2, 3 or 4)";
+           return false;
+         }
+         a.set.wiring = uint16_t(wires - kFewestWires);
+         return true;
+       }});
+  rules.push_back(
+      {"sensor", true, [&catalogue](const std::string& v, Arguments& a, std::string& why) {
+         std::string names;
+         catalogue.ForEach([&](const SensorType& type) {
+           if (v == type.Name()) a.set.sensor = &type;
+           names += (names.empty() ? "" : ", ") + Quoted(type.Name());
+         });
+         if (a.set.sensor != nullptr) return true;
+         why = Quoted(v) + " is not a sensor type of the catalogue (" + names + ")";
+         return false;
+       }});
+  rules.push_back({"filter", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t seconds;
+                     if (!WholeValue(v, 0, zv3::kMaxFilterSeconds, seconds, why)) return false;
+                     a.set.filter = uint16_t(seconds);
+                     return true;
+                   }});
+  rules.push_back({"new-address", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t address;
+                     if (!AddressValue(v, address, why)) return false;
+                     a.set.newAddress = address;
+                     return true;
+                   }});
+  rules.push_back({"new-baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!BaudIndexValue(v, index, why)) return false;
+                     a.set.newBaudIndex = index;
+                     return true;
+                   }});
+  rules.push_back({"new-parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!ParityIndexValue(v, index, why)) return false;
+                     a.set.newParityIndex = index;
+                     return true;
+                   }});
+  rules.push_back({"restart", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.set.restart = true;
+                     return true;
+                   }});
+}
+
+void AddLogRules(std::vector<OptionRule>& rules) {
+  rules.push_back({"interval", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return IntervalValue(v, a.log.intervalMs, why);
+                   }});
+  rules.push_back({"count", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t count;
+                     if (!WholeValue(v, 1, kMaxLogCount, count, why)) return false;
+                     a.log.count = uint32_t(count);
+                     return true;
+                   }});
+  rules.push_back({"csv", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.log.csv = true;
+                     return true;
+                   }});
+}
+
+void AddScanRules(std::vector<OptionRule>& rules) {
+  rules.push_back({"port", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     return PortValue(v, a.scan.port, why);
+                   }});
+  rules.push_back({"baud", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!BaudIndexValue(v, index, why)) return false;
+                     a.scan.baudIndex = index;
+                     return true;
+                   }});
+  rules.push_back({"parity", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint8_t index;
+                     if (!ParityIndexValue(v, index, why)) return false;
+                     a.scan.parityIndex = index;
+                     return true;
+                   }});
+  rules.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t ms;
+                     if (!WholeValue(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;
+                     a.scan.waitMs = uint32_t(ms);
+                     return true;
+                   }});
+}
+
+std::vector<OptionRule> RulesOf(Command command, const SensorCatalogue& catalogue) {
+  std::vector<OptionRule> rules;
+  switch (command) {
+    case Command::kInfo:
+      AddLinkRules(rules);
+      rules.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
+                         a.info.json = true;
+                         return true;
+                       }});
+      break;
+    case Command::kSet:
+      AddLinkRules(rules);
+      AddSetRules(rules, catalogue);
+      break;
+    case Command::kLog:
+      AddLinkRules(rules);
+      AddLogRules(rules);
+      break;
+    case Command::kScan: AddScanRules(rules); break;
+    case Command::kNone: break;
+  }
+  return rules;
+}
+
+struct CommandName {
+  const char* name;
+  Command command;
+};
+
+constexpr CommandName kCommands[] = {
+    {"info", Command::kInfo},
+    {"set", Command::kSet},
+    {"log", Command::kLog},
+    {"scan", Command::kScan},
+};
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// What a command needs beyond single options.
+bool CheckComplete(const Arguments& arguments, const std::string& portName, std::string& error) {
+  if (portName.empty()) {
+    error = "--port is required";
+    return false;
+  }
+  const SetOptions& set = arguments.set;
+  if (arguments.command == Command::kSet && !set.wiring && set.sensor == nullptr && !set.filter &&
+      !set.ChangesComm() && !set.restart) {
+    error =
+        "nothing to set: give --wiring, --sensor, --filter, --new-address, --new-baud, "
+        "--new-parity or --restart";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue& catalogue,
+                    Arguments& arguments, std::string& error) {
+  arguments = Arguments();
+  if (args.empty()) {
+    error = "no command given: info, set, log or scan (see zv3 --help)";
+    return false;
+  }
+  if (IsHelp(args[0])) {
+    arguments.help = true;
+    return true;
+  }
+  for (const CommandName& entry : kCommands) {
+    if (args[0] == entry.name) arguments.command = entry.command;
+  }
+  if (arguments.command == Command::kNone) {
+    error = "unknown command \"" + args[0] + "\": info, set, log or scan (see zv3 --help)";
+    return false;
+  }
+  const std::string command = args[0];
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      arguments.help = true;
+      return true;
+    }
+  }
+
+  const std::vector<OptionRule> rules = RulesOf(arguments.command, catalogue);
+  std::set<std::string> given;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.compare(0, 2, "--") != 0) {
+      error = "unexpected argument \"" + arg + "\" (see zv3 " + command + " --help)";
+      return false;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : rules) {
+      if (name == candidate.name) rule = &candidate;
+    }
+    if (rule == nullptr) {
+      error = "zv3 " + command + " has no option --" + name + " (see zv3 " + command + " --help)";
+      return false;
+    }
+    if (!given.insert(name).second) {
+      error = "--" + name + " is given twice";
+      return false;
+    }
+    std::string value;
+    if (rule->takesValue) {
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        error = "--" + name + " needs a value";
+        return false;
+      }
+    } else if (equals != std::string::npos) {
+      error = "--" + name + " takes no value";
+      return false;
+    }
+    std::string why;
+    if (!rule->store(value, arguments, why)) {
+      error = "--" + name + ": " + why;
+      return false;
+    }
+  }
+  const std::string& port =
+      arguments.command == Command::kScan ? arguments.scan.port : LinkOf(arguments).port;
+  return CheckComplete(arguments, port, error);
+}

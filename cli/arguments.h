@@ -1,0 +1,78 @@
+// The command line of zv3: which command, and its options checked against
+// the transmitter's ranges and the sensor catalogue. Pure: nothing here
+// touches a port, so a command line is accepted or refused as a whole
+// before anything is sent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "transmitter/comm_settings.h"
+#include "transmitter/sensor_catalogue.h"
+
+enum class Command { kNone, kInfo, kSet, kLog, kScan };
+
+// How the transmitter is reached.
+struct LinkOptions {
+  std::string port;
+  CommSettings comm = kDefaultCommSettings;
+};
+
+struct InfoOptions {
+  LinkOptions link;
+  bool json = false;
+};
+
+// Each change is one of the window tool's change handlers; absent: not
+// changed. Values are as the transmitter's registers hold them.
+struct SetOptions {
+  LinkOptions link;
+  std::optional<uint16_t> wiring;  // 0 two-wire, 1 three-wire, 2 four-wire
+  const SensorType* sensor = nullptr;
+  std::optional<uint16_t> filter;  // seconds
+  std::optional<uint8_t> newAddress;
+  std::optional<uint8_t> newBaudIndex;
+  std::optional<uint8_t> newParityIndex;
+  bool restart = false;
+
+  bool ChangesComm() const { return newAddress || newBaudIndex || newParityIndex; }
+};
+
+constexpr uint32_t kDefaultLogIntervalMs = 1000;
+
+struct LogOptions {
+  LinkOptions link;
+  uint32_t intervalMs = kDefaultLogIntervalMs;
+  std::optional<uint32_t> count;  // absent: until Ctrl-C
+  bool csv = false;
+};
+
+// The allowance for the transmitter's answer in each try of the scan.
+constexpr uint32_t kDefaultScanWaitMs = 20;
+
+struct ScanOptions {
+  std::string port;
+  uint32_t waitMs = kDefaultScanWaitMs;
+  // Given: only this rate or parity is tried.
+  std::optional<uint8_t> baudIndex;
+  std::optional<uint8_t> parityIndex;
+};
+
+struct Arguments {
+  Command command = Command::kNone;
+  bool help = false;  // of `command`, or of the program when it is kNone
+  InfoOptions info;
+  SetOptions set;
+  LogOptions log;
+  ScanOptions scan;
+};
+
+// `args` without the program name. False with `error` set (one sentence,
+// naming the option) for a command line that is not accepted.
+bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue& catalogue,
+                    Arguments& arguments, std::string& error);
+
+// The wire count of a wiring register value: 0 is two-wire.
+constexpr unsigned kFewestWires = 2;

@@ -1,0 +1,31 @@
+// Reaching a transmitter as the window tool does: open the port, set the
+// line and the address, read the identity, and accept only the text "ZV3".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/arguments.h"
+#include "transmitter/transmitter.h"
+
+enum class ConnectOutcome { kConnected, kNoPort, kNoAnswer, kNotZv3 };
+
+struct Connection {
+  ConnectOutcome outcome;
+  std::string identity;  // as received, printable; empty without an answer
+};
+
+Connection Connect(Transmitter& transmitter, const LinkOptions& link);
+// One sentence on why a connection failed, and the exit status for it.
+std::string ConnectError(const Connection& connection, const LinkOptions& link);
+int ExitStatusOf(ConnectOutcome outcome);
+
+// How long a transmitter may stay silent after a restart.
+constexpr uint32_t kRestartAnswerBudgetMs = 5000;
+
+// After a restart: asks for the identity at `comm` until the transmitter
+// answers or kRestartAnswerBudgetMs have passed.
+Connection AwaitAnswer(Transmitter& transmitter, const CommSettings& comm);
+
+// Prints "zv3: <message>" on standard error.
+void PrintError(const std::string& message);

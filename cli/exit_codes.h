@@ -1,0 +1,13 @@
+// The exit codes of zv3, the same for every command.
+#pragma once
+
+constexpr int kExitOk = 0;
+// The transmitter: no answer, not a ZV3, a refused write, a value that did
+// not read back as written, a read that failed, no ZV3 found by the scan.
+constexpr int kExitFailure = 1;
+// A bad command line; nothing was sent.
+constexpr int kExitUsage = 2;
+// The port cannot be opened.
+constexpr int kExitNoPort = 3;
+// The scan was stopped by Ctrl-C before it found a ZV3.
+constexpr int kExitStopped = 130;

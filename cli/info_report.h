@@ -1,0 +1,23 @@
+// The report of `zv3 info`: what a read-back found, as aligned text lines
+// or as a JSON object, both in the window tool's value texts. Pure.
+//
+// A value whose read failed shows "not read" (JSON: null, and its key in
+// "not_read"); a register value outside the window tool's lists shows
+// "invalid (N)" (JSON: null, and the register value under "invalid").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "transmitter/transmitter_steps.h"
+
+struct InfoSubject {
+  std::string port;
+  std::string identity;  // as IdentityText gives it
+};
+
+std::string InfoText(const InfoSubject& subject, const ReadBackValues& values);
+std::string InfoJson(const InfoSubject& subject, const ReadBackValues& values);
+
+// The JSON keys of the values whose read failed, in report order.
+std::vector<std::string> NotRead(const ReadBackValues& values);

@@ -1,0 +1,34 @@
+// zv3: the command-line companion of the window tool. See zv3 --help.
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/connection.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/help_text.h"
+#include "transmitter/sensor_catalogue.h"
+
+int main(int argc, char** argv) {
+  const SensorCatalogue catalogue;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  Arguments arguments;
+  std::string error;
+  if (!ParseArguments(args, catalogue, arguments, error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  if (arguments.help) {
+    PrintOut(HelpText(arguments.command, catalogue));
+    return kExitOk;
+  }
+  switch (arguments.command) {
+    case Command::kInfo: return RunInfo(arguments.info, catalogue);
+    case Command::kSet: return RunSet(arguments.set, catalogue);
+    case Command::kLog: return RunLog(arguments.log);
+    case Command::kScan: return RunScan(arguments.scan);
+    case Command::kNone: break;
+  }
+  return kExitUsage;
+}

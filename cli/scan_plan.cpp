@@ -1,0 +1,71 @@
+#include "cli/scan_plan.h"
+
+#include "link/modbus_master.h"
+
+namespace {
+
+constexpr uint8_t kParityOrder[] = {EVENPARITY, ODDPARITY, NOPARITY, MARKPARITY};
+static_assert(kParityOrder[0] == kDefaultCommSettings.parityIndex);
+static_assert(sizeof kParityOrder == kParityIndexCount);
+
+// The request (8 characters) and the silence of 3.5 characters after it,
+// rounded up.
+constexpr uint32_t kLeadCharacters = 12;
+constexpr uint64_t kMsPerSecond = 1000;
+constexpr uint64_t kSecondsPerMinute = 60, kSecondsPerHour = 3600;
+
+uint32_t CeilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }
+
+}  // namespace
+
+std::vector<LineSetting> ScanOrder(std::optional<uint8_t> onlyBaud,
+                                   std::optional<uint8_t> onlyParity) {
+  std::vector<uint8_t> rates = {kDefaultCommSettings.baudIndex};
+  for (int step = 1; rates.size() < kBaudIndexCount; ++step) {
+    const int faster = kDefaultCommSettings.baudIndex + step;
+    const int slower = kDefaultCommSettings.baudIndex - step;
+    if (faster < kBaudIndexCount) rates.push_back(uint8_t(faster));
+    if (slower >= 0) rates.push_back(uint8_t(slower));
+  }
+  std::vector<LineSetting> order;
+  for (uint8_t rate : rates) {
+    for (uint8_t parity : kParityOrder) {
+      if (onlyBaud.value_or(rate) == rate && onlyParity.value_or(parity) == parity) {
+        order.push_back({rate, parity});
+      }
+    }
+  }
+  return order;
+}
+
+COMMTIMEOUTS ScanTimeouts(uint32_t baudRate, uint32_t waitMs) {
+  COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(baudRate);
+  timeouts.ReadTotalTimeoutConstant =
+      CeilDiv(uint64_t(kLeadCharacters) * modbus::kBitsPerCharacter * kMsPerSecond, baudRate) +
+      waitMs;
+  return timeouts;
+}
+
+uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs) {
+  // The master gives up when the reply's header has not come.
+  const COMMTIMEOUTS timeouts = ScanTimeouts(baudRate, waitMs);
+  return modbus::kReplyHeaderSize * timeouts.ReadTotalTimeoutMultiplier +
+         timeouts.ReadTotalTimeoutConstant;
+}
+
+uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs) {
+  uint64_t total = 0;
+  for (const LineSetting& setting : order)
+    total += uint64_t(kScanAddressCount) * SilentTryMs(BaudRateTable[setting.baudIndex], waitMs);
+  return total;
+}
+
+std::string DurationText(uint64_t ms) {
+  const uint64_t seconds = (ms + kMsPerSecond - 1) / kMsPerSecond;
+  const uint64_t hours = seconds / kSecondsPerHour;
+  const uint64_t minutes = seconds % kSecondsPerHour / kSecondsPerMinute;
+  std::string text;
+  if (hours > 0) text += std::to_string(hours) + " h ";
+  if (hours > 0 || minutes > 0) text += std::to_string(minutes) + " min ";
+  return text + std::to_string(seconds % kSecondsPerMinute) + " s";
+}

@@ -1,0 +1,41 @@
+// The plan of `zv3 scan`: the order in which it tries rates, parities and
+// addresses, the time-out of one try, and what the whole scan may take.
+// Pure.
+//
+// Order: the transmitter's default 19200 bit/s first, then the other rates
+// outwards from it, the faster of two neighbours first (38400, 9600, 57600,
+// 4800, 115200, 2400, 1200): a changed rate is most often one step from
+// the default. At each rate even parity (the default), odd, none, mark;
+// at each of those every address 1-247.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/comm_types.h"
+#include "transmitter/comm_settings.h"
+
+constexpr unsigned kScanAddressCount = kMaxSlaveAddress - kMinSlaveAddress + 1;
+
+struct LineSetting {
+  uint8_t baudIndex, parityIndex;
+};
+
+// With `onlyBaud` or `onlyParity`, the settings with that rate or parity.
+std::vector<LineSetting> ScanOrder(std::optional<uint8_t> onlyBaud = {},
+                                   std::optional<uint8_t> onlyParity = {});
+
+// One try is one identity request to one address. Its reply must begin
+// within the time the request takes on the line, the silence after it and
+// `waitMs` for the transmitter to answer, rather than the master's full
+// budget.
+COMMTIMEOUTS ScanTimeouts(uint32_t baudRate, uint32_t waitMs);
+// What a try costs when nobody answers.
+uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs);
+// Every try silent: the longest the scan can take.
+uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs);
+
+// "1 h 2 min 5 s", "8 min 17 s", "45 s": rounded up to whole seconds.
+std::string DurationText(uint64_t ms);

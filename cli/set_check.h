@@ -1,0 +1,27 @@
+// What `zv3 set` makes of its changes apart from sending them: their
+// texts, the check of the read-back against what was written, and the
+// settings the transmitter answers at after a restart. Pure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "transmitter/transmitter_steps.h"
+
+// Each change as "wiring Čtyřdrát", "filter 5 s", "baud rate 38400", ...,
+// in the order they are written.
+std::vector<std::string> ChangeTexts(const SetOptions& changes);
+
+// A sentence for each written value that reads back otherwise or could not
+// be read back; none when everything reads back as written. The
+// communication registers show a written value at once, before the
+// restart that makes it take effect.
+std::vector<std::string> ReadBackProblems(const SetOptions& written, const ReadBackValues& values);
+
+// The settings a restart leaves the transmitter at: each communication
+// register that holds a valid value takes effect, the others stay as they
+// are. No registers read: nothing changes.
+CommSettings CommAfterRestart(const std::optional<CommRegisters>& registers,
+                              const CommSettings& current);

@@ -1,0 +1,12 @@
+// Ctrl-C (natively also SIGTERM) as a request to end the running command
+// cleanly at its next check, rather than at once. Until
+// CatchStopRequests, Ctrl-C ends the program as usual.
+#pragma once
+
+#include <cstdint>
+
+void CatchStopRequests();
+bool StopRequested();
+// Waits `ms` unless a stop is asked for before or meanwhile: then false,
+// at once.
+bool SleepUnlessStopped(uint32_t ms);

@@ -1,0 +1,191 @@
+// The command line: what is accepted and what it means, what is refused
+// and why.
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include "transmitter/transmitter.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+class ArgumentsTest : public ::testing::Test {
+ protected:
+  bool Parse(const Args& args) { return ParseArguments(args, catalogue, arguments, error); }
+
+  SensorCatalogue catalogue;
+  Arguments arguments;
+  std::string error;
+};
+
+TEST_F(ArgumentsTest, InfoTakesTheLinkAndJson) {
+  ASSERT_TRUE(Parse({"info", "--port", "COM5"})) << error;
+  EXPECT_EQ(arguments.command, Command::kInfo);
+  EXPECT_EQ(arguments.info.link.port, "COM5");
+  EXPECT_EQ(arguments.info.link.comm.baudIndex, kDefaultCommSettings.baudIndex);
+  EXPECT_EQ(arguments.info.link.comm.parityIndex, kDefaultCommSettings.parityIndex);
+  EXPECT_EQ(arguments.info.link.comm.address, kDefaultCommSettings.address);
+  EXPECT_FALSE(arguments.info.json);
+
+  ASSERT_TRUE(Parse({"info", "--json", "--baud=115200", "--parity", "MARK", "--address", "247",
+                     "--port=ttyUSB0"}))
+      << error;
+  EXPECT_EQ(arguments.info.link.port, "ttyUSB0");
+  EXPECT_EQ(BaudRateTable[arguments.info.link.comm.baudIndex], 115200u);
+  EXPECT_EQ(arguments.info.link.comm.parityIndex, MARKPARITY);
+  EXPECT_EQ(arguments.info.link.comm.address, 247);
+  EXPECT_TRUE(arguments.info.json);
+}
+
+TEST_F(ArgumentsTest, SetTakesEveryChangeAsItsRegisterValue) {
+  ASSERT_TRUE(Parse({"set", "--port", "COM1", "--address", "1", "--wiring", "2", "--sensor",
+                     "Ni 1000 (6180)", "--filter", "30", "--new-address", "200", "--new-baud",
+                     "1200", "--new-parity", "none", "--restart"}))
+      << error;
+  const SetOptions& set = arguments.set;
+  EXPECT_EQ(set.wiring, 0);  // two-wire
+  EXPECT_EQ(set.sensor, &catalogue.At(5));
+  EXPECT_EQ(set.filter, 30);
+  EXPECT_EQ(set.newAddress, 200);
+  EXPECT_EQ(set.newBaudIndex, 0);
+  EXPECT_EQ(set.newParityIndex, NOPARITY);
+  EXPECT_TRUE(set.restart);
+  EXPECT_TRUE(set.ChangesComm());
+
+  ASSERT_TRUE(Parse({"set", "--port", "COM1", "--wiring", "4", "--filter", "0"})) << error;
+  EXPECT_EQ(arguments.set.wiring, 2);  // four-wire
+  EXPECT_EQ(arguments.set.filter, 0);
+  EXPECT_EQ(arguments.set.sensor, nullptr);
+  EXPECT_FALSE(arguments.set.ChangesComm());
+  EXPECT_FALSE(arguments.set.restart);
+
+  ASSERT_TRUE(Parse({"set", "--port", "COM1", "--restart"})) << error;
+  EXPECT_TRUE(arguments.set.restart);
+}
+
+TEST_F(ArgumentsTest, EveryCatalogueNameIsASensorAndOnlyThose) {
+  catalogue.ForEach([&](const SensorType& type) {
+    ASSERT_TRUE(Parse({"set", "--port", "COM1", "--sensor", type.Name()})) << error;
+    EXPECT_EQ(arguments.set.sensor, &type);
+  });
+  for (const char* name : {"Pt 1000", "pt 1000 (3850)", "Pt 1000 (3850) ", "Pt1000 (3850)", ""}) {
+    EXPECT_FALSE(Parse({"set", "--port", "COM1", "--sensor", name})) << name;
+    EXPECT_NE(error.find("not a sensor type of the catalogue"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"Pt 1000 (3850)\""), std::string::npos) << error;
+  }
+}
+
+TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
+  ASSERT_TRUE(Parse({"log", "--port", "COM2"})) << error;
+  EXPECT_EQ(arguments.log.intervalMs, 1000u);
+  EXPECT_FALSE(arguments.log.count);
+  EXPECT_FALSE(arguments.log.csv);
+
+  const std::pair<const char*, uint32_t> intervals[] = {
+      {"1", 1000}, {"0.1", 100}, {"0.25", 250}, {"2.5", 2500}, {"1.001", 1001}, {"86400", 86400000},
+  };
+  for (const auto& [text, ms] : intervals) {
+    ASSERT_TRUE(Parse({"log", "--port", "COM2", "--interval", text, "--count", "3", "--csv"}))
+        << text << ": " << error;
+    EXPECT_EQ(arguments.log.intervalMs, ms) << text;
+    EXPECT_EQ(arguments.log.count, 3u);
+    EXPECT_TRUE(arguments.log.csv);
+  }
+}
+
+TEST_F(ArgumentsTest, ScanTakesThePortAndNarrowings) {
+  ASSERT_TRUE(Parse({"scan", "--port", "COM7"})) << error;
+  EXPECT_EQ(arguments.command, Command::kScan);
+  EXPECT_EQ(arguments.scan.port, "COM7");
+  EXPECT_EQ(arguments.scan.waitMs, kDefaultScanWaitMs);
+  EXPECT_FALSE(arguments.scan.baudIndex);
+  EXPECT_FALSE(arguments.scan.parityIndex);
+  ASSERT_TRUE(
+      Parse({"scan", "--port", "COM7", "--wait", "1000", "--baud", "9600", "--parity", "odd"}))
+      << error;
+  EXPECT_EQ(arguments.scan.waitMs, 1000u);
+  EXPECT_EQ(arguments.scan.baudIndex, 3);
+  EXPECT_EQ(arguments.scan.parityIndex, ODDPARITY);
+}
+
+TEST_F(ArgumentsTest, HelpWinsOverEverythingElseOfItsCommand) {
+  ASSERT_TRUE(Parse({"--help"}));
+  EXPECT_TRUE(arguments.help);
+  EXPECT_EQ(arguments.command, Command::kNone);
+  ASSERT_TRUE(Parse({"set", "--filter", "99", "-h"}));
+  EXPECT_TRUE(arguments.help);
+  EXPECT_EQ(arguments.command, Command::kSet);
+  ASSERT_TRUE(Parse({"scan", "--help"}));
+  EXPECT_EQ(arguments.command, Command::kScan);
+}
+
+TEST_F(ArgumentsTest, PortNamesUpToTheDevicePathsRoomOnly) {
+  const std::string longest(size_t(Transmitter::kMaxPortNameLength), 'C');
+  ASSERT_TRUE(Parse({"info", "--port", longest})) << error;
+  EXPECT_FALSE(Parse({"info", "--port", longest + "C"}));
+  EXPECT_NE(error.find("longer than"), std::string::npos) << error;
+}
+
+// A command line that is refused, and a piece of the reason given.
+struct Refusal {
+  Args args;
+  const char* reason;
+};
+
+TEST_F(ArgumentsTest, RefusesWhatIsOutOfRangeUnknownOrMissing) {
+  const Refusal refusals[] = {
+      {{}, "no command"},
+      {{"read", "--port", "COM1"}, "unknown command \"read\""},
+      {{"info"}, "--port is required"},
+      {{"info", "--port", ""}, "--port: the port name is empty"},
+      {{"info", "--port"}, "--port needs a value"},
+      {{"info", "--port", "COM1", "--address", "0"},
+       "--address: \"0\" is not a whole number from 1 to 247"},
+      {{"info", "--port", "COM1", "--address", "248"}, "from 1 to 247"},
+      {{"info", "--port", "COM1", "--address", "-1"}, "--address"},
+      {{"info", "--port", "COM1", "--address", "1x"}, "--address"},
+      {{"info", "--port", "COM1", "--address", "99999999999"}, "--address"},
+      {{"info", "--port", "COM1", "--baud", "14400"},
+       "--baud: \"14400\" is not a rate the transmitter speaks (1200, 2400"},
+      {{"info", "--port", "COM1", "--baud", "19200.0"}, "--baud"},
+      {{"info", "--port", "COM1", "--parity", "space"}, "--parity: \"space\" is not a parity"},
+      {{"info", "--port", "COM1", "--json=yes"}, "--json takes no value"},
+      {{"info", "--port", "COM1", "--wiring", "2"}, "zv3 info has no option --wiring"},
+      {{"info", "--port", "COM1", "COM2"}, "unexpected argument \"COM2\""},
+      {{"info", "--port", "COM1", "--port", "COM2"}, "--port is given twice"},
+      {{"set", "--port", "COM1"}, "nothing to set"},
+      {{"set", "--port", "COM1", "--wiring", "1"},
+       "--wiring: \"1\" is not a number of wires (2, 3 or 4)"},
+      {{"set", "--port", "COM1", "--wiring", "5"}, "--wiring"},
+      {{"set", "--port", "COM1", "--filter", "31"},
+       "--filter: \"31\" is not a whole number from 0 to 30"},
+      {{"set", "--port", "COM1", "--filter", "3", "--filter", "4"}, "--filter is given twice"},
+      {{"set", "--port", "COM1", "--new-address", "0"}, "--new-address"},
+      {{"set", "--port", "COM1", "--new-baud", "300"}, "--new-baud"},
+      {{"set", "--port", "COM1", "--new-parity", "e"}, "--new-parity"},
+      {{"set", "--port", "COM1", "--restart=1"}, "--restart takes no value"},
+      {{"set", "--wiring", "3"}, "--port is required"},
+      {{"log", "--port", "COM1", "--interval", "0.05"},
+       "--interval: \"0.05\" is not a number of seconds from 0.1"},
+      {{"log", "--port", "COM1", "--interval", "0.0001"}, "--interval"},
+      {{"log", "--port", "COM1", "--interval", "86400.001"}, "--interval"},
+      {{"log", "--port", "COM1", "--interval", "1."}, "--interval"},
+      {{"log", "--port", "COM1", "--interval", ".5"}, "--interval"},
+      {{"log", "--port", "COM1", "--interval", "1,5"}, "--interval"},
+      {{"log", "--port", "COM1", "--count", "0"}, "--count"},
+      {{"scan", "--port", "COM1", "--address", "5"}, "zv3 scan has no option --address"},
+      {{"scan", "--port", "COM1", "--wait", "0"}, "--wait"},
+      {{"scan", "--port", "COM1", "--wait", "1001"}, "--wait"},
+      {{"scan"}, "--port is required"},
+  };
+  for (const Refusal& refusal : refusals) {
+    std::string line;
+    for (const std::string& arg : refusal.args)
+      line += arg + " ";
+    EXPECT_FALSE(Parse(refusal.args)) << line;
+    EXPECT_NE(error.find(refusal.reason), std::string::npos) << line << "-> " << error;
+  }
+}
+
+}  // namespace

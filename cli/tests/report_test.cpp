@@ -1,0 +1,199 @@
+// The texts of zv3's reports: value texts, the info report as text and as
+// JSON, and the log lines.
+#include <gtest/gtest.h>
+
+#include "cli/info_report.h"
+#include "cli/json_writer.h"
+#include "cli/log_line.h"
+#include "cli/value_text.h"
+#include "config/ui_texts.h"
+#include "transmitter/registers.h"
+
+namespace {
+
+const float kNoValue = SingleFromBits(zv3::kNoValueBits);
+
+TEST(ValueTextTest, MeasuredValuesInTheWindowToolsTextsAndFaultTexts) {
+  const std::pair<float, const char*> cases[] = {
+      {108.5f, "108.50"}, {-12.345678f, "-12.35"}, {0.005f, "0.01"},
+      {-0.001f, "-0.00"}, {9.999f, "10.00"},       {kNoValue, "Porucha"},
+  };
+  for (const auto& [value, text] : cases)
+    EXPECT_EQ(MeasuredText(value, ui::kResistanceFault), text) << value;
+  EXPECT_EQ(MeasuredText(kNoValue, ui::kTemperatureFault), "Neplatná");
+  // A NaN other than all ones is a number text, not a fault.
+  EXPECT_EQ(MeasuredText(SingleFromBits(0x7FC00000u), ui::kTemperatureFault), "Nan");
+  EXPECT_EQ(MeasuredText(SingleFromBits(0xFFFFFFFEu), ui::kTemperatureFault), "Nan");
+}
+
+TEST(ValueTextTest, NamesByRegisterValueAndInvalidOnes) {
+  EXPECT_STREQ(WiringText(0), "Dvoudrát");
+  EXPECT_STREQ(WiringText(1), "Třídrát");
+  EXPECT_STREQ(WiringText(2), "Čtyřdrát");
+  EXPECT_EQ(WiringText(3), nullptr);
+  EXPECT_STREQ(ParityText(0), "None");
+  EXPECT_STREQ(ParityText(3), "Mark");
+  EXPECT_EQ(ParityText(4), nullptr);
+  EXPECT_EQ(BaudName(7), "115200");
+  EXPECT_EQ(BaudName(8), "invalid (8)");
+  EXPECT_EQ(WiringName(65535), "invalid (65535)");
+  EXPECT_EQ(VersionText(0x0A0F), "a.0f");
+  // As the window tool's integer field shows it.
+  EXPECT_EQ(SerialNumberText(4000000000u), "-294967296");
+  EXPECT_EQ(CommText(5, 1, 200), "38400 bit/s, Odd parity, address 200");
+}
+
+TEST(ValueTextTest, IdentityTextsArePrintable) {
+  EXPECT_EQ(IdentityText("ZV3"), "ZV3");
+  EXPECT_EQ(IdentityText("ZV3-LAB"), "ZV3-LAB");
+  EXPECT_EQ(IdentityText("Z\x01\xFF\\\""), "Z\\x01\\xFF\\x5C\"");
+  EXPECT_EQ(IdentityText(""), "");
+}
+
+// Everything read: code 6 with the Pt 1000 table, and a sensor fault.
+ReadBackValues Complete(const SensorCatalogue& catalogue) {
+  ReadBackValues values;
+  values.firmwareVersion = 0x0105;
+  values.serialNumber = 23050017;
+  values.comm = CommRegisters{200, 5, 1};
+  values.sensorCode = 6;
+  values.wiring = 2;
+  values.sensorTableRead = true;
+  values.sensor = &catalogue.At(3);
+  values.filter = 5;
+  values.measurement = Measurement{21.5f, kNoValue};
+  return values;
+}
+
+TEST(InfoReportTest, TextShowsEveryValueInTheWindowToolsTexts) {
+  const SensorCatalogue catalogue;
+  EXPECT_EQ(InfoText({"COM5", "ZV3"}, Complete(catalogue)),
+            "Port:              COM5\n"
+            "Identity:          ZV3\n"
+            "Firmware:          1.05\n"
+            "Serial number:     23050017\n"
+            "Address:           200\n"
+            "Baud rate:         38400\n"
+            "Parity:            Odd\n"
+            "Wiring:            Čtyřdrát\n"
+            "Sensor:            Pt 1000 (3850)\n"
+            "Filter [s]:        5\n"
+            "Resistance [Ohm]:  Porucha\n"
+            "Temperature [°C]:  21.50\n");
+}
+
+TEST(InfoReportTest, JsonHasNumbersTextsAndFaultFlags) {
+  const SensorCatalogue catalogue;
+  EXPECT_EQ(InfoJson({"COM5", "ZV3"}, Complete(catalogue)),
+            "{\n"
+            "  \"port\": \"COM5\",\n"
+            "  \"identity\": \"ZV3\",\n"
+            "  \"firmware\": \"1.05\",\n"
+            "  \"serial_number\": 23050017,\n"
+            "  \"address\": 200,\n"
+            "  \"baud_rate\": 38400,\n"
+            "  \"parity\": \"Odd\",\n"
+            "  \"wiring\": \"\\u010cty\\u0159dr\\u00e1t\",\n"
+            "  \"sensor\": \"Pt 1000 (3850)\",\n"
+            "  \"filter\": 5,\n"
+            "  \"resistance\": null,\n"
+            "  \"resistance_text\": \"Porucha\",\n"
+            "  \"resistance_fault\": true,\n"
+            "  \"temperature\": 21.50,\n"
+            "  \"temperature_text\": \"21.50\",\n"
+            "  \"temperature_fault\": false,\n"
+            "  \"not_read\": [],\n"
+            "  \"invalid\": {}\n"
+            "}\n");
+  EXPECT_TRUE(NotRead(Complete(catalogue)).empty());
+}
+
+// Failed reads and register values outside the window tool's lists.
+TEST(InfoReportTest, ValuesNotReadAndOutOfRangeAreMarked) {
+  ReadBackValues values;
+  values.comm = CommRegisters{0, 8, 4};
+  values.sensorCode = 9;
+  values.wiring = 3;
+  values.sensorTableRead = true;  // no entry with code 9
+  values.filter = 31;
+  const InfoSubject subject = {"/tmp/zv3", "ZV3"};
+  const std::string text = InfoText(subject, values);
+  for (const char* line :
+       {"Firmware:          not read\n", "Serial number:     not read\n",
+        "Address:           invalid (0)\n", "Baud rate:         invalid (8)\n",
+        "Parity:            invalid (4)\n", "Wiring:            invalid (3)\n",
+        "Sensor:            unknown table\n", "Filter [s]:        invalid (31)\n",
+        "Resistance [Ohm]:  not read\n", "Temperature [°C]:  not read\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  const std::string json = InfoJson(subject, values);
+  for (const char* member :
+       {"\"firmware\": null", "\"address\": null", "\"baud_rate\": null", "\"wiring\": null",
+        "\"sensor\": \"unknown table\"", "\"resistance\": null", "\"resistance_text\": null",
+        "\"resistance_fault\": null",
+        "\"not_read\": [\"firmware\", \"serial_number\", \"resistance\", \"temperature\"]",
+        "\"invalid\": {\"address\": 0, \"baud_index\": 8, \"parity_index\": 4, \"wiring\": 3, "
+        "\"filter\": 31}"}) {
+    EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+  }
+
+  // The input configuration unread: neither wiring nor sensor.
+  ReadBackValues none;
+  EXPECT_EQ(NotRead(none),
+            (std::vector<std::string>{"firmware", "serial_number", "address", "baud_rate", "parity",
+                                      "wiring", "sensor", "filter", "resistance", "temperature"}));
+}
+
+TEST(LogLineTest, ValuesFaultsAndMissedReadings) {
+  const std::string t = "2024-05-01T14:03:22.004+02:00";
+  const std::optional<Measurement> good = Measurement{21.5f, 108.41f};
+  const std::optional<Measurement> broken = Measurement{kNoValue, kNoValue};
+  const std::optional<Measurement> invalid = Measurement{kNoValue, 108.41f};
+  EXPECT_EQ(LogTextLine(t, good), t + "  108.41 Ohm  21.50 °C\n");
+  EXPECT_EQ(LogTextLine(t, broken), t + "  Porucha  Neplatná  fault: resistance, temperature\n");
+  EXPECT_EQ(LogTextLine(t, invalid), t + "  108.41 Ohm  Neplatná  fault: temperature\n");
+  EXPECT_EQ(LogTextLine(t, std::nullopt), t + "  missed\n");
+
+  EXPECT_EQ(LogCsvHeader(), "time,resistance_ohm,temperature_c,flags\n");
+  EXPECT_EQ(LogCsvLine(t, good), t + ",108.41,21.50,\n");
+  EXPECT_EQ(LogCsvLine(t, broken), t + ",Porucha,Neplatná,resistance temperature\n");
+  EXPECT_EQ(LogCsvLine(t, invalid), t + ",108.41,Neplatná,temperature\n");
+  EXPECT_EQ(LogCsvLine(t, std::nullopt), t + ",,,missed\n");
+}
+
+TEST(JsonWriterTest, StringsAreAsciiWithEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ZV3", "\"ZV3\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\t\x01", "\"\\u000a\\u0009\\u0001\""},
+      {"°C", "\"\\u00b0C\""},
+      {"Čtyřdrát", "\"\\u010cty\\u0159dr\\u00e1t\""},
+      {"\xF0\x9F\x8C\xA1", "\"\\ud83c\\udf21\""},  // beyond the basic plane: a surrogate pair
+      {"\xFF", "\"\\ufffd\""},                     // not UTF-8
+      {"\xC3", "\"\\ufffd\""},                     // cut short
+      {"\xC0\xAF", "\"\\ufffd\""},                 // overlong
+      {"\xED\xA0\x80", "\"\\ufffd\""},             // a surrogate in UTF-8
+  };
+  for (const auto& [text, json] : cases)
+    EXPECT_EQ(JsonString(text), json) << json;
+}
+
+TEST(JsonWriterTest, NumbersAsJsonHasThem) {
+  for (const char* number : {"0", "-0.00", "21.50", "123456792.00", "-1"})
+    EXPECT_TRUE(IsJsonNumber(number)) << number;
+  for (const char* other : {"", "-", "Nan", "+Inf", "-Inf", "Mimo rozsah", "01", "1.", ".5", "+1"})
+    EXPECT_FALSE(IsJsonNumber(other)) << other;
+}
+
+TEST(JsonWriterTest, ObjectsKeepTheirOrderAndNestInline) {
+  JsonObject inner;
+  inner.Int("a", -1).Bool("b", false);
+  JsonObject outer;
+  outer.String("s", "x").Null("n").Strings("l", {"p", "q"}).Object("o", inner).Number("f", "1.50");
+  EXPECT_EQ(outer.Text(),
+            "{\n  \"s\": \"x\",\n  \"n\": null,\n  \"l\": [\"p\", \"q\"],\n"
+            "  \"o\": {\"a\": -1, \"b\": false},\n  \"f\": 1.50\n}\n");
+  EXPECT_EQ(JsonObject().Text(), "{}\n");
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "cli/tests/zv3_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int kRunWaitMs = 600000;
+constexpr int kPollSliceMs = 50;
+
+using Clock = std::chrono::steady_clock;
+
+int LeftMs(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+  return left.count() > 0 ? int(left.count()) : 0;
+}
+
+}  // namespace
+
+ProgramResult RunZv3(const std::vector<std::string>& args) {
+  Zv3Process process(args);
+  return process.Finish(kRunWaitMs);
+}
+
+Zv3Process::Zv3Process(const std::vector<std::string>& args, bool errOnTerminal) {
+  int outPipe[2], errFds[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return;
+  if (errOnTerminal) {
+    termios raw = {};
+    cfmakeraw(&raw);
+    if (openpty(&errFds[0], &errFds[1], nullptr, &raw, nullptr) != 0) return;
+    fcntl(errFds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(errFds[1], F_SETFD, FD_CLOEXEC);
+  } else if (pipe2(errFds, O_CLOEXEC) != 0) {
+    return;
+  }
+  std::vector<std::string> command = {ZV3_PATH};
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : command)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(errFds[1], STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errFds[1]);
+  out = outPipe[0];
+  err = errFds[0];
+}
+
+Zv3Process::~Zv3Process() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (out >= 0) close(out);
+  if (err >= 0) close(err);
+}
+
+void Zv3Process::Pump(int waitMs) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  if (poll(fds, 2, waitMs) <= 0) return;
+  int* ends[2] = {&out, &err};
+  std::string* texts[2] = {&outText, &errText};
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].revents == 0 || *ends[i] < 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(*ends[i], buffer, sizeof buffer);
+    if (got > 0) {
+      texts[i]->append(buffer, size_t(got));
+    } else {
+      // The end of a pipe; EIO for a terminal whose last user has gone.
+      close(*ends[i]);
+      *ends[i] = -1;
+    }
+  }
+}
+
+bool Zv3Process::NextLine(std::string& line, int waitMs) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const size_t newline = outText.find('\n', outTaken);
+    if (newline != std::string::npos) {
+      line = outText.substr(outTaken, newline - outTaken);
+      outTaken = newline + 1;
+      return true;
+    }
+    if (out < 0 || LeftMs(end) == 0) return false;
+    Pump(std::min(LeftMs(end), kPollSliceMs));
+  }
+}
+
+bool Zv3Process::ErrShows(const std::string& text, int waitMs) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+  while (errText.find(text) == std::string::npos) {
+    if (err < 0 || LeftMs(end) == 0) return false;
+    Pump(std::min(LeftMs(end), kPollSliceMs));
+  }
+  return true;
+}
+
+void Zv3Process::Interrupt() {
+  if (pid > 0) kill(pid, SIGINT);
+}
+
+ProgramResult Zv3Process::Finish(int waitMs) {
+  ProgramResult result;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+  while ((out >= 0 || err >= 0) && LeftMs(end) > 0)
+    Pump(std::min(LeftMs(end), kPollSliceMs));
+  if (pid > 0) {
+    int status = 0;
+    if (out >= 0 || err >= 0) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    pid = -1;
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  }
+  result.out = outText;
+  result.err = errText;
+  return result;
+}

@@ -1,0 +1,44 @@
+// The zv3 program run by a test: its arguments in, its exit status and
+// output out. Natively only (fork and exec).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int status = -1;  // the exit status; -1 when it did not exit by itself
+  std::string out, err;
+};
+
+// Runs zv3 with `args` to its end.
+ProgramResult RunZv3(const std::vector<std::string>& args);
+
+// zv3 running while the test acts on it.
+class Zv3Process {
+ public:
+  // With `errOnTerminal`, its standard error is a pseudo-terminal.
+  explicit Zv3Process(const std::vector<std::string>& args, bool errOnTerminal = false);
+  ~Zv3Process();
+  Zv3Process(const Zv3Process&) = delete;
+  Zv3Process& operator=(const Zv3Process&) = delete;
+
+  // The next line of standard output, without its newline; false when
+  // none comes within `waitMs`.
+  bool NextLine(std::string& line, int waitMs);
+  // Whether standard error shows `text` within `waitMs`.
+  bool ErrShows(const std::string& text, int waitMs);
+  void Interrupt();
+  // Waits for the end (killing it after `waitMs`): the status and all output.
+  ProgramResult Finish(int waitMs);
+
+ private:
+  // Takes what the program has written, waiting at most `waitMs` for some.
+  void Pump(int waitMs);
+
+  pid_t pid = -1;
+  int out = -1, err = -1;
+  std::string outText, errText;
+  size_t outTaken = 0;  // of outText, by NextLine
+};

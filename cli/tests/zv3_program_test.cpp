@@ -1,0 +1,449 @@
+// zv3 against the simulated transmitter on a pseudo-terminal: each command,
+// what it prints, what it sends (from the simulator's request log) and how
+// it fails.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "cli/tests/zv3_process.h"
+#include "sim/tests/sim_process.h"
+#include "transmitter/registers.h"
+
+namespace {
+
+constexpr int kLineWaitMs = 10000;
+constexpr int kEndWaitMs = 30000;
+// The whole scan to 38400 bit/s, odd parity, address 200: about a minute.
+constexpr int kScanWaitMs = 300000;
+
+using Args = std::vector<std::string>;
+using Strings = std::vector<std::string>;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Zv3ProgramTest : public ::testing::Test {
+ protected:
+  void StartSim(const Args& args = {}) {
+    sim = std::make_unique<SimProcess>(args);
+    ASSERT_TRUE(sim->ready());
+  }
+  // The command, its --port at the simulator, then `args`.
+  Args On(const std::string& command, const Args& args = {}) {
+    Args all = {command, "--port", sim->link()};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+  }
+  ProgramResult Zv3(const std::string& command, const Args& args = {}) {
+    return RunZv3(On(command, args));
+  }
+  // Requests the transmitter received, as "function:first".
+  Strings Received() {
+    Strings requests;
+    for (const std::string& line : sim->LogLines()) {
+      if (LogField(line, "dir") == "rx") {
+        requests.push_back(LogField(line, "function") + ":" + LogField(line, "first"));
+      }
+    }
+    return requests;
+  }
+  // Writes received, as "first" or "first=values".
+  Strings Writes(bool withValues = false) {
+    Strings writes;
+    for (const std::string& line : sim->LogLines()) {
+      const std::string function = LogField(line, "function");
+      if (LogField(line, "dir") != "rx" || (function != "6" && function != "16")) continue;
+      writes.push_back(LogField(line, "first") +
+                       (withValues ? "=" + LogField(line, "values") : ""));
+    }
+    return writes;
+  }
+
+  std::unique_ptr<SimProcess> sim;
+};
+
+TEST_F(Zv3ProgramTest, InfoShowsTheTransmitterInTheWindowToolsTextsAndWritesNothing) {
+  StartSim({"--address", "17", "--baud", "9600", "--parity", "none", "--wiring", "4", "--sensor",
+            "ni1000-6180", "--filter", "7", "--serial", "12345678", "--firmware", "0x0A0F",
+            "--temperature", "80"});
+  const ProgramResult info = Zv3("info", {"--baud", "9600", "--parity", "none", "--address", "17"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  const Strings lines = Lines(info.out);
+  ASSERT_EQ(lines.size(), 12u) << info.out;
+  EXPECT_EQ(lines[0], "Port:              " + sim->link());
+  const Strings expected = {
+      "Identity:          ZV3",      "Firmware:          a.0f",
+      "Serial number:     12345678", "Address:           17",
+      "Baud rate:         9600",     "Parity:            None",
+      "Wiring:            Čtyřdrát", "Sensor:            Ni 1000 (6180)",
+      "Filter [s]:        7",
+  };
+  EXPECT_EQ(Strings(lines.begin() + 1, lines.begin() + 10), expected);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(lines[10], match, std::regex(R"(Resistance \[Ohm\]:  (\d+\.\d\d))")))
+      << lines[10];
+  ASSERT_TRUE(
+      std::regex_match(lines[11], match, std::regex(R"(Temperature \[°C\]:  (-?\d+\.\d\d))")))
+      << lines[11];
+  EXPECT_NEAR(std::atof(match[1].str().c_str()), 80, 0.1);
+
+  // The identity first, then the read-back; nothing written.
+  EXPECT_EQ(Received(), (Strings{"4:0", "4:4", "4:5", "3:512", "3:772", "3:784", "3:256", "4:32"}));
+}
+
+TEST_F(Zv3ProgramTest, InfoJsonCarriesFaultTextsAndFlags) {
+  StartSim({"--broken"});
+  const ProgramResult info = Zv3("info", {"--json"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  for (const char* member :
+       {"\"identity\": \"ZV3\"", "\"wiring\": \"T\\u0159\\u00eddr\\u00e1t\"",
+        "\"resistance\": null", "\"resistance_text\": \"Porucha\"", "\"resistance_fault\": true",
+        "\"temperature\": null", "\"temperature_text\": \"Neplatn\\u00e1\"",
+        "\"temperature_fault\": true", "\"not_read\": []"}) {
+    EXPECT_TRUE(Contains(info.out, member)) << member << "\n" << info.out;
+  }
+  for (char c : info.out)
+    EXPECT_EQ(uint8_t(c) & 0x80, 0) << "not ASCII";
+}
+
+TEST_F(Zv3ProgramTest, InfoMarksWhatItCouldNotReadOrRecogniseAndFails) {
+  StartSim({"--exception", "2,256", "--set", "513=9", "--nan", "3"});
+  const ProgramResult info = Zv3("info");
+  EXPECT_EQ(info.status, 1);
+  EXPECT_TRUE(Contains(info.out, "Baud rate:         invalid (9)\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Sensor:            unknown table\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Filter [s]:        not read\n")) << info.out;
+  EXPECT_EQ(info.err, "zv3: no answer to the read of filter\n");
+}
+
+// Every command connects the same way, and refuses a device that is not a
+// ZV3 after its identity and before anything else.
+TEST_F(Zv3ProgramTest, EveryCommandRefusesADeviceThatIsNotAZv3) {
+  StartSim({"--identity", "ZV4"});
+  const std::pair<const char*, Args> commands[] = {
+      {"info", {}}, {"set", {"--wiring", "2", "--filter", "3"}}, {"log", {"--count", "1"}}};
+  for (const auto& [command, args] : commands) {
+    const ProgramResult run = Zv3(command, args);
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.err, "zv3: not a ZV3: the device on " + sim->link() +
+                           " at 19200 bit/s, Even parity, address 1 reports \"ZV4\"\n")
+        << command;
+    EXPECT_EQ(run.out, "") << command;
+  }
+  EXPECT_EQ(Received(), (Strings{"4:0", "4:0", "4:0"}));
+}
+
+TEST_F(Zv3ProgramTest, NoAnswerAndNoPortAreTold) {
+  StartSim({"--address", "5"});
+  const ProgramResult wrongAddress = Zv3("info");
+  EXPECT_EQ(wrongAddress.status, 1);
+  EXPECT_EQ(wrongAddress.err, "zv3: no answer on " + sim->link() +
+                                  " at 19200 bit/s, Even parity, address 1 (zv3 scan finds a "
+                                  "transmitter)\n");
+  EXPECT_EQ(sim->Command("silence on"), "ok");
+  EXPECT_EQ(Zv3("log", {"--address", "5"}).status, 1);
+
+  const std::string nowhere = sim->folder() + "/no-such-port";
+  for (const Args& args : {Args{"info"}, Args{"set", "--filter", "3"}, Args{"log"}, Args{"scan"}}) {
+    Args all = args;
+    all.insert(all.end(), {"--port", nowhere});
+    const ProgramResult run = RunZv3(all);
+    EXPECT_EQ(run.status, 3) << args[0];
+    EXPECT_EQ(run.err, "zv3: cannot open the port " + nowhere + "\n") << args[0];
+  }
+}
+
+TEST_F(Zv3ProgramTest, SetWritesWithTheWindowToolsRequestsInOrderAndChecksThem) {
+  StartSim({"--restart-ms", "100"});
+  const ProgramResult set =
+      Zv3("set", {"--wiring", "4", "--sensor", "Pt 1000 (3850)", "--filter", "5", "--new-address",
+                  "200", "--new-baud", "38400", "--new-parity", "odd", "--restart"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out,
+            "Wrote wiring Čtyřdrát.\n"
+            "Wrote sensor Pt 1000 (3850).\n"
+            "Wrote filter 5 s.\n"
+            "Wrote address 200.\n"
+            "Wrote baud rate 38400.\n"
+            "Wrote parity Odd.\n"
+            "Read back as written: wiring Čtyřdrát, sensor Pt 1000 (3850), filter 5 s, address "
+            "200, baud rate 38400, parity Odd.\n"
+            "Restarted; the transmitter answers at 38400 bit/s, Odd parity, address 200 (--baud "
+            "38400 --parity odd --address 200).\n");
+  // Unlock before the wiring and before the sensor, a restart after the
+  // wiring, the communication settings after the input.
+  EXPECT_EQ(Writes(), (Strings{"1028", "773", "1040", "1028", "768", "784", "772", "256", "512",
+                               "513", "514", "1040"}));
+  const Strings values = Writes(true);
+  EXPECT_EQ(values[1], "773=[2]");
+  EXPECT_EQ(values[6], "772=[6]");
+  EXPECT_EQ(values[7], "256=[5]");
+  EXPECT_EQ(values[8], "512=[200]");
+  EXPECT_EQ(values[9], "513=[5]");
+  EXPECT_EQ(values[10], "514=[1]");
+  EXPECT_EQ(Received().front(), "4:0");  // nothing before the identity
+
+  const ProgramResult info =
+      Zv3("info", {"--baud", "38400", "--parity", "odd", "--address", "200"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(Contains(info.out, "Wiring:            Čtyřdrát\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Sensor:            Pt 1000 (3850)\n")) << info.out;
+}
+
+TEST_F(Zv3ProgramTest, CommSettingsWithoutRestartWaitForTheNextOne) {
+  StartSim();
+  const ProgramResult set = Zv3("set", {"--new-address", "9"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_TRUE(Contains(set.out,
+                       "take effect at the next restart (--restart); until then the "
+                       "transmitter answers at 19200 bit/s, Even parity, address 1."))
+      << set.out;
+  const ProgramResult info = Zv3("info");
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(Contains(info.out, "Address:           9\n")) << info.out;
+  EXPECT_EQ(Writes(), Strings{"512"});
+}
+
+// An exception for one register, the changes asked for, what the error
+// names and which writes reached the transmitter.
+struct Refusal {
+  const char* exception;
+  Args changes;
+  const char* named;
+  Strings writes;
+};
+
+TEST_F(Zv3ProgramTest, ARefusalIsNamedAndNoLaterChangeIsSent) {
+  const Refusal refusals[] = {
+      {"4 1028",
+       {"--wiring", "2", "--filter", "5"},
+       "the unlock request of the wiring change",
+       {"1028"}},
+      {"3 773",
+       {"--wiring", "2", "--filter", "5"},
+       "the wiring request of the wiring change",
+       {"1028", "773"}},
+      {"3 784",
+       {"--sensor", "Ni 100 (5000)", "--filter", "3"},
+       "the sensor table request of the sensor change",
+       {"1028", "768", "784", "772"}},
+      {"2 256", {"--filter", "4", "--new-address", "9"}, "the filter write", {"256"}},
+      {"3 514",
+       {"--new-address", "9", "--new-parity", "none", "--restart"},
+       "the parity write",
+       {"512", "514"}},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.named);
+    StartSim();
+    ASSERT_EQ(sim->Command(std::string("exception ") + refusal.exception), "ok");
+    const ProgramResult set = Zv3("set", refusal.changes);
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.err, std::string("zv3: the transmitter refused ") + refusal.named +
+                           " (or did not answer); no later change was sent\n");
+    EXPECT_EQ(Writes(), refusal.writes);
+  }
+}
+
+TEST_F(Zv3ProgramTest, AChangeThatDoesNotReadBackFails) {
+  // The wiring write (773) goes through; the read of 772-773 does not.
+  StartSim({"--exception", "2,772"});
+  const ProgramResult set = Zv3("set", {"--wiring", "2"});
+  EXPECT_EQ(set.status, 1);
+  EXPECT_EQ(set.err, "zv3: the wiring could not be read back\n");
+  EXPECT_EQ(Writes(), (Strings{"1028", "773", "1040"}));
+}
+
+TEST_F(Zv3ProgramTest, BadArgumentsSendNothing) {
+  StartSim();
+  const std::pair<Args, const char*> bad[] = {
+      {On("info", {"--address", "0"}), "--address"},
+      {On("set", {"--filter", "3", "--sensor", "Pt 1000"}), "not a sensor type of the catalogue"},
+      {On("set", {"--filter", "31", "--wiring", "2"}), "--filter"},
+      {On("set", {"--wiring", "2", "--new-baud", "300"}), "--new-baud"},
+      {On("set", {"--wiring", "2", "--new-parity", "space"}), "--new-parity"},
+      {On("set", {"--wiring", "2", "--frobnicate"}), "no option --frobnicate"},
+      {On("set"), "nothing to set"},
+      {On("log", {"--interval", "0"}), "--interval"},
+      {On("scan", {"--wait", "0"}), "--wait"},
+      {{"set", "--wiring", "2"}, "--port is required"},
+  };
+  for (const auto& [args, reason] : bad) {
+    const ProgramResult run = RunZv3(args);
+    EXPECT_EQ(run.status, 2) << reason;
+    EXPECT_EQ(run.err.rfind("zv3: ", 0), 0u) << run.err;
+    EXPECT_TRUE(Contains(run.err, reason)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(sim->LogLines().empty());
+}
+
+TEST_F(Zv3ProgramTest, HelpForEachCommand) {
+  for (const char* command : {"info", "set", "log", "scan"}) {
+    const ProgramResult help = RunZv3({command, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(std::string("usage: zv3 ") + command, 0), 0u) << help.out;
+  }
+  const ProgramResult help = RunZv3({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Contains(help.out, "scan    find a ZV3")) << help.out;
+}
+
+const std::regex kTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+
+TEST_F(Zv3ProgramTest, LogPrintsItsCountOfReadings) {
+  StartSim();
+  const ProgramResult log = Zv3("log", {"--interval", "0.2", "--count", "3"});
+  EXPECT_EQ(log.status, 0) << log.err;
+  const Strings lines = Lines(log.out);
+  ASSERT_EQ(lines.size(), 3u) << log.out;
+  const std::regex line(R"(\S+  \d+\.\d\d Ohm  -?\d+\.\d\d °C)");
+  for (const std::string& reading : lines) {
+    EXPECT_TRUE(std::regex_match(reading, line)) << reading;
+    EXPECT_TRUE(std::regex_match(reading.substr(0, 29), kTime)) << reading;
+  }
+  EXPECT_EQ(log.err, "3 readings, 0 missed.\n");
+}
+
+// Driven by what it prints: a fault once it shows values, silence once it
+// shows the fault, the line back once it shows a miss, Ctrl-C once it
+// shows values again.
+TEST_F(Zv3ProgramTest, LogShowsFaultsAndMissedReadingsAndEndsCleanlyAtCtrlC) {
+  StartSim();
+  Zv3Process log(On("log", {"--interval", "0.1", "--csv"}));
+  std::string line;
+  ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  EXPECT_EQ(line, "time,resistance_ohm,temperature_c,flags");
+  const std::regex value(R"(([^,]+),\d+\.\d\d,-?\d+\.\d\d,)");
+  const std::regex fault(R"([^,]+,Porucha,Neplatná,resistance temperature)");
+  const std::regex missed(R"([^,]+,,,missed)");
+  auto waitFor = [&](const std::regex& wanted) {
+    while (log.NextLine(line, kLineWaitMs)) {
+      if (std::regex_match(line, wanted)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor(value));
+  ASSERT_EQ(sim->Command("broken on"), "ok");
+  ASSERT_TRUE(waitFor(fault));
+  ASSERT_EQ(sim->Command("silence on"), "ok");
+  ASSERT_TRUE(waitFor(missed));
+  ASSERT_EQ(sim->Command("clear"), "ok");
+  ASSERT_TRUE(waitFor(value));
+  log.Interrupt();
+  const ProgramResult end = log.Finish(kEndWaitMs);
+  EXPECT_EQ(end.status, 0);
+  // Every line whole and one of the three kinds: never a number for a miss.
+  const Strings lines = Lines(end.out);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], value) || std::regex_match(lines[i], fault) ||
+                std::regex_match(lines[i], missed))
+        << lines[i];
+    EXPECT_TRUE(std::regex_match(lines[i].substr(0, 29), kTime)) << lines[i];
+  }
+  EXPECT_EQ(end.out.back(), '\n');
+  EXPECT_TRUE(std::regex_match(end.err, std::regex(R"(\d+ readings, [1-9]\d* missed\.\n)")))
+      << end.err;
+}
+
+TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
+  StartSim({"--line-check", "--baud", "38400", "--parity", "odd", "--address", "200"});
+  Zv3Process scan(On("scan"));
+  const ProgramResult found = scan.Finish(kScanWaitMs);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out,
+            "Found a ZV3 at 38400 bit/s, Odd parity, address 200.\nConnect with: --port " +
+                sim->link() + " --baud 38400 --parity odd --address 200\n");
+  const Strings lines = Lines(found.err);
+  EXPECT_EQ(lines, (Strings{"Scanning " + sim->link() +
+                                ": 8 rates, 4 parities, 247 addresses each (7904 tries); at "
+                                "most 8 min 17 s.",
+                            "Trying 19200 bit/s, Even parity, addresses 1-247.",
+                            "Trying 19200 bit/s, Odd parity, addresses 1-247.",
+                            "Trying 19200 bit/s, None parity, addresses 1-247.",
+                            "Trying 19200 bit/s, Mark parity, addresses 1-247.",
+                            "Trying 38400 bit/s, Even parity, addresses 1-247.",
+                            "Trying 38400 bit/s, Odd parity, addresses 1-247."}));
+  // One identity request per try, and the one answered asked again.
+  const Strings received = Received();
+  EXPECT_EQ(received.size(), 5u * 247 + 200 + 1);
+  EXPECT_EQ(std::count(received.begin(), received.end(), "4:0"), long(received.size()));
+  int answers = 0;
+  for (const std::string& line : sim->LogLines())
+    answers += LogField(line, "dir") == "tx";
+  EXPECT_EQ(answers, 2);
+
+  EXPECT_EQ(Zv3("info", {"--baud", "38400", "--parity", "odd", "--address", "200"}).status, 0);
+}
+
+TEST_F(Zv3ProgramTest, ScanPassesOverADeviceThatIsNotAZv3) {
+  StartSim({"--identity", "ZV4", "--address", "3"});
+  const ProgramResult scan = Zv3("scan", {"--baud", "19200", "--parity", "even"});
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(scan.out, "");
+  EXPECT_TRUE(Contains(scan.err, "1 rate, 1 parity, 247 addresses each (247 tries)")) << scan.err;
+  EXPECT_TRUE(
+      Contains(scan.err, "Address 3 at 19200 bit/s, Even parity reports \"ZV4\": not a ZV3.\n"))
+      << scan.err;
+  EXPECT_TRUE(Contains(scan.err, "zv3: no ZV3 answered at any rate, parity or address\n"))
+      << scan.err;
+  EXPECT_EQ(Received().size(), 247u + 1);
+}
+
+// Answers 40 ms late: after the try's time-out at 115200 bit/s, within the
+// next try, to another address.
+TEST_F(Zv3ProgramTest, ALateAnswerIsNotTakenForTheNextAddress) {
+  StartSim(
+      {"--line-check", "--baud", "115200", "--parity", "mark", "--address", "5", "--delay", "40"});
+  const ProgramResult scan = Zv3("scan", {"--baud", "115200", "--parity", "mark"});
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(scan.out, "");
+  EXPECT_TRUE(Contains(scan.err,
+                       "zv3: an answer came after the scan's time-out; a slow transmitter or "
+                       "adapter may need a longer --wait\n"))
+      << scan.err;
+
+  const ProgramResult patient =
+      Zv3("scan", {"--baud", "115200", "--parity", "mark", "--wait", "80"});
+  EXPECT_EQ(patient.status, 0) << patient.err;
+  EXPECT_TRUE(Contains(patient.out, "Found a ZV3 at 115200 bit/s, Mark parity, address 5.\n"))
+      << patient.out;
+}
+
+TEST_F(Zv3ProgramTest, ScanShowsItsProgressOnATerminal) {
+  StartSim({"--line-check", "--baud", "115200", "--parity", "mark", "--address", "5"});
+  Zv3Process scan(On("scan", {"--baud", "115200", "--parity", "mark"}), true);
+  const ProgramResult found = scan.Finish(kEndWaitMs);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_TRUE(Contains(found.err,
+                       "\r115200 bit/s, Mark parity: address 4 of 247"
+                       "\r115200 bit/s, Mark parity: address 5 of 247"))
+      << found.err;
+  EXPECT_FALSE(Contains(found.err, "Trying")) << found.err;
+  // The progress line is blanked before the result.
+  EXPECT_TRUE(Contains(found.err, std::string("\r") + std::string(43, ' ') + "\r")) << found.err;
+}
+
+TEST_F(Zv3ProgramTest, ScanStopsAtCtrlC) {
+  StartSim({"--silence"});
+  Zv3Process scan(On("scan"));
+  ASSERT_TRUE(scan.ErrShows("Trying 19200 bit/s, Even parity", kLineWaitMs));
+  scan.Interrupt();
+  const ProgramResult stopped = scan.Finish(kEndWaitMs);
+  EXPECT_EQ(stopped.status, 130);
+  EXPECT_TRUE(Contains(stopped.err, "zv3: scan stopped before a ZV3 was found\n")) << stopped.err;
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// zv3.exe under Wine against the simulator, linked as COM ports of the
+// test prefix: ZV3_PORT a ZV3 as it comes up, OTHER_PORT a device that reports
+// "ZV4". Mostly the output goes to files, so it is what a script on
+// Windows gets: Windows-1250 with CR LF line ends. The console tests give
+// it a console window and read what the window shows.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/stopwatch.h"
+
+namespace {
+
+constexpr DWORD kRunWaitMs = 60000;
+
+struct Zv3Run {
+  DWORD status = DWORD(-1);
+  std::string out, err;
+};
+
+std::string Zv3Path() {
+  char path[MAX_PATH];
+  const DWORD size = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string self(path, size);
+  return self.substr(0, self.find_last_of('\\') + 1) + "zv3.exe";
+}
+
+std::string TempFile(const char* prefix) {
+  char folder[MAX_PATH], file[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  GetTempFileNameA(folder, prefix, 0, file);
+  return file;
+}
+
+HANDLE Inheritable(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+Zv3Run Zv3(const std::string& arguments) {
+  Zv3Run run;
+  const std::string outPath = TempFile("zvo"), errPath = TempFile("zve");
+  HANDLE out = Inheritable(outPath), err = Inheritable(errPath);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  const std::string program = Zv3Path();
+  std::string commandLine = "\"" + program + "\" " + arguments;
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    if (WaitForSingleObject(process.hProcess, kRunWaitMs) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 255);
+    }
+    GetExitCodeProcess(process.hProcess, &run.status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  run.out = Contents(outPath);
+  run.err = Contents(errPath);
+  DeleteFileA(outPath.c_str());
+  DeleteFileA(errPath.c_str());
+  return run;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Zv3WineTest, InfoOnAComPortInTheWindowToolsCodePage) {
+  const Zv3Run info = Zv3("info --port " ZV3_PORT);
+  EXPECT_EQ(info.status, 0u) << info.err;
+  for (const char* line : {"Port:              " ZV3_PORT "\r\n", "Identity:          ZV3\r\n",
+                           "Firmware:          1.05\r\n", "Serial number:     23050017\r\n",
+                           "Wiring:            T\xF8\xED"
+                           "dr\xE1t\r\n",
+                           "Sensor:            Pt 100 (3850)\r\n"}) {
+    EXPECT_TRUE(Contains(info.out, line)) << line << "\n" << info.out;
+  }
+  EXPECT_TRUE(std::regex_search(info.out, std::regex("Temperature \\[\xB0"
+                                                     "C\\]:  \\d+\\.\\d\\d\r\n")))
+      << info.out;
+  EXPECT_FALSE(Contains(info.out, "\xC5")) << "UTF-8 in the output";
+
+  const Zv3Run json = Zv3("info --port " ZV3_PORT " --json");
+  EXPECT_EQ(json.status, 0u) << json.err;
+  EXPECT_TRUE(Contains(json.out, "\"wiring\": \"T\\u0159\\u00eddr\\u00e1t\",\r\n")) << json.out;
+}
+
+TEST(Zv3WineTest, SetWritesReadsBackAndRestarts) {
+  Zv3Run set = Zv3("set --port " ZV3_PORT " --wiring 2 --filter 7");
+  EXPECT_EQ(set.status, 0u) << set.err;
+  EXPECT_EQ(set.out,
+            "Wrote wiring Dvoudr\xE1t.\r\nWrote filter 7 s.\r\n"
+            "Read back as written: wiring Dvoudr\xE1t, filter 7 s.\r\n");
+  const Zv3Run info = Zv3("info --port " ZV3_PORT);
+  EXPECT_TRUE(Contains(info.out, "Filter [s]:        7\r\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Wiring:            Dvoudr\xE1t\r\n")) << info.out;
+  // As the simulator came up, for the other tests.
+  set = Zv3("set --port " ZV3_PORT " --wiring 3 --filter 2");
+  EXPECT_EQ(set.status, 0u) << set.err;
+}
+
+TEST(Zv3WineTest, LogLinesAsTheyCome) {
+  const Zv3Run log = Zv3("log --port " ZV3_PORT " --count 2 --interval 0.2 --csv");
+  EXPECT_EQ(log.status, 0u) << log.err;
+  EXPECT_TRUE(std::regex_match(
+      log.out, std::regex("time,resistance_ohm,temperature_c,flags\r\n"
+                          "(\\d{4}-\\d\\d-\\d\\dT[0-9:.]{12}[+-]\\d\\d:\\d\\d,\\d+\\.\\d\\d,"
+                          "\\d+\\.\\d\\d,\r\n){2}")))
+      << log.out;
+  EXPECT_EQ(log.err, "2 readings, 0 missed.\r\n");
+}
+
+TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
+  const Zv3Run other = Zv3("info --port " OTHER_PORT);
+  EXPECT_EQ(other.status, 1u);
+  EXPECT_EQ(other.err, "zv3: not a ZV3: the device on " OTHER_PORT
+                       " at 19200 bit/s, Even parity, address 1 reports "
+                       "\"ZV4\"\r\n");
+  EXPECT_EQ(other.out, "");
+
+  const Zv3Run silent = Zv3("set --port " ZV3_PORT " --address 9 --filter 3");
+  EXPECT_EQ(silent.status, 1u);
+  EXPECT_TRUE(
+      Contains(silent.err, "zv3: no answer on " ZV3_PORT " at 19200 bit/s, Even parity, address 9"))
+      << silent.err;
+
+  const Zv3Run missing = Zv3("info --port COM39");
+  EXPECT_EQ(missing.status, 3u);
+  EXPECT_EQ(missing.err, "zv3: cannot open the port COM39\r\n");
+
+  const Zv3Run tooLong = Zv3("info --port COM123456789");
+  EXPECT_EQ(tooLong.status, 2u);
+  EXPECT_EQ(tooLong.err, "zv3: --port: the port name is longer than 11 characters\r\n");
+
+  const Zv3Run sensor = Zv3("set --port " ZV3_PORT " --sensor \"Pt 1000\"");
+  EXPECT_EQ(sensor.status, 2u);
+  EXPECT_TRUE(Contains(sensor.err, "\"Pt 1000\" is not a sensor type of the catalogue"))
+      << sensor.err;
+}
+
+// zv3 on a console of the test's own.
+class Zv3ConsoleTest : public ::testing::Test {
+ protected:
+  // Once, and kept: under Wine the process's own output stops after a
+  // FreeConsole of an allocated console.
+  static void SetUpTestSuite() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+    FreeConsole();
+    allocated = AllocConsole() != FALSE;
+    // The test's own output stays where it goes.
+    SetStdHandle(STD_OUTPUT_HANDLE, out);
+    SetStdHandle(STD_ERROR_HANDLE, err);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(allocated);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inherit, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    // A clean screen for each test.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(screen, L' ', DWORD(info.dwSize.X) * DWORD(info.dwSize.Y),
+                                COORD{0, 0}, &done);
+    SetConsoleCursorPosition(screen, COORD{0, 0});
+  }
+  void TearDown() override {
+    if (process.hProcess != nullptr) {
+      TerminateProcess(process.hProcess, 255);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+    CloseHandle(screen);
+    CloseHandle(input);
+  }
+
+  void Start(const std::string& arguments) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = screen;
+    startup.hStdError = screen;
+    const std::string program = Zv3Path();
+    std::string commandLine = "\"" + program + "\" " + arguments;
+    ASSERT_TRUE(CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &process));
+  }
+  DWORD Finish() {
+    DWORD status = DWORD(-1);
+    if (WaitForSingleObject(process.hProcess, kRunWaitMs) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process.hProcess, &status);
+    }
+    return status;
+  }
+  // The lines of the screen buffer down to the cursor, without trailing blanks.
+  std::vector<std::wstring> Screen() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    std::vector<std::wstring> lines;
+    if (!GetConsoleScreenBufferInfo(screen, &info)) return lines;
+    for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
+      std::wstring line(size_t(info.dwSize.X), L' ');
+      DWORD got = 0;
+      ReadConsoleOutputCharacterW(screen, line.data(), DWORD(line.size()), COORD{0, y}, &got);
+      line.resize(line.find_last_not_of(L' ') + 1);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  static bool allocated;
+  HANDLE screen = INVALID_HANDLE_VALUE, input = INVALID_HANDLE_VALUE;
+  PROCESS_INFORMATION process = {};
+};
+
+bool Zv3ConsoleTest::allocated = false;
+
+bool Shows(const std::vector<std::wstring>& lines, const std::wstring& line) {
+  for (const std::wstring& shown : lines) {
+    if (shown == line) return true;
+  }
+  return false;
+}
+
+TEST_F(Zv3ConsoleTest, TheConsoleShowsTheWindowToolsTexts) {
+  Start("info --port " ZV3_PORT);
+  EXPECT_EQ(Finish(), 0u);
+  const std::vector<std::wstring> lines = Screen();
+  EXPECT_TRUE(Shows(lines, L"Wiring:            T\u0159\u00eddr\u00e1t"));
+  EXPECT_TRUE(Shows(lines, L"Sensor:            Pt 100 (3850)"));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[11].substr(0, 19), L"Temperature [\u00b0C]:  ");
+}
+
+TEST_F(Zv3ConsoleTest, ScanProgressIsClearedFromTheConsole) {
+  Start("scan --port " ZV3_PORT " --baud 19200 --parity even");
+  EXPECT_EQ(Finish(), 0u);
+  const std::vector<std::wstring> lines = Screen();
+  ASSERT_EQ(lines.size(), 3u);
+  const std::wstring scanning = L"Scanning " ZV3_PORT ": ";
+  EXPECT_EQ(lines[0].substr(0, scanning.size()), scanning);
+  EXPECT_EQ(lines[1], L"Found a ZV3 at 19200 bit/s, Even parity, address 1.");
+  EXPECT_EQ(lines[2], L"Connect with: --port " ZV3_PORT " --baud 19200 --parity even --address 1");
+}
+
+TEST_F(Zv3ConsoleTest, CtrlCEndsTheLogCleanly) {
+  Start("log --port " ZV3_PORT " --interval 0.2");
+  Stopwatch clock;
+  while (Screen().size() < 2 && clock.ElapsedMs() < kRunWaitMs)
+    PauseMs(50);
+  ASSERT_GE(Screen().size(), 2u);
+  // To the console's every process: this one lets it pass.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_EQ(Finish(), 0u);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  const std::vector<std::wstring> lines = Screen();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), std::to_wstring(lines.size() - 1) + L" readings, 0 missed.");
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_EQ(lines[i].substr(lines[i].size() - 3), L" \u00b0C") << i;
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "cli/value_text.h"
+
+#include <iterator>
+
+#include "config/number_text.h"
+#include "config/ui_texts.h"
+#include "transmitter/comm_settings.h"
+#include "transmitter/registers.h"
+#include "transmitter/sensor_table.h"
+
+const char kUnknownTableText[] = "unknown table";
+
+namespace {
+
+static_assert(std::size(ui::kParityNames) == kParityIndexCount);
+static_assert(std::size(ui::kWiringNames) == zv3::kWiringCount);
+
+constexpr char kFirstPrintable = ' ', kLastPrintable = '~';
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+std::string IntText(int32_t value) {
+  char text[kIntTextSize];
+  FormatInt(text, value);
+  return text;
+}
+
+std::string VersionText(uint16_t version) {
+  char text[kVersionTextSize];
+  FormatVersion(text, version);
+  return text;
+}
+
+std::string SerialNumberText(uint32_t serialNumber) { return IntText(int32_t(serialNumber)); }
+
+const char* ParityText(uint16_t parityIndex) {
+  return parityIndex < kParityIndexCount ? ui::kParityNames[parityIndex] : nullptr;
+}
+
+const char* WiringText(uint16_t wiring) {
+  return wiring < zv3::kWiringCount ? ui::kWiringNames[wiring] : nullptr;
+}
+
+std::optional<uint32_t> BaudRateOf(uint16_t baudIndex) {
+  if (baudIndex >= kBaudIndexCount) return {};
+  return BaudRateTable[baudIndex];
+}
+
+std::string InvalidText(uint32_t registerValue) {
+  return "invalid (" + IntText(int32_t(registerValue)) + ")";
+}
+
+std::string WiringName(uint16_t wiring) {
+  const char* text = WiringText(wiring);
+  return text ? text : InvalidText(wiring);
+}
+
+std::string BaudName(uint16_t baudIndex) {
+  const std::optional<uint32_t> rate = BaudRateOf(baudIndex);
+  return rate ? IntText(int32_t(*rate)) : InvalidText(baudIndex);
+}
+
+std::string ParityName(uint16_t parityIndex) {
+  const char* text = ParityText(parityIndex);
+  return text ? text : InvalidText(parityIndex);
+}
+
+bool IsNoValue(float value) { return BitsOfSingle(value) == zv3::kNoValueBits; }
+
+std::string MeasuredText(float value, const char* faultText) {
+  if (IsNoValue(value)) return faultText;
+  char text[kRealTextSize];
+  FormatReal(text, kMeasuredDecimals, value);
+  return text;
+}
+
+std::string IdentityText(const char* identity) {
+  std::string text;
+  for (const char* c = identity; *c != '\0'; ++c) {
+    if (*c >= kFirstPrintable && *c <= kLastPrintable && *c != '\\') {
+      text += *c;
+    } else {
+      const uint8_t byte = uint8_t(*c);
+      text += "\\x";
+      text += kHexDigits[byte >> 4];
+      text += kHexDigits[byte & 0xF];
+    }
+  }
+  return text;
+}
+
+std::string CommText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address) {
+  const std::optional<uint32_t> rate = BaudRateOf(baudIndex);
+  const char* parity = ParityText(parityIndex);
+  return (rate ? IntText(int32_t(*rate)) + " bit/s" : "rate index " + IntText(baudIndex)) + ", " +
+         (parity ? std::string(parity) + " parity" : "parity index " + IntText(parityIndex)) +
+         ", address " + IntText(address);
+}

@@ -1,0 +1,47 @@
+// The texts in which the window tool shows a transmitter's values, for
+// zv3's reports: integers, two-decimal measured values and firmware
+// versions in the tool's number texts; the tool's names of parities and
+// wirings and its fault texts for a measured value that is not there
+// (config/ui_texts.h). UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "transmitter/transmitter_steps.h"
+
+// Shown for a sensor code and table that match no catalogue entry.
+extern const char kUnknownTableText[];
+
+// Decimals of a measured value, as the window tool shows it.
+constexpr int kMeasuredDecimals = 2;
+
+std::string IntText(int32_t value);
+std::string VersionText(uint16_t version);
+// The serial number as the window tool shows it: as a signed integer.
+std::string SerialNumberText(uint32_t serialNumber);
+
+// The window tool's names by register value; null for a value outside its
+// lists.
+const char* ParityText(uint16_t parityIndex);  // "None", "Odd", "Even", "Mark"
+const char* WiringText(uint16_t wiring);       // "Dvoudrát", "Třídrát", "Čtyřdrát"
+std::optional<uint32_t> BaudRateOf(uint16_t baudIndex);
+// The same, or "invalid (N)" for a value outside the lists.
+std::string WiringName(uint16_t wiring);
+std::string BaudName(uint16_t baudIndex);
+std::string ParityName(uint16_t parityIndex);
+std::string InvalidText(uint32_t registerValue);
+
+// A single whose bits are all set carries no value.
+bool IsNoValue(float value);
+// The two-decimal text, or `faultText` (ui::kResistanceFault,
+// ui::kTemperatureFault) for a value that is not there.
+std::string MeasuredText(float value, const char* faultText);
+
+// An identity text as received, printable: characters outside printable
+// ASCII as \xNN.
+std::string IdentityText(const char* identity);
+
+// "19200 bit/s, Even parity, address 1".
+std::string CommText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address);
