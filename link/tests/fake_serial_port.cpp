@@ -90,6 +90,9 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
   if (handle == kClosed) return false;
   Record({LineCall::kSetTimeouts, {}});
   FakeLine::Get().timeouts = newTimeouts;
+#ifndef _WIN32
+  timeouts = newTimeouts;  // kept as the POSIX backend keeps them
+#endif
   return true;
 }
 
