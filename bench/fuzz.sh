@@ -25,21 +25,24 @@ for entry in "${targets[@]}"; do
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/crashes"
   cp "$folder"/corpus/* "$run/corpus/"
-  # Fork mode: every crash is written and the run goes on. Its last status
-  # line counts the executions and the crashes, ooms and time-outs.
+  # Fork mode: every failing input is written and the run goes on; the last
+  # status line counts the executions.
   set +e
-  build/fuzz/bin/"$target" -max_total_time="$seconds" -print_final_stats=1 \
+  build/fuzz/bin/"$target" -max_total_time="$seconds" \
     -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
     -artifact_prefix="$run/crashes/" "$run/corpus" >"$run/fuzz.log" 2>&1
   set -e
   last=$(grep -E '^#[0-9]+: cov:' "$run/fuzz.log" | tail -n 1)
   executions=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"${last:-#0:}")
-  failures=$(sed -nE 's#.*oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\3 crashes, \1 ooms, \2 time-outs#p' <<<"$last")
-  crashes=$(find "$run/crashes" -type f | wc -l)
-  echo "$target: $executions executions in $seconds s; ${failures:-0 crashes}; $crashes inputs kept in $run/crashes"
-  if [ "$crashes" -gt 0 ]; then
+  count() { find "$run/crashes" -type f \( "$@" \) | wc -l; }
+  crashes=$(count -name 'crash-*' -o -name 'leak-*')
+  ooms=$(count -name 'oom-*')
+  timeouts=$(count -name 'timeout-*')
+  echo "$target: $executions executions in $seconds s, $crashes crashes," \
+    "$ooms out of memory, $timeouts time-outs"
+  if [ $((crashes + ooms + timeouts)) -gt 0 ]; then
     status=1
-    find "$run/crashes" -type f -printf '  %p\n' | head -n 5
+    find "$run/crashes" -type f ! -name 'slow-unit-*' -printf '  %p\n' | head -n 5
   fi
 done
 exit "$status"

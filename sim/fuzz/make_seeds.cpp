@@ -1,7 +1,7 @@
 // Writes the seed corpus of request_handler_fuzz into the folder given:
 //   request_handler_fuzz_seeds sim/fuzz/corpus
 // The tool's own request sequences, the transmitter's refusals, frames it
-// must not answer, and bytes on the line for the framer.
+// must not answer, control commands, and bytes on the line for the framer.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,9 +15,10 @@
 
 namespace {
 
-using sim_fuzz::SeedFrame;
+using sim_fuzz::SeedRecord;
 
 constexpr int64_t kRestartWaitMs = 400;  // past the simulator's restart
+constexpr int64_t kSecondMs = 600;       // a later measurement
 constexpr uint8_t kOtherSlave = 9;
 constexpr uint8_t kUnknownFunction = 0x2B;
 
@@ -27,9 +28,16 @@ Bytes Body(Bytes frame) {
   return frame;
 }
 
-SeedFrame Now(const Bytes& frame) { return {0, Body(frame)}; }
+SeedRecord Now(const Bytes& frame) { return {0, Body(frame)}; }
 
-std::vector<SeedFrame> SensorSequence(const SensorType& type) {
+SeedRecord Command(const std::string& line) {
+  return {0, Bytes(line.begin(), line.end()), sim_fuzz::kCommandStep};
+}
+
+// A frame whose CRC stays as it is.
+SeedRecord Raw(int64_t pauseMs, const Bytes& bytes) { return {pauseMs, bytes, 0}; }
+
+std::vector<SeedRecord> SensorSequence(const SensorType& type) {
   const std::vector<uint16_t> range = SingleWords(
       {type.ResistanceAt(float(type.MinTemp())), type.ResistanceAt(float(type.MaxTemp()))});
   const std::vector<float> table(type.Table().a, type.Table().a + kSensorTableSize);
@@ -55,10 +63,10 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Bytes header;
-    std::vector<SeedFrame> frames;
+    std::vector<SeedRecord> frames;
   } seeds[] = {
       {"identity", {}, {Now(ReadInput(zv3::kIdentityRegister, 7))}},
-      {"measurement", {}, {Now(measurement), {1000, Body(measurement)}}},
+      {"measurement", {}, {Now(measurement), {kSecondMs, Body(measurement)}}},
       {"read-back",
        {},
        {Now(ReadHolding(zv3::kFilterRegister, 1)),
@@ -83,9 +91,8 @@ int main(int argc, char** argv) {
       {"not-for-it",
        {},
        {Now(WriteSingle(zv3::kFilterRegister, 3, 0)),
-        Now(ReadHolding(zv3::kFilterRegister, 1, kOtherSlave)),
-        {0, badCrc, false},
-        {0, Bytes(300, 0x01), false}}},
+        Now(ReadHolding(zv3::kFilterRegister, 1, kOtherSlave)), Raw(0, badCrc),
+        Raw(0, Bytes(300, 0x01))}},
       {"injected-exception",
        {0, 4, uint8_t(zv3::kFilterRegister >> 8), uint8_t(zv3::kFilterRegister & 0xFF)},
        {Now(ReadHolding(zv3::kFilterRegister, 1)), Now(WriteSingle(zv3::kFilterRegister, 1))}},
@@ -95,9 +102,24 @@ int main(int argc, char** argv) {
        {framer},
        {Now(measurement),
         Now(WriteMultiple(zv3::kCommSettingsRegister, {7})),
-        {0, Bytes(measurement.begin(), measurement.begin() + 4), false},
+        Raw(0, Bytes(measurement.begin(), measurement.begin() + 4)),
         {100, Body(ReadHolding(zv3::kFilterRegister, 1))}}},
-      {"framer-bad-crc", {framer}, {{0, badCrc, false}, Now(measurement), {50, Body(measurement)}}},
+      {"framer-bad-crc", {framer}, {Raw(0, badCrc), Now(measurement), {50, Body(measurement)}}},
+      // Settings forced out of range, then a restart that must keep them out.
+      {"forced-settings",
+       {},
+       {Command("set 512 0"),
+        Command("set 513 8"),
+        Command("set 514 0"),
+        Now(WriteSingle(zv3::kRestartRegister, zv3::kRestartCommand)),
+        {kRestartWaitMs, Body(ReadHolding(zv3::kCommSettingsRegister, 3))}}},
+      {"commands",
+       {},
+       {Command("silence on"), Now(measurement), Command("clear"), Command("exception 2 33"),
+        Now(measurement), Command("exception off"), Command("identity ABCD EFG"),
+        Command("temperature 85.5"), Command("nan 3"), Command("extra 4"), Command("cut 9"),
+        Now(ReadInput(zv3::kIdentityRegister, 4)), Command("broken on"), Now(measurement),
+        Command("bogus 1")}},
   };
   for (const auto& seed : seeds) {
     const Bytes input = sim_fuzz::EncodeInput(seed.header, seed.frames);

@@ -1,14 +1,15 @@
 // The input of the simulator's fuzz target: the faults switched on, then a
-// series of frames, each after a pause.
+// series of frames and control commands, each after a pause.
 //
-//   input  := flags exception-code exception-register(2) extra-bytes cut-after frame*
-//   frame  := step length [length-more] bytes{length}
+//   input  := flags exception-code exception-register(2) extra-bytes cut-after record*
+//   record := step length [length-more] bytes{length}
 //
 // flags: bit 0 the bad-CRC fault, bit 1 the frames go through the request
 // framer as bytes on the line rather than straight to the handler. step:
-// bit 0 appends the frame's correct CRC, the rest is the pause before it in
-// units of kStepMs. A length of 255 is followed by a byte that adds to it,
-// for frames longer than any request. A short header reads as zeros.
+// bit 0 appends the frame's correct CRC, bit 1 makes the bytes a control
+// command line instead of a frame, the rest is the pause before it in units
+// of kStepMs. A length of 255 is followed by a byte that adds to it, for
+// frames longer than any request. A short header reads as zeros.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +27,9 @@ constexpr size_t kHeaderSize = 6;
 constexpr uint8_t kBadCrcFlag = 1 << 0;
 constexpr uint8_t kFramerFlag = 1 << 1;
 constexpr uint8_t kLongLength = 255;
+constexpr uint8_t kCrcStep = 1 << 0;
+constexpr uint8_t kCommandStep = 1 << 1;
+constexpr int kPauseShift = 2;
 
 struct Setup {
   sim::Faults faults;
@@ -34,7 +38,8 @@ struct Setup {
 
 struct Record {
   int64_t pauseMs = 0;
-  Bytes frame;  // with its CRC when the input asked for it
+  bool command = false;
+  Bytes bytes;  // a frame with its CRC when the input asked for it, or a command line
 };
 
 class InputReader {
@@ -54,17 +59,18 @@ class InputReader {
     return setup;
   }
 
-  // The next frame; false at the end of the input.
+  // The next record; false at the end of the input.
   bool Next(Record& record) {
     if (end - at < 2) return false;
     const uint8_t step = Take();
-    record.pauseMs = (step >> 1) * kStepMs;
+    record.pauseMs = (step >> kPauseShift) * kStepMs;
+    record.command = (step & kCommandStep) != 0;
     size_t length = Take();
     if (length == kLongLength) length += Take();
     length = std::min(length, size_t(end - at));
-    record.frame.assign(at, at + length);
+    record.bytes.assign(at, at + length);
     at += length;
-    if (step & 1) record.frame = WithCrc(record.frame);
+    if (step & kCrcStep) record.bytes = WithCrc(record.bytes);
     return true;
   }
 
@@ -75,23 +81,23 @@ class InputReader {
   const uint8_t* end;
 };
 
-// A frame of a seed input.
-struct SeedFrame {
+// A record of a seed input.
+struct SeedRecord {
   int64_t pauseMs;
-  Bytes body;
-  bool appendCrc = true;  // by the target
+  Bytes bytes;              // a frame without its CRC, or a command line
+  uint8_t kind = kCrcStep;  // the target appends the CRC
 };
 
-// `header`: the first bytes, up to the frames; zeros for those not given.
-inline Bytes EncodeInput(Bytes header, const std::vector<SeedFrame>& frames) {
+// `header`: the first bytes, up to the records; zeros for those not given.
+inline Bytes EncodeInput(Bytes header, const std::vector<SeedRecord>& records) {
   header.resize(kHeaderSize);
   Bytes input = header;
-  for (const SeedFrame& frame : frames) {
-    input.push_back(uint8_t(frame.pauseMs / kStepMs << 1 | (frame.appendCrc ? 1 : 0)));
-    const size_t length = frame.body.size();
+  for (const SeedRecord& record : records) {
+    input.push_back(uint8_t(record.pauseMs / kStepMs << kPauseShift | record.kind));
+    const size_t length = record.bytes.size();
     input.push_back(uint8_t(std::min<size_t>(length, kLongLength)));
     if (length >= kLongLength) input.push_back(uint8_t(length - kLongLength));
-    input.insert(input.end(), frame.body.begin(), frame.body.end());
+    input.insert(input.end(), record.bytes.begin(), record.bytes.end());
   }
   return input;
 }

@@ -1,13 +1,17 @@
 // Fuzz target: arbitrary frames to the simulated transmitter's request
 // handling, straight or as bytes through the request framer, with faults
-// switched on by the input (request_fuzz_input.h). Checks what the
-// transmitter promises whatever arrives: a reply only to its own address,
-// intact and of the size its function gives; nothing carried out by a
-// frame it drops or refuses; a write stores exactly its values; the
-// validated registers stay within their ranges.
+// switched on by the input and by control commands among the frames
+// (request_fuzz_input.h). Checks what the transmitter promises whatever
+// arrives: a reply only to its own address, intact and of the size its
+// function gives; nothing carried out by a frame it drops or refuses; a
+// write stores exactly its values; the validated registers stay within
+// their ranges unless a command forced them; only valid settings become
+// active, and only at a restart.
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/control_commands.h"
 #include "sim/device_model.h"
 #include "sim/fuzz/request_fuzz_input.h"
 #include "sim/line_timing.h"
@@ -58,22 +62,34 @@ bool KnownSensorCode(const SensorCatalogue& catalogue, uint16_t code) {
   return known;
 }
 
-bool ValidComm(uint16_t address, uint16_t baudIndex, uint16_t parityIndex) {
-  return address >= kMinSlaveAddress && address <= kMaxSlaveAddress &&
-         baudIndex < kBaudIndexCount && parityIndex < kParityIndexCount;
-}
+bool ValidAddress(uint16_t value) { return value >= kMinSlaveAddress && value <= kMaxSlaveAddress; }
+bool ValidBaudIndex(uint16_t value) { return value < kBaudIndexCount; }
+bool ValidParityIndex(uint16_t value) { return value < kParityIndexCount; }
 
 // What the transmitter validates on every write holds whatever was written.
-void CheckRanges(const sim::DeviceModel& model, const SensorCatalogue& catalogue,
-                 const Holdings& holdings) {
+void CheckRanges(const SensorCatalogue& catalogue, const Holdings& holdings) {
   FUZZ_CHECK(ValueOf(holdings, zv3::kFilterRegister) <= zv3::kMaxFilterSeconds);
-  FUZZ_CHECK(ValidComm(ValueOf(holdings, zv3::kAddressRegister),
-                       ValueOf(holdings, zv3::kBaudIndexRegister),
-                       ValueOf(holdings, zv3::kParityIndexRegister)));
+  FUZZ_CHECK(ValidAddress(ValueOf(holdings, zv3::kAddressRegister)));
+  FUZZ_CHECK(ValidBaudIndex(ValueOf(holdings, zv3::kBaudIndexRegister)));
+  FUZZ_CHECK(ValidParityIndex(ValueOf(holdings, zv3::kParityIndexRegister)));
   FUZZ_CHECK(KnownSensorCode(catalogue, ValueOf(holdings, zv3::kSensorCodeRegister)));
   FUZZ_CHECK(ValueOf(holdings, zv3::kWiringRegister) < zv3::kWiringCount);
-  const CommSettings& active = model.ActiveComm();
-  FUZZ_CHECK(ValidComm(active.address, active.baudIndex, active.parityIndex));
+}
+
+// Settings change only at a restart, each to its register's value when
+// that is valid; one forced out of range stays as it was.
+void CheckActive(const CommSettings& before, const CommSettings& after, bool restarted,
+                 const Holdings& holdings) {
+  FUZZ_CHECK(ValidAddress(after.address) && ValidBaudIndex(after.baudIndex) &&
+             ValidParityIndex(after.parityIndex));
+  const uint16_t address = ValueOf(holdings, zv3::kAddressRegister);
+  const uint16_t baudIndex = ValueOf(holdings, zv3::kBaudIndexRegister);
+  const uint16_t parityIndex = ValueOf(holdings, zv3::kParityIndexRegister);
+  FUZZ_CHECK(after.address == (restarted && ValidAddress(address) ? address : before.address));
+  FUZZ_CHECK(after.baudIndex ==
+             (restarted && ValidBaudIndex(baudIndex) ? baudIndex : before.baudIndex));
+  FUZZ_CHECK(after.parityIndex ==
+             (restarted && ValidParityIndex(parityIndex) ? parityIndex : before.parityIndex));
 }
 
 bool ReplyCorrupted(const sim::Faults& faults) {
@@ -115,16 +131,33 @@ class Transmitter {
   explicit Transmitter(const sim::Faults& faults)
       : model(sim::DeviceSettings(), Catalogue()), faults(faults), handler(model, this->faults) {}
 
+  // One line of the control channel, which ends lines at a newline.
+  void Command(const Bytes& bytes, int64_t nowMs) {
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string line = text.substr(0, text.find('\n'));
+    const CommSettings active = model.ActiveComm();
+    const std::string answer = sim::RunControlCommand(line, model, faults, nowMs);
+    FUZZ_CHECK(answer == "ok" || answer.rfind("error ", 0) == 0);
+    FUZZ_CHECK(answer.find('\n') == std::string::npos);
+    CheckActive(active, model.ActiveComm(), false, ReadAll(model));
+    std::string name;
+    std::istringstream(line) >> name;
+    // Writes no request could make.
+    if (answer == "ok" && name == "set") forced = true;
+  }
+
   void Handle(const Bytes& frame, int64_t nowMs) {
     const Holdings before = ReadAll(model);
-    const uint8_t address = model.ActiveComm().address;
+    const CommSettings active = model.ActiveComm();
+    const uint8_t address = active.address;
     const bool restarting = model.Restarting(nowMs);
 
     const sim::Outcome out = handler.Handle(frame.data(), frame.size(), nowMs);
     const Bytes reply(out.reply.bytes, out.reply.bytes + out.reply.size);
     CheckLogLines(frame, out, nowMs);
     const Holdings after = ReadAll(model);
-    CheckRanges(model, Catalogue(), after);
+    if (!forced) CheckRanges(Catalogue(), after);
+    CheckActive(active, model.ActiveComm(), out.drop == sim::DropReason::kRestart, after);
     FUZZ_CHECK(reply.size() <= sim::kMaxFrameSize);
 
     if (out.drop != sim::DropReason::kNone) {
@@ -189,6 +222,7 @@ class Transmitter {
   sim::DeviceModel model;
   sim::Faults faults;
   sim::RequestHandler handler;
+  bool forced = false;  // a register set past its validation
 };
 
 int64_t GapAt(const CommSettings& comm) { return sim::ResyncGapUs(BaudRateTable[comm.baudIndex]); }
@@ -239,10 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t nowMs = kStartMs;
   for (sim_fuzz::Record record; reader.Next(record);) {
     nowMs += record.pauseMs;
-    if (setup.viaFramer) {
-      line.Receive(record.frame, nowMs);
+    if (record.command) {
+      transmitter.Command(record.bytes, nowMs);
+    } else if (setup.viaFramer) {
+      line.Receive(record.bytes, nowMs);
     } else {
-      transmitter.Handle(record.frame, nowMs);
+      transmitter.Handle(record.bytes, nowMs);
     }
   }
   if (setup.viaFramer) line.End(nowMs);
