@@ -9,8 +9,9 @@ if(BUILD_TESTING)
 endif()
 
 # zv3_add_test(NAME name SOURCES ... LIBRARIES ... [ARGS ...] [LABELS ...] [OWN_MAIN])
-# One test executable, registered as one test: natively it runs as it is,
-# in the cross build under Wine (as test `name`_wine).
+# One test executable, registered as one test: natively it runs as it is
+# (as test `name` with ZV3_TEST_SUFFIX appended), in the cross build under
+# Wine (as test `name`_wine).
 function(zv3_add_test)
   cmake_parse_arguments(T "OWN_MAIN" "NAME" "SOURCES;LIBRARIES;ARGS;LABELS;FIXTURES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -24,8 +25,11 @@ function(zv3_add_test)
     zv3_add_wine_test(NAME ${test_name} COMMAND $<TARGET_FILE:${T_NAME}> ${T_ARGS}
                       FIXTURES ${T_FIXTURES})
   else()
-    set(test_name ${T_NAME})
+    set(test_name ${T_NAME}${ZV3_TEST_SUFFIX})
     add_test(NAME ${test_name} COMMAND ${T_NAME} ${T_ARGS})
+    if(ZV3_SANITIZE)
+      set_property(TEST ${test_name} APPEND PROPERTY ENVIRONMENT ${ZV3_SANITIZER_ENVIRONMENT})
+    endif()
   endif()
   if(T_LABELS)
     set_property(TEST ${test_name} APPEND PROPERTY LABELS ${T_LABELS})

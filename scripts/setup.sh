@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386 fonts-wine
   xvfb xauth imagemagick locales
   socat libmodbus-dev
+  clang libclang-rt-dev
 )
 
 as_root() {

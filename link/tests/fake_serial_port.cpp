@@ -90,6 +90,9 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
   if (handle == kClosed) return false;
   Record({LineCall::kSetTimeouts, {}});
   FakeLine::Get().timeouts = newTimeouts;
+#ifndef _WIN32
+  timeouts = newTimeouts;  // kept as the POSIX backend keeps them
+#endif
   return true;
 }
 
@@ -104,7 +107,7 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   if (!line.pending.empty()) {
     Bytes& batch = line.pending.front();
     done = uint32_t(std::min<size_t>(count, batch.size()));
-    std::memcpy(buffer, batch.data(), done);
+    std::copy_n(batch.begin(), done, static_cast<uint8_t*>(buffer));
     call.bytes.assign(batch.begin(), batch.begin() + done);
     batch.erase(batch.begin(), batch.begin() + done);
     if (batch.empty()) line.pending.pop_front();

@@ -218,6 +218,16 @@ std::vector<WireCase> WireCases() {
        {5},
        {PURGE_RXCLEAR},
        untouched4},
+      // A read that finds nothing arriving stores nothing (the stand-in
+      // once handed memcpy a null source here).
+      {"EmptyBatchIsSilence",
+       ReadInput(1, 32, 4),
+       {Bytes{}},
+       false,
+       "01 04 00 20 00 04 F0 03",
+       {5},
+       {PURGE_RXCLEAR},
+       untouched4},
       {"FewerThanFiveBytesFail",
        ReadInput(1, 32, 4),
        {Bytes{0x01, 0x04, 0x08}},

@@ -4,6 +4,14 @@
 #include "runtime/run_time_error.h"
 #include "tests/support/stop_scenario.h"
 
+// Kept out of line and out of interprocedural analysis (clang has no
+// noipa; it does not devirtualise a call it has not inlined).
+#ifdef __clang__
+#define ZV3_OPAQUE [[gnu::noinline]]
+#else
+#define ZV3_OPAQUE [[gnu::noipa]]
+#endif
+
 // Outside the anonymous namespace: with the set of overriders open, the
 // compiler has to make the virtual call as written.
 namespace abstract_call {
@@ -14,7 +22,7 @@ struct Shape {
   Shape() { lastArea = Describe(); }
   virtual ~Shape() = default;
   // Reaches the abstract operation while only the base is built.
-  [[gnu::noipa]] double Describe() const { return Area(); }
+  ZV3_OPAQUE double Describe() const { return Area(); }
   virtual double Area() const = 0;
 };
 

@@ -15,6 +15,10 @@
 
 #include "tests/support/stopwatch.h"
 
+#ifdef ZV3_SANITIZER_EXIT_CODE
+#include <gtest/gtest.h>
+#endif
+
 namespace {
 
 constexpr long long kStartWaitMs = 10000;
@@ -131,7 +135,12 @@ int SimProcess::Stop() {
     PauseMs(kPollMs);
   }
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#ifdef ZV3_SANITIZER_EXIT_CODE
+  // Its report is on the test's standard error.
+  if (code == ZV3_SANITIZER_EXIT_CODE) ADD_FAILURE() << "zv3sim stopped at a sanitizer finding";
+#endif
+  return code;
 }
 
 std::string LogField(const std::string& line, const std::string& key) {

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr char kScenarioOption[] = "--zv3-stop-scenario=";
-constexpr long long kChildTimeoutMs = 20000;
 
 std::map<std::string, void (*)()>& Scenarios() {
   static std::map<std::string, void (*)()> scenarios;
@@ -28,6 +27,9 @@ std::map<std::string, void (*)()>& Scenarios() {
 }
 
 #ifdef _WIN32
+// How long a child may keep its message box up before it is ended.
+constexpr long long kChildTimeoutMs = 20000;
+
 struct BoxSearch {
   DWORD processId;
   HWND box;

@@ -1,0 +1,97 @@
+// Writes the seed corpus of modbus_master_fuzz into the folder given:
+//   modbus_master_fuzz_seeds link/fuzz/corpus
+// Replies as a slave gives them, whole, in pieces, refused and broken.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "link/fuzz/master_fuzz_input.h"
+
+namespace {
+
+using master_fuzz::Exchange;
+using master_fuzz::Kind;
+
+constexpr uint8_t kSlave = 0x11;
+
+std::vector<uint16_t> Words(uint16_t count) {
+  std::vector<uint16_t> words(count);
+  for (uint16_t i = 0; i < count; ++i)
+    words[i] = uint16_t(0x4100 + i);
+  return words;
+}
+
+Bytes Read(uint8_t function, uint16_t count) { return ReadReply(kSlave, function, Words(count)); }
+
+Bytes WriteEcho(uint8_t function, uint16_t second) {
+  return WithCrc({kSlave, function, 0x03, 0x10, uint8_t(second >> 8), uint8_t(second & 0xFF)});
+}
+
+Bytes Exception(uint8_t function, uint8_t code) {
+  return WithCrc({kSlave, uint8_t(function | modbus::kExceptionBit), code});
+}
+
+Bytes Corrupt(Bytes frame) {
+  frame.back() ^= 0x01;
+  return frame;
+}
+
+// The frame cut at `from` into two batches.
+std::vector<Bytes> Split(const Bytes& frame, size_t from) {
+  return {Bytes(frame.begin(), frame.begin() + from), Bytes(frame.begin() + from, frame.end())};
+}
+
+Bytes Head(const Bytes& frame, size_t count) { return Bytes(frame.begin(), frame.begin() + count); }
+
+Bytes Concat(Bytes frame, const Bytes& more) {
+  frame.insert(frame.end(), more.begin(), more.end());
+  return frame;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const uint8_t in = modbus::kReadInputRegisters, hold = modbus::kReadHoldingRegisters;
+  const uint8_t single = modbus::kWriteSingleRegister, multiple = modbus::kWriteMultipleRegisters;
+  const Bytes measurement = Read(in, 4);
+  const struct {
+    const char* name;
+    std::vector<Exchange> exchanges;
+  } seeds[] = {
+      {"read-input-4", {{Kind::kReadInput, 4, {measurement}}}},
+      {"read-input-1", {{Kind::kReadInput, 1, {Read(in, 1)}}}},
+      {"read-input-0", {{Kind::kReadInput, 0, {Read(in, 0)}}}},
+      {"read-holding-20-in-pieces", {{Kind::kReadHolding, 20, Split(Read(hold, 20), 2)}}},
+      {"read-holding-125", {{Kind::kReadHolding, 125, {Read(hold, 125)}}}},
+      {"read-holding-126-refused", {{Kind::kReadHolding, 126, {Read(hold, 125)}}}},
+      {"read-exception", {{Kind::kReadHolding, 20, {Exception(hold, 2)}}}},
+      {"read-bad-crc", {{Kind::kReadInput, 4, {Corrupt(measurement)}}}},
+      {"read-truncated", {{Kind::kReadInput, 4, {Head(measurement, 9)}}}},
+      {"read-header-only", {{Kind::kReadInput, 4, {Head(measurement, 3)}}}},
+      {"write-single", {{Kind::kWriteSingle, 1, {WriteEcho(single, 0x8001)}}}},
+      {"write-single-exception", {{Kind::kWriteSingle, 1, {Exception(single, 3)}}}},
+      {"write-multiple-20", {{Kind::kWriteMultiple, 20, {WriteEcho(multiple, 20)}}}},
+      {"write-multiple-123", {{Kind::kWriteMultiple, 123, {WriteEcho(multiple, 123)}}}},
+      // A reply with a byte too many, silence, then a request answered.
+      {"sequence",
+       {{Kind::kReadInput, 1, {Concat(Read(in, 1), {0xEE})}},
+        {Kind::kReadInput, 4, {}},
+        {Kind::kWriteMultiple, 2, Split(WriteEcho(multiple, 2), 5)},
+        {Kind::kReadHolding, 3, {Read(hold, 3)}}}},
+  };
+  for (const auto& seed : seeds) {
+    const Bytes input = master_fuzz::EncodeInput(seed.exchanges);
+    std::ofstream file(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+    if (!file) {
+      std::fprintf(stderr, "cannot write %s\n", seed.name);
+      return 1;
+    }
+  }
+  return 0;
+}

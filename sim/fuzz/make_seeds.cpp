@@ -1,0 +1,134 @@
+// Writes the seed corpus of request_handler_fuzz into the folder given:
+//   request_handler_fuzz_seeds sim/fuzz/corpus
+// The tool's own request sequences, the transmitter's refusals, frames it
+// must not answer, control commands, and bytes on the line for the framer.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/fuzz/request_fuzz_input.h"
+#include "sim/tests/sim_requests.h"
+#include "transmitter/firmware_codes.h"
+#include "transmitter/registers.h"
+#include "transmitter/sensor_catalogue.h"
+
+namespace {
+
+using sim_fuzz::SeedRecord;
+
+constexpr int64_t kRestartWaitMs = 400;  // past the simulator's restart
+constexpr int64_t kSecondMs = 600;       // a later measurement
+constexpr uint8_t kOtherSlave = 9;
+constexpr uint8_t kUnknownFunction = 0x2B;
+
+// The frame without its CRC: the target appends it.
+Bytes Body(Bytes frame) {
+  frame.resize(frame.size() - modbus::kCrcSize);
+  return frame;
+}
+
+SeedRecord Now(const Bytes& frame) { return {0, Body(frame)}; }
+
+SeedRecord Command(const std::string& line) {
+  return {0, Bytes(line.begin(), line.end()), sim_fuzz::kCommandStep};
+}
+
+// A frame whose CRC stays as it is.
+SeedRecord Raw(int64_t pauseMs, const Bytes& bytes) { return {pauseMs, bytes, 0}; }
+
+std::vector<SeedRecord> SensorSequence(const SensorType& type) {
+  const std::vector<uint16_t> range = SingleWords(
+      {type.ResistanceAt(float(type.MinTemp())), type.ResistanceAt(float(type.MaxTemp()))});
+  const std::vector<float> table(type.Table().a, type.Table().a + kSensorTableSize);
+  return {Now(WriteMultiple(zv3::kUnlockRegister, {zv3::kUnlockValue[0], zv3::kUnlockValue[1]})),
+          Now(WriteMultiple(zv3::kResistanceRangeRegister, range)),
+          Now(WriteMultiple(zv3::kSensorTableRegister, SingleWords(table))),
+          Now(WriteSingle(zv3::kSensorCodeRegister, uint16_t(type.Code()))),
+          Now(ReadInput(zv3::kMeasurementRegister, zv3::kMeasurementCount))};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const SensorCatalogue catalogue;
+  const uint8_t framer = sim_fuzz::kFramerFlag;
+  const Bytes measurement = ReadInput(zv3::kMeasurementRegister, zv3::kMeasurementCount);
+  Bytes badCrc = measurement;
+  badCrc.back() ^= 0x01;
+  const struct {
+    const char* name;
+    Bytes header;
+    std::vector<SeedRecord> frames;
+  } seeds[] = {
+      {"identity", {}, {Now(ReadInput(zv3::kIdentityRegister, 7))}},
+      {"measurement", {}, {Now(measurement), {kSecondMs, Body(measurement)}}},
+      {"read-back",
+       {},
+       {Now(ReadHolding(zv3::kFilterRegister, 1)),
+        Now(ReadHolding(zv3::kCommSettingsRegister, zv3::kCommSettingsCount)),
+        Now(ReadHolding(zv3::kResistanceRangeRegister, 6)),
+        Now(ReadHolding(zv3::kSensorTableRegister, zv3::kSensorTableCount))}},
+      {"filter", {}, {Now(WriteSingle(zv3::kFilterRegister, 5)), Now(measurement)}},
+      {"sensor-pt1000", {}, SensorSequence(catalogue.At(1))},
+      {"sensor-ni6180", {}, SensorSequence(catalogue.At(4))},
+      {"restart",
+       {},
+       {Now(WriteMultiple(zv3::kCommSettingsRegister, {5, 3, 0})),
+        Now(WriteSingle(zv3::kRestartRegister, zv3::kRestartCommand)),
+        Now(ReadHolding(zv3::kCommSettingsRegister, zv3::kCommSettingsCount)),
+        {kRestartWaitMs, Body(ReadHolding(zv3::kCommSettingsRegister, 3, 5))}}},
+      {"refusals",
+       {},
+       {Now(WithCrc({1, kUnknownFunction, 0, 0})), Now(ReadHolding(zv3::kFilterRegister, 0)),
+        Now(ReadInput(0, modbus::kMaxReadCount + 1)), Now(ReadInput(100, 1)),
+        Now(WriteSingle(zv3::kWiringRegister, 2)), Now(WriteSingle(zv3::kFilterRegister, 31)),
+        Now(WriteMultiple(zv3::kFilterRegister, {1, 2}, 1, 2, 3))}},
+      {"not-for-it",
+       {},
+       {Now(WriteSingle(zv3::kFilterRegister, 3, 0)),
+        Now(ReadHolding(zv3::kFilterRegister, 1, kOtherSlave)), Raw(0, badCrc),
+        Raw(0, Bytes(300, 0x01))}},
+      {"injected-exception",
+       {0, 4, uint8_t(zv3::kFilterRegister >> 8), uint8_t(zv3::kFilterRegister & 0xFF)},
+       {Now(ReadHolding(zv3::kFilterRegister, 1)), Now(WriteSingle(zv3::kFilterRegister, 1))}},
+      {"reply-faults", {sim_fuzz::kBadCrcFlag, 0, 0, 0, 3, 6}, {Now(measurement)}},
+      // Two requests in one burst, half a frame, then silence and a request.
+      {"framer",
+       {framer},
+       {Now(measurement),
+        Now(WriteMultiple(zv3::kCommSettingsRegister, {7})),
+        Raw(0, Bytes(measurement.begin(), measurement.begin() + 4)),
+        {100, Body(ReadHolding(zv3::kFilterRegister, 1))}}},
+      {"framer-bad-crc", {framer}, {Raw(0, badCrc), Now(measurement), {50, Body(measurement)}}},
+      // Settings forced out of range, then a restart that must keep them out.
+      {"forced-settings",
+       {},
+       {Command("set 512 0"),
+        Command("set 513 8"),
+        Command("set 514 0"),
+        Now(WriteSingle(zv3::kRestartRegister, zv3::kRestartCommand)),
+        {kRestartWaitMs, Body(ReadHolding(zv3::kCommSettingsRegister, 3))}}},
+      {"commands",
+       {},
+       {Command("silence on"), Now(measurement), Command("clear"), Command("exception 2 33"),
+        Now(measurement), Command("exception off"), Command("identity ABCD EFG"),
+        Command("temperature 85.5"), Command("nan 3"), Command("extra 4"), Command("cut 9"),
+        Now(ReadInput(zv3::kIdentityRegister, 4)), Command("broken on"), Now(measurement),
+        Command("bogus 1")}},
+  };
+  for (const auto& seed : seeds) {
+    const Bytes input = sim_fuzz::EncodeInput(seed.header, seed.frames);
+    std::ofstream file(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+    if (!file) {
+      std::fprintf(stderr, "cannot write %s\n", seed.name);
+      return 1;
+    }
+  }
+  return 0;
+}
