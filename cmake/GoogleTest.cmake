@@ -8,12 +8,13 @@ if(BUILD_TESTING)
   add_subdirectory(${ZV3_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-# zv3_add_test(NAME name SOURCES ... LIBRARIES ... [ARGS ...] [LABELS ...] [OWN_MAIN])
+# zv3_add_test(NAME name SOURCES ... LIBRARIES ... [ARGS ...] [LABELS ...] [TIMEOUT s]
+#              [OWN_MAIN])
 # One test executable, registered as one test: natively it runs as it is
 # (as test `name` with ZV3_TEST_SUFFIX appended), in the cross build under
 # Wine (as test `name`_wine).
 function(zv3_add_test)
-  cmake_parse_arguments(T "OWN_MAIN" "NAME" "SOURCES;LIBRARIES;ARGS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "NAME;TIMEOUT" "SOURCES;LIBRARIES;ARGS;LABELS;FIXTURES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
@@ -33,6 +34,9 @@ function(zv3_add_test)
   endif()
   if(T_LABELS)
     set_property(TEST ${test_name} APPEND PROPERTY LABELS ${T_LABELS})
+  endif()
+  if(T_TIMEOUT)
+    set_property(TEST ${test_name} PROPERTY TIMEOUT ${T_TIMEOUT})
   endif()
 endfunction()
 
