@@ -1,5 +1,5 @@
 // zv3drive: acts on a running "ZV3 config" window as a user would, for
-// scripts that show the tool at work (screenshots, the demo run).
+// scripts that show the tool at work (screenshots, the demo run, the soak).
 //
 //   zv3drive wait                 until the main window shows (up to 30 s)
 //   zv3drive port NAME            choose the port NAME
@@ -8,47 +8,20 @@
 //   zv3drive close-dialog         close the "MODBUS RTU" dialog
 //   zv3drive quit                 close the main window
 //   zv3drive rect [dialog]        print the window's screen rectangle: x y width height
-//   zv3drive text ID_OR_INDEX     print a control's text (#n: the n-th control)
+//   zv3drive text ID|#N           print a control's text (#N: the N-th control)
 //   zv3drive resources            print the tool's windows and GDI and USER objects:
 //                                 "windows N gdi G user U" (0 where Wine does not count)
+//   zv3drive time-port NAME       choose the port and print how long the tool took
+//                                 to connect and read back, in ms
 //
 // Exit code 0 on success, 1 when the window or control is not there.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/tool_driver.h"
+
 namespace {
-
-constexpr char kMainCaption[] = "ZV3 config";
-constexpr char kDialogCaption[] = "MODBUS RTU";
-constexpr int kPortBox = 101;
-constexpr int kSettingsButton = 102;
-constexpr int kReadCheck = 112;
-constexpr int kWaitSteps = 300;
-constexpr DWORD kStepMs = 100;
-
-HWND Find(const char* caption) {
-  for (int i = 0; i < kWaitSteps; ++i) {
-    HWND window = FindWindowA(nullptr, caption);
-    if (window != nullptr && IsWindowVisible(window)) return window;
-    Sleep(kStepMs);
-  }
-  return nullptr;
-}
-
-HWND Control(HWND main, const char* which) {
-  if (which[0] != '#') return GetDlgItem(main, std::atoi(which));
-  HWND child = GetWindow(main, GW_CHILD);
-  for (int n = std::atoi(which + 1); child != nullptr && n > 0; --n) {
-    child = GetWindow(child, GW_HWNDNEXT);
-  }
-  return child;
-}
 
 struct WindowCount {
   DWORD process;
@@ -84,48 +57,47 @@ void PrintResources(HWND main) {
   std::printf("windows %d gdi %lu user %lu\n", count.windows, gdi, user);
 }
 
+bool Is(const char* command, const char* name) { return std::strcmp(command, name) == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: zv3drive wait|port NAME|read|settings|close-dialog|quit|rect|text ID\n");
+                 "usage: zv3drive wait|port NAME|read|settings|close-dialog|quit|rect [dialog]|"
+                 "text ID|resources|time-port NAME\n");
     return 2;
   }
   const char* command = argv[1];
-  const bool onDialog =
-      std::strcmp(command, "close-dialog") == 0 || (std::strcmp(command, "rect") == 0 && argc > 2);
-  HWND window = Find(onDialog ? kDialogCaption : kMainCaption);
+  const bool onDialog = Is(command, "close-dialog") || (Is(command, "rect") && argc > 2);
+  HWND window = WaitForWindow(onDialog ? tool::kDialogCaption : tool::kMainCaption);
   if (window == nullptr) {
     std::fprintf(stderr, "zv3drive: no window\n");
     return 1;
   }
-  if (std::strcmp(command, "port") == 0 && argc > 2) {
-    HWND box = GetDlgItem(window, kPortBox);
-    if (SendMessageA(box, CB_SELECTSTRING, WPARAM(-1), LPARAM(argv[2])) < 0) return 1;
-    SendMessageA(window, WM_COMMAND, MAKEWPARAM(kPortBox, CBN_SELCHANGE), LPARAM(box));
-  } else if (std::strcmp(command, "read") == 0) {
-    SendMessageA(GetDlgItem(window, kReadCheck), BM_CLICK, 0, 0);
-  } else if (std::strcmp(command, "settings") == 0) {
-    PostMessageA(GetDlgItem(window, kSettingsButton), BM_CLICK, 0, 0);
-  } else if (std::strcmp(command, "quit") == 0) {
+  if ((Is(command, "port") || Is(command, "time-port")) && argc > 2) {
+    const DWORD start = GetTickCount();
+    if (!ChooseText(window, tool::kPortBox, argv[2])) return 1;
+    if (Is(command, "time-port")) std::printf("%lu\n", GetTickCount() - start);
+  } else if (Is(command, "read")) {
+    Click(ControlById(window, tool::kReadCheck));
+  } else if (Is(command, "settings")) {
+    Click(ControlById(window, tool::kSettingsButton), false);
+  } else if (Is(command, "quit") || Is(command, "close-dialog")) {
     PostMessageA(window, WM_CLOSE, 0, 0);
-  } else if (std::strcmp(command, "close-dialog") == 0) {
-    PostMessageA(window, WM_CLOSE, 0, 0);
-  } else if (std::strcmp(command, "rect") == 0) {
+  } else if (Is(command, "rect")) {
     RECT bounds;
     GetWindowRect(window, &bounds);
     std::printf("%ld %ld %ld %ld\n", bounds.left, bounds.top, bounds.right - bounds.left,
                 bounds.bottom - bounds.top);
-  } else if (std::strcmp(command, "text") == 0 && argc > 2) {
-    HWND control = Control(window, argv[2]);
+  } else if (Is(command, "text") && argc > 2) {
+    HWND control = argv[2][0] == '#' ? NthControl(window, std::atoi(argv[2] + 1))
+                                     : ControlById(window, std::atoi(argv[2]));
     if (control == nullptr) return 1;
-    char text[256] = {};
-    GetWindowTextA(control, text, sizeof text);
-    std::printf("%s\n", text);
-  } else if (std::strcmp(command, "resources") == 0) {
+    std::printf("%s\n", TextOf(control).c_str());
+  } else if (Is(command, "resources")) {
     PrintResources(window);
-  } else if (std::strcmp(command, "wait") != 0) {
+  } else if (!Is(command, "wait")) {
     std::fprintf(stderr, "zv3drive: unknown command %s\n", command);
     return 2;
   }

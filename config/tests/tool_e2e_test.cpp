@@ -1,0 +1,304 @@
+// The real executable, end to end under Wine: ZV3 config started as its
+// user starts it, worked from this program with the messages of clicks and
+// keys, against the simulated transmitter on COM23. What is checked is what
+// the windows show (texts, selections, colours on the screen) and what the
+// transmitter received (its request log).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config/tests/sim_control.h"
+#include "config/tests/wine_paths.h"
+#include "tests/support/stopwatch.h"
+#include "tests/support/tool_driver.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using namespace tool;
+
+constexpr char kSimPort[] = "COM23";
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = RGB(192, 192, 192);
+constexpr DWORD kExitWaitMs = 20000;
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.connected()) << "the simulated transmitter is not running";
+    for (const char* command : {"clear", "set 512 1", "set 513 4", "set 514 2", "set 773 1",
+                                "set 256 2", "temperature 21.5"}) {
+      ASSERT_EQ(sim.Command(command), "ok") << command;
+    }
+    Start();
+  }
+  void TearDown() override {
+    if (process.hProcess == nullptr) return;
+    if (IsWindow(main)) PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, kExitWaitMs), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "the tool's exit code";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+
+  void Start() {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + WindowsPath(ZV3CONFIG_EXE) + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    main = WaitForWindow(kMainCaption, process.dwProcessId);
+    ASSERT_NE(main, nullptr);
+  }
+
+  HWND Item(int id) const { return ControlById(main, id); }
+  std::string Shown(int nth) const { return TextOf(NthControl(main, nth)); }
+  int Row(int id) const { return SelectedRow(Item(id)); }
+  void ChoosePort(const char* name) { ASSERT_TRUE(ChooseText(main, kPortBox, name)); }
+  void Connect() {
+    ChoosePort(kSimPort);
+    ASSERT_EQ(Shown(kDeviceDisplay), "ZV3");
+  }
+  size_t Mark() const { return sim.LogLines().size(); }
+  Strings Requests(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
+  Strings Writes(size_t mark) const { return WritesSince(sim.LogLines(), mark); }
+  int Count(const Strings& requests, const std::string& what) const {
+    int n = 0;
+    for (const std::string& request : requests)
+      n += request == what;
+    return n;
+  }
+  // Whether any pixel of a control on the screen has this colour.
+  bool Shows(int nth, COLORREF colour) const {
+    RECT bounds;
+    GetWindowRect(NthControl(main, nth), &bounds);
+    HDC screen = GetDC(nullptr);
+    bool found = false;
+    for (LONG y = bounds.top + 2; y < bounds.bottom - 2 && !found; ++y) {
+      for (LONG x = bounds.left + 2; x < bounds.right - 2 && !found; ++x) {
+        found = GetPixel(screen, x, y) == colour;
+      }
+    }
+    ReleaseDC(nullptr, screen);
+    return found;
+  }
+  double Number(int nth) const { return std::atof(Shown(nth).c_str()); }
+
+  SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
+  PROCESS_INFORMATION process = {};
+  HWND main = nullptr;
+};
+
+TEST_F(ToolTest, PickingThePortShowsEverythingTheTransmitterHoldsAndWritesNothing) {
+  const size_t mark = Mark();
+  Connect();
+  EXPECT_EQ(Shown(kFirmwareDisplay), "1.05");
+  EXPECT_EQ(Shown(kSerialDisplay), "23050017");
+  EXPECT_EQ(Row(kAddressBox), 0);
+  EXPECT_EQ(Row(kBaudBox), 4);
+  EXPECT_EQ(Row(kParityBox), 2);
+  EXPECT_EQ(Row(kWiringBox), 1);
+  EXPECT_EQ(Row(kSensorBox), 0);
+  EXPECT_EQ(Row(kFilterBox), 2);
+  EXPECT_NEAR(Number(kTemperatureDisplay), 21.5, 0.1);
+  EXPECT_NEAR(Number(kResistanceDisplay), 108.4, 0.1);
+  EXPECT_EQ(Requests(mark),
+            (Strings{"4:0", "4:4", "4:5", "3:512", "3:772", "3:784", "3:256", "4:32"}));
+  EXPECT_TRUE(Writes(mark).empty());
+}
+
+TEST_F(ToolTest, EveryChangeOfABoxIsWrittenAtOnceInTheTransmittersOrder) {
+  Connect();
+  size_t mark = Mark();
+  PressKey(Item(kWiringBox), VK_DOWN);  // three-wire to four-wire
+  EXPECT_EQ(Writes(mark), (Strings{"16:1028", "6:773", "6:1040"}));
+  Sleep(100);  // the restart's silence
+
+  mark = Mark();
+  PressKey(Item(kSensorBox), VK_DOWN);  // to "Ni 100 (5000)"
+  EXPECT_EQ(Writes(mark), (Strings{"16:1028", "16:768", "16:784", "6:772"}));
+  PressKey(Item(kSensorBox), VK_UP);  // and back
+
+  // Moving through the address list writes every address passed.
+  mark = Mark();
+  for (int i = 0; i < 3; ++i)
+    PressKey(Item(kAddressBox), VK_DOWN);
+  PressKey(Item(kBaudBox), VK_DOWN);
+  PressKey(Item(kParityBox), VK_DOWN);
+  PressKey(Item(kFilterBox), VK_DOWN);
+  EXPECT_EQ(Writes(mark), (Strings{"6:512", "6:512", "6:512", "6:513", "6:514", "6:256"}));
+  const Strings log = sim.LogLines();
+  Strings values;
+  for (size_t i = mark; i < log.size(); ++i) {
+    if (LogField(log[i], "dir") == "rx") values.push_back(LogField(log[i], "values"));
+  }
+  EXPECT_EQ(values, (Strings{"[2]", "[3]", "[4]", "[5]", "[3]", "[3]"}));
+
+  // The transmitter's own settings back, before the restart takes them up.
+  for (const char* command : {"set 512 1", "set 513 4", "set 514 2"})
+    sim.Command(command);
+  mark = Mark();
+  Click(Item(kRestartButton));
+  EXPECT_EQ(Writes(mark), Strings{"6:1040"});
+  Sleep(100);
+}
+
+TEST_F(ToolTest, RefusedUnlockStopsTheWiringChange) {
+  Connect();
+  ASSERT_EQ(sim.Command("exception 4 1028"), "ok");
+  const size_t mark = Mark();
+  PressKey(Item(kWiringBox), VK_UP);
+  EXPECT_EQ(Writes(mark), Strings{"16:1028"});
+}
+
+TEST_F(ToolTest, ReadingRunsOnceAtOnceThenEverySecondUntilUnchecked) {
+  Connect();
+  size_t mark = Mark();
+  Click(Item(kReadCheck));
+  EXPECT_EQ(Count(Requests(mark), "4:32"), 1);
+  Sleep(3300);
+  const int readings = Count(Requests(mark), "4:32");
+  EXPECT_GE(readings, 3);
+  EXPECT_LE(readings, 5);
+  Click(Item(kReadCheck));
+  mark = Mark();
+  Sleep(1500);
+  EXPECT_EQ(Count(Requests(mark), "4:32"), 0);
+}
+
+TEST_F(ToolTest, MissingMeasurementsShowWhiteOnRedThenAGoodOneGreyAgain) {
+  Connect();
+  ASSERT_EQ(sim.Command("broken on"), "ok");
+  Click(Item(kReadCheck));
+  Sleep(300);  // painted
+  EXPECT_EQ(Shown(kResistanceDisplay), "Porucha");
+  EXPECT_EQ(Shown(kTemperatureDisplay), "Neplatn\xE1");
+  for (int field : {kResistanceDisplay, kTemperatureDisplay}) {
+    EXPECT_EQ(BackgroundOf(NthControl(main, field)), kRed) << field;
+    EXPECT_TRUE(Shows(field, kWhite)) << field;
+  }
+  EXPECT_EQ(BackgroundOf(NthControl(main, kSerialDisplay)), kGrey);
+
+  ASSERT_EQ(sim.Command("broken off"), "ok");
+  Sleep(1500);  // the next reading
+  EXPECT_NEAR(Number(kTemperatureDisplay), 21.5, 0.1);
+  for (int field : {kResistanceDisplay, kTemperatureDisplay}) {
+    EXPECT_EQ(BackgroundOf(NthControl(main, field)), kGrey) << field;
+    EXPECT_FALSE(Shows(field, kWhite)) << field;
+  }
+}
+
+TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
+  Connect();
+  size_t mark = Mark();
+  Click(Item(kSettingsButton), false);
+  HWND dialog = WaitForWindow(kDialogCaption, process.dwProcessId);
+  ASSERT_NE(dialog, nullptr);
+  PressKey(GetDlgItem(dialog, 103), VK_DOWN);  // address 2
+  PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+  for (int i = 0; i < 250 && IsWindow(dialog); ++i)
+    Sleep(20);
+  ASSERT_FALSE(IsWindow(dialog));
+  EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
+  EXPECT_TRUE(Requests(mark).empty());
+
+  Click(Item(kSettingsButton), false);
+  dialog = WaitForWindow(kDialogCaption, process.dwProcessId);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(TextOf(GetDlgItem(dialog, 103)), "1");  // the Esc changed nothing
+  PressKey(GetDlgItem(dialog, 103), VK_DOWN);
+  mark = Mark();
+  PostMessageA(GetDlgItem(dialog, 101), WM_KEYDOWN, VK_RETURN, 0);  // Enter: OK
+  for (int i = 0; i < 250 && IsWindow(dialog); ++i)
+    Sleep(20);
+  ASSERT_FALSE(IsWindow(dialog));
+  PressKey(main, 0);  // the reconnection is done when this is dealt with
+  const Strings log = sim.LogLines();
+  ASSERT_GT(log.size(), mark);
+  EXPECT_EQ(LogField(log[mark], "slave"), "2");  // reconnected at the new address
+  EXPECT_EQ(Shown(kDeviceDisplay), "");          // where nothing answers
+}
+
+TEST_F(ToolTest, AnotherIdentityIsShownInAMessageBoxThenTheFieldsAreClearedAndThePortClosed) {
+  Connect();
+  ASSERT_EQ(sim.Command("identity QX7"), "ok");
+  ASSERT_TRUE(ChooseText(main, kPortBox, kSimPort, false));
+  HWND box = WaitForWindow("QX7", process.dwProcessId);
+  ASSERT_NE(box, nullptr);
+  std::string message;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (TextOf(child).size() > message.size()) message = TextOf(child);
+  }
+  EXPECT_EQ(message,
+            "P\xF8"
+            "evodn\xEDk nen\xED kompatibiln\xED s t\xEDmto n\xE1strojem.");
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  for (int i = 0; i < 250 && IsWindow(box); ++i)
+    Sleep(20);
+  PressKey(main, 0);
+  EXPECT_EQ(Shown(kDeviceDisplay), "");
+  EXPECT_EQ(Shown(kFirmwareDisplay), "");
+  EXPECT_EQ(Shown(kSerialDisplay), "");
+  const size_t mark = Mark();
+  Click(Item(kReadCheck));
+  Sleep(200);
+  EXPECT_TRUE(Requests(mark).empty());  // closed
+  sim.Command("identity");
+}
+
+TEST_F(ToolTest, SilentTransmitterAndAPortWithoutADeviceClearTheFieldsQuietly) {
+  Connect();
+  ASSERT_EQ(sim.Command("silence on"), "ok");
+  ChoosePort(kSimPort);
+  EXPECT_EQ(Shown(kDeviceDisplay), "");
+  EXPECT_EQ(Shown(kSerialDisplay), "");
+  ASSERT_EQ(sim.Command("silence off"), "ok");
+  Connect();
+  ChoosePort("COM1");  // registered, but no device behind it
+  EXPECT_EQ(Shown(kDeviceDisplay), "");
+  EXPECT_EQ(Shown(kFirmwareDisplay), "");
+  EXPECT_EQ(WaitForWindow("Error", process.dwProcessId, 200), nullptr);
+}
+
+TEST_F(ToolTest, ValuesOutsideTheListsLeaveTheirBoxesEmpty) {
+  for (const char* command : {"set 512 248", "set 513 8", "set 773 3", "set 256 31"}) {
+    ASSERT_EQ(sim.Command(command), "ok");
+  }
+  Connect();
+  EXPECT_LT(Row(kAddressBox), 0);
+  EXPECT_LT(Row(kBaudBox), 0);
+  EXPECT_LT(Row(kWiringBox), 0);
+  EXPECT_LT(Row(kFilterBox), 0);
+  EXPECT_EQ(Row(kParityBox), 2);
+}
+
+TEST_F(ToolTest, UnknownSensorTableLeavesTheSensorBoxAsItWas) {
+  Connect();
+  ASSERT_EQ(Row(kSensorBox), 0);
+  ASSERT_EQ(sim.Command("nan 3"), "ok");
+  ChoosePort(kSimPort);
+  EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
+  EXPECT_EQ(Row(kSensorBox), 0);  // kept
+
+  // Another start of the tool: the box had nothing, and keeps nothing.
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kExitWaitMs), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  Start();
+  Connect();
+  EXPECT_LT(Row(kSensorBox), 0);
+  // The table back: the sensor written again.
+  PressKey(Item(kSensorBox), VK_DOWN);
+  EXPECT_EQ(Row(kSensorBox), 0);
+  ChoosePort(kSimPort);
+  EXPECT_EQ(Row(kSensorBox), 0);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// ToolDriver: works a running "ZV3 config" from another program, with the
+// messages a user's clicks and keys produce, and reads what its windows
+// show. For the end-to-end tests and the scripts that show the tool at work.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace tool {
+constexpr char kMainCaption[] = "ZV3 config";
+constexpr char kDialogCaption[] = "MODBUS RTU";
+constexpr int kPortBox = 101;
+constexpr int kSettingsButton = 102;
+constexpr int kAddressBox = 105;
+constexpr int kBaudBox = 106;
+constexpr int kParityBox = 107;
+constexpr int kRestartButton = 108;
+constexpr int kWiringBox = 109;
+constexpr int kSensorBox = 110;
+constexpr int kFilterBox = 111;
+constexpr int kReadCheck = 112;
+// The n-th control, where a control has no id of its own.
+constexpr int kDeviceDisplay = 4;
+constexpr int kFirmwareDisplay = 6;
+constexpr int kSerialDisplay = 8;
+constexpr int kResistanceDisplay = 26;
+constexpr int kTemperatureDisplay = 28;
+}  // namespace tool
+
+// The first visible window with this caption (of `process`, when not 0),
+// waiting for it up to `waitMs`; null when none shows.
+HWND WaitForWindow(const char* caption, DWORD process = 0, DWORD waitMs = 30000);
+
+// The control with this id, or the n-th control of `window`.
+HWND ControlById(HWND window, int id);
+HWND NthControl(HWND window, int n);
+
+std::string TextOf(HWND window);
+// The selected row of a combo box; negative when none.
+int SelectedRow(HWND box);
+
+// A click on a row of the dropped-down list: the box selects it and tells
+// its parent. Returns once the tool has dealt with it, or at once with
+// `wait` false (when what it does may show a modal message box).
+bool ChooseRow(HWND parent, int id, int row, bool wait = true);
+bool ChooseText(HWND parent, int id, const char* text, bool wait = true);
+// A key pressed and released on a control; returns once it is dealt with.
+void PressKey(HWND control, WPARAM key);
+// A click on a button, which the tool deals with before this returns
+// (unless `wait` is false, for a button that opens a modal dialog).
+void Click(HWND button, bool wait = true);
+
+// The colour of the screen inside a control, near its left edge: its
+// background where a right-aligned text does not reach.
+COLORREF BackgroundOf(HWND control);
