@@ -1,7 +1,8 @@
 # Sourced by run.sh and screenshots.sh: the tool's own Wine session with a
 # simulated transmitter behind a COM port.
 #
-#   demo_start STATE_DIR    session, simulator on COM5, COM5 registered
+#   demo_start STATE_DIR [SIMULATOR OPTION...]
+#                           session, simulator on COM5, COM5 registered
 #   demo_stop               simulator, then the session
 #   demo_sim COMMAND...     a control command to the simulator
 #
@@ -16,6 +17,7 @@ ZV3_DEMO_PORT=COM5
 
 demo_start() {
   demo_state=$1
+  shift
   mkdir -p "$demo_state"
   "$ZV3_ROOT/cmake/wine-session.sh" start "$demo_state" "$demo_state/wineprefix" >/dev/null
   set -a
@@ -24,7 +26,7 @@ demo_start() {
   local link="$WINEPREFIX/dosdevices/${ZV3_DEMO_PORT,,}"
   rm -f "$link" "$demo_state/sim.ctl"
   setsid "$ZV3_SIM" --link "$link" --control "$demo_state/sim.ctl" --log "$demo_state/sim.log" \
-    --no-stdin-control >"$demo_state/sim.out" 2>&1 </dev/null &
+    --no-stdin-control "$@" >"$demo_state/sim.out" 2>&1 </dev/null &
   demo_sim_pid=$!
   for _ in $(seq 100); do
     [ -e "$link" ] && break

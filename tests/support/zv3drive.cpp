@@ -13,6 +13,7 @@
 //                                 "windows N gdi G user U" (0 where Wine does not count)
 //   zv3drive time-port NAME       choose the port and print how long the tool took
 //                                 to connect and read back, in ms
+//   zv3drive reach-at ROW         in the "..." dialog, choose baud row ROW and OK
 //
 // Exit code 0 on success, 1 when the window or control is not there.
 #include <cstdio>
@@ -59,6 +60,8 @@ void PrintResources(HWND main) {
 
 bool Is(const char* command, const char* name) { return std::strcmp(command, name) == 0; }
 
+constexpr int kDialogBaudBox = 101;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +98,15 @@ int main(int argc, char** argv) {
                                      : ControlById(window, std::atoi(argv[2]));
     if (control == nullptr) return 1;
     std::printf("%s\n", TextOf(control).c_str());
+  } else if (Is(command, "reach-at") && argc > 2) {
+    Click(ControlById(window, tool::kSettingsButton), false);
+    HWND dialog = WaitForWindow(tool::kDialogCaption);
+    if (dialog == nullptr) return 1;
+    SendDlgItemMessageA(dialog, kDialogBaudBox, CB_SETCURSEL, WPARAM(std::atoi(argv[2])), 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 LPARAM(GetDlgItem(dialog, IDOK)));
+    while (IsWindow(dialog))
+      Sleep(20);
   } else if (Is(command, "resources")) {
     PrintResources(window);
   } else if (!Is(command, "wait")) {
