@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "config/main_window_ids.h"
 #include "config/port_combo_box.h"
 #include "config/value_controls.h"
 #include "framework/control.h"
@@ -20,18 +21,6 @@
 #include "transmitter/transmitter_steps.h"
 
 namespace main_window {
-// Control ids.
-constexpr int kPortBox = 101;
-constexpr int kCommSettingsButton = 102;
-constexpr int kAddressBox = 105;
-constexpr int kBaudBox = 106;
-constexpr int kParityBox = 107;
-constexpr int kRestartButton = 108;
-constexpr int kWiringBox = 109;
-constexpr int kSensorBox = 110;
-constexpr int kFilterBox = 111;
-constexpr int kReadCheck = 112;
-
 // Bits of faultFlags: the field shows a fault text.
 constexpr uint32_t kResistanceFault = 1;
 constexpr uint32_t kTemperatureFault = 2;

@@ -26,11 +26,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.connected()) << "the simulated transmitter is not running";
-    // What other tests changed in the transmitter, back as it started.
-    for (const char* command : {"clear", "set 512 1", "set 513 4", "set 514 2", "set 773 1",
-                                "set 256 2", "temperature 21.5"}) {
-      ASSERT_EQ(sim.Command(command), "ok") << command;
-    }
+    ASSERT_TRUE(sim.Restore());
     main = static_cast<MainWindow*>(application.MainWindow());
     ASSERT_NE(main, nullptr);
   }
@@ -54,11 +50,11 @@ class MainWindowTest : public ::testing::Test {
     GetWindowTextA(window, text, sizeof text);
     return text;
   }
-  HWND DeviceDisplay() const { return Controls()[4]; }
-  HWND FirmwareDisplay() const { return Controls()[6]; }
-  HWND SerialDisplay() const { return Controls()[8]; }
-  HWND ResistanceDisplay() const { return Controls()[26]; }
-  HWND TemperatureDisplay() const { return Controls()[28]; }
+  HWND DeviceDisplay() const { return Controls()[kDeviceDisplayPlace]; }
+  HWND FirmwareDisplay() const { return Controls()[kFirmwareDisplayPlace]; }
+  HWND SerialDisplay() const { return Controls()[kSerialDisplayPlace]; }
+  HWND ResistanceDisplay() const { return Controls()[kResistanceDisplayPlace]; }
+  HWND TemperatureDisplay() const { return Controls()[kTemperatureDisplayPlace]; }
   int Selected(int id) const { return int(SendMessageA(Item(id), CB_GETCURSEL, 0, 0)); }
 
   // What the user's choice of a row sends the window.

@@ -53,6 +53,14 @@ std::string SimControl::Command(const std::string& line) {
   return answer;
 }
 
+bool SimControl::Restore() {
+  for (const char* command : {"clear", "set 512 1", "set 513 4", "set 514 2", "set 773 1",
+                              "set 256 2", "temperature 21.5"}) {
+    if (Command(command) != "ok") return false;
+  }
+  return true;
+}
+
 std::vector<std::string> SimControl::LogLines() const {
   std::vector<std::string> lines;
   std::ifstream log(logPath_);

@@ -11,6 +11,7 @@
 
 #include "config/tests/sim_control.h"
 #include "config/tests/wine_paths.h"
+#include "resources/resource_ids.h"
 #include "tests/support/stopwatch.h"
 #include "tests/support/tool_driver.h"
 
@@ -29,10 +30,7 @@ class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.connected()) << "the simulated transmitter is not running";
-    for (const char* command : {"clear", "set 512 1", "set 513 4", "set 514 2", "set 773 1",
-                                "set 256 2", "temperature 21.5"}) {
-      ASSERT_EQ(sim.Command(command), "ok") << command;
-    }
+    ASSERT_TRUE(sim.Restore());
     Start();
   }
   void TearDown() override {
@@ -196,10 +194,10 @@ TEST_F(ToolTest, MissingMeasurementsShowWhiteOnRedThenAGoodOneGreyAgain) {
 TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
   Connect();
   size_t mark = Mark();
-  Click(Item(kSettingsButton), false);
+  Click(Item(kCommSettingsButton), false);
   HWND dialog = WaitForWindow(kDialogCaption, process.dwProcessId);
   ASSERT_NE(dialog, nullptr);
-  PressKey(GetDlgItem(dialog, 103), VK_DOWN);  // address 2
+  PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);  // address 2
   PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
   for (int i = 0; i < 250 && IsWindow(dialog); ++i)
     Sleep(20);
@@ -207,13 +205,13 @@ TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
   EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
   EXPECT_TRUE(Requests(mark).empty());
 
-  Click(Item(kSettingsButton), false);
+  Click(Item(kCommSettingsButton), false);
   dialog = WaitForWindow(kDialogCaption, process.dwProcessId);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(TextOf(GetDlgItem(dialog, 103)), "1");  // the Esc changed nothing
-  PressKey(GetDlgItem(dialog, 103), VK_DOWN);
+  EXPECT_EQ(TextOf(GetDlgItem(dialog, ZV3_COMM_ADDRESS)), "1");  // the Esc changed nothing
+  PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);
   mark = Mark();
-  PostMessageA(GetDlgItem(dialog, 101), WM_KEYDOWN, VK_RETURN, 0);  // Enter: OK
+  PostMessageA(GetDlgItem(dialog, ZV3_COMM_BAUD), WM_KEYDOWN, VK_RETURN, 0);  // Enter: OK
   for (int i = 0; i < 250 && IsWindow(dialog); ++i)
     Sleep(20);
   ASSERT_FALSE(IsWindow(dialog));

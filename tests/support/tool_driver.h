@@ -10,25 +10,18 @@
 
 #include <string>
 
+#include "config/main_window_ids.h"
+#include "config/ui_texts.h"
+
 namespace tool {
-constexpr char kMainCaption[] = "ZV3 config";
+using namespace main_window;
+constexpr const char* kMainCaption = ui::kApplicationName;
 constexpr char kDialogCaption[] = "MODBUS RTU";
-constexpr int kPortBox = 101;
-constexpr int kSettingsButton = 102;
-constexpr int kAddressBox = 105;
-constexpr int kBaudBox = 106;
-constexpr int kParityBox = 107;
-constexpr int kRestartButton = 108;
-constexpr int kWiringBox = 109;
-constexpr int kSensorBox = 110;
-constexpr int kFilterBox = 111;
-constexpr int kReadCheck = 112;
-// The n-th control, where a control has no id of its own.
-constexpr int kDeviceDisplay = 4;
-constexpr int kFirmwareDisplay = 6;
-constexpr int kSerialDisplay = 8;
-constexpr int kResistanceDisplay = 26;
-constexpr int kTemperatureDisplay = 28;
+constexpr int kDeviceDisplay = kDeviceDisplayPlace;
+constexpr int kFirmwareDisplay = kFirmwareDisplayPlace;
+constexpr int kSerialDisplay = kSerialDisplayPlace;
+constexpr int kResistanceDisplay = kResistanceDisplayPlace;
+constexpr int kTemperatureDisplay = kTemperatureDisplayPlace;
 }  // namespace tool
 
 // The first visible window with this caption (of `process`, when not 0),

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/resource_ids.h"
 #include "tests/support/tool_driver.h"
 
 namespace {
@@ -60,8 +61,6 @@ void PrintResources(HWND main) {
 
 bool Is(const char* command, const char* name) { return std::strcmp(command, name) == 0; }
 
-constexpr int kDialogBaudBox = 101;
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +84,7 @@ int main(int argc, char** argv) {
   } else if (Is(command, "read")) {
     Click(ControlById(window, tool::kReadCheck));
   } else if (Is(command, "settings")) {
-    Click(ControlById(window, tool::kSettingsButton), false);
+    Click(ControlById(window, tool::kCommSettingsButton), false);
   } else if (Is(command, "quit") || Is(command, "close-dialog")) {
     PostMessageA(window, WM_CLOSE, 0, 0);
   } else if (Is(command, "rect")) {
@@ -99,10 +98,10 @@ int main(int argc, char** argv) {
     if (control == nullptr) return 1;
     std::printf("%s\n", TextOf(control).c_str());
   } else if (Is(command, "reach-at") && argc > 2) {
-    Click(ControlById(window, tool::kSettingsButton), false);
+    Click(ControlById(window, tool::kCommSettingsButton), false);
     HWND dialog = WaitForWindow(tool::kDialogCaption);
     if (dialog == nullptr) return 1;
-    SendDlgItemMessageA(dialog, kDialogBaudBox, CB_SETCURSEL, WPARAM(std::atoi(argv[2])), 0);
+    SendDlgItemMessageA(dialog, ZV3_COMM_BAUD, CB_SETCURSEL, WPARAM(std::atoi(argv[2])), 0);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  LPARAM(GetDlgItem(dialog, IDOK)));
     while (IsWindow(dialog))
