@@ -148,7 +148,7 @@ TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
 
   const Zv3Run missing = Zv3("info --port COM39");
   EXPECT_EQ(missing.status, 3u);
-  EXPECT_EQ(missing.err, "zv3: cannot open the port COM39\r\n");
+  EXPECT_EQ(missing.err, "zv3: cannot open the port COM39: no such port\r\n");
 
   const Zv3Run tooLong = Zv3("info --port COM123456789");
   EXPECT_EQ(tooLong.status, 2u);

@@ -188,11 +188,14 @@ TEST(SerialPortPosixTest, FailedOpenSaysWhy) {
     PortError::Kind kind;
     int code;
   };
+  // In use: the terminal's exclusive flag refuses a normal user (EBUSY),
+  // the lock refuses root.
+  const int inUse = geteuid() == 0 ? EWOULDBLOCK : EBUSY;
   const Case cases[] = {
       {"/nonexistent/ttyUSB0", PortError::kNotFound, ENOENT},
       {"/dev/null", PortError::kNotSerial, ENOTTY},
       {file, PortError::kNotSerial, ENOTTY},
-      {cable.path(0), PortError::kInUse, EWOULDBLOCK},
+      {cable.path(0), PortError::kInUse, inUse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
