@@ -152,11 +152,15 @@ int64_t Simulator::ByteSpacingUs() const {
   return std::max(paced, int64_t(faults.dribbleMs) * kUsPerMs);
 }
 
+int64_t Simulator::ByteDueUs(size_t index) const {
+  // Paced, a byte is on the user's side once its last bit has crossed.
+  const int64_t characters = int64_t(index) + (options.pace ? 1 : 0);
+  return transmission->startUs + characters * ByteSpacingUs();
+}
+
 int64_t Simulator::NextByteDueUs() const {
   if (!transmission) return INT64_MAX;
-  const Transmission& t = *transmission;
-  const int64_t due = t.startUs + int64_t(t.sent) * ByteSpacingUs();
-  return std::max(due, t.retryUs);
+  return std::max(ByteDueUs(transmission->sent), transmission->retryUs);
 }
 
 void Simulator::Transmit(int64_t nowUs) {
@@ -168,12 +172,9 @@ void Simulator::Transmit(int64_t nowUs) {
   }
   const Frame& reply = t.outcome.reply;
   // Paced or dribbling: every byte whose time has come; otherwise all at once.
-  size_t due = reply.size;
-  const int64_t spacingUs = ByteSpacingUs();
-  if (spacingUs > 0) {
-    const int64_t characters = (nowUs - t.startUs) / spacingUs + 1;
-    due = std::min(reply.size, size_t(characters));
-  }
+  size_t due = t.sent;
+  while (due < reply.size && ByteDueUs(due) <= nowUs)
+    ++due;
   if (due > t.sent) {
     const ssize_t put = line.Write(reply.bytes + t.sent, due - t.sent);
     if (put > 0) {

@@ -55,6 +55,8 @@ class Simulator {
   uint32_t ActiveRate() const;
   void HandleFrames(int64_t nowUs);
   void Transmit(int64_t nowUs);
+  // When byte `index` of the reply in transmission goes to the user.
+  int64_t ByteDueUs(size_t index) const;
   int64_t NextByteDueUs() const;
   // Between reply bytes: a character time when paced, the dribble fault's
   // time when longer; 0 sends a reply at once.

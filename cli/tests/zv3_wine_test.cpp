@@ -132,6 +132,24 @@ TEST(Zv3WineTest, LogLinesAsTheyCome) {
   EXPECT_EQ(log.err, "2 readings, 0 missed.\r\n");
 }
 
+// The 49-byte table write takes 449 ms on the wire at 1200 bit/s, longer
+// than the wait for a reply to a short request.
+TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
+  const std::pair<const char*, const char*> lines[] = {{PACED_1200_PORT, "1200"},
+                                                       {PACED_2400_PORT, "2400"}};
+  for (const auto& [port, rate] : lines) {
+    SCOPED_TRACE(port);
+    const std::string link = std::string(" --port ") + port + " --baud " + rate;
+    const Zv3Run set = Zv3("set" + link + " --sensor \"Pt 1000 (3850)\"");
+    EXPECT_EQ(set.status, 0u) << set.err;
+    EXPECT_EQ(set.out,
+              "Wrote sensor Pt 1000 (3850).\r\nRead back as written: sensor Pt 1000 (3850).\r\n");
+    const Zv3Run info = Zv3("info" + link);
+    EXPECT_EQ(info.status, 0u) << info.err;
+    EXPECT_TRUE(Contains(info.out, "Sensor:            Pt 1000 (3850)\r\n")) << info.out;
+  }
+}
+
 TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
   const Zv3Run other = Zv3("info --port " OTHER_PORT);
   EXPECT_EQ(other.status, 1u);
