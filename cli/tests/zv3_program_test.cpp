@@ -484,7 +484,7 @@ TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
   const Strings lines = Lines(found.err);
   EXPECT_EQ(lines, (Strings{"Scanning " + sim->link() +
                                 ": 8 rates, 4 parities, 247 addresses each (7904 tries); at "
-                                "most 8 min 17 s.",
+                                "most 8 min 23 s.",
                             "Trying 19200 bit/s, Even parity, addresses 1-247.",
                             "Trying 19200 bit/s, Odd parity, addresses 1-247.",
                             "Trying 19200 bit/s, None parity, addresses 1-247.",
