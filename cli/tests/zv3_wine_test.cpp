@@ -14,8 +14,10 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "config/tests/sim_control.h"
 #include "tests/support/stopwatch.h"
 
 namespace {
@@ -148,6 +150,29 @@ TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
     EXPECT_EQ(info.status, 0u) << info.err;
     EXPECT_TRUE(Contains(info.out, "Sensor:            Pt 1000 (3850)\r\n")) << info.out;
   }
+}
+
+// Under Wine a hung-up terminal fails ReadFile: the port says the device
+// has gone, and zv3 log opens it again once it is back.
+TEST(Zv3WineTest, LogGoesOnAfterTheLineHangsUpAndComesBack) {
+  SimControl sim(CONTROLLED_PORT_FILE, CONTROLLED_LOG);
+  ASSERT_TRUE(sim.connected());
+  std::thread pullOut([&sim] {
+    PauseMs(1000);
+    EXPECT_EQ(sim.Command("hangup 1500"), "ok");
+  });
+  Stopwatch clock;
+  const Zv3Run log = Zv3("log --port " CONTROLLED_PORT " --interval 0.2 --count 25");
+  pullOut.join();
+  EXPECT_EQ(log.status, 0u) << log.err;
+  EXPECT_LT(clock.ElapsedMs(), 15000);
+  EXPECT_TRUE(Contains(log.err, "zv3: the device on " CONTROLLED_PORT
+                                " has gone; trying to open it again once a second\r\n"))
+      << log.err;
+  EXPECT_TRUE(Contains(log.err, "zv3: " CONTROLLED_PORT " is back\r\n")) << log.err;
+  // Readings before, misses while it was gone, readings after.
+  const std::regex pattern(R"(^(.*Ohm.*\r\n)+(.*missed\r\n)+(.*Ohm.*\r\n)+$)");
+  EXPECT_TRUE(std::regex_match(log.out, pattern)) << log.out;
 }
 
 TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
