@@ -49,6 +49,7 @@ enum Option {
   kSet,
   kBroken,
   kHelp,
+  kVersion,
   kControlTcp,
   kControlPortFile,
 };
@@ -86,6 +87,7 @@ const option kLongOptions[] = {
     {"set", required_argument, nullptr, kSet},
     {"broken", no_argument, nullptr, kBroken},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -219,6 +221,7 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "after which the transmitter is silent for --restart-ms.\n"
          "\n"
          "  --help                this text\n"
+         "  --version             the version\n"
          "SIGTERM or SIGINT end it cleanly.\n";
 }
 
@@ -331,6 +334,7 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
       case kBroken: options.startCommands.push_back("broken on"); break;
       case 'h':
       case kHelp: options.help = true; break;
+      case kVersion: options.version = true; break;
       default:
         error = std::string("unknown option or missing value: ") +
                 argv[optind - 1 < argc ? optind - 1 : argc - 1];

@@ -16,6 +16,7 @@
 #include "link/serial_port.h"
 #include "sim/tests/sim_process.h"
 #include "transmitter/registers.h"
+#include "version.h"
 
 namespace {
 
@@ -381,6 +382,9 @@ TEST_F(Zv3ProgramTest, HelpForEachCommand) {
   const ProgramResult help = RunZv3({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Contains(help.out, "scan    find a ZV3")) << help.out;
+  const ProgramResult version = RunZv3({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("zv3 ") + kVersion + "\n");
 }
 
 const std::regex kTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");

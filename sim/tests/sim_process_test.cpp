@@ -23,6 +23,7 @@
 #include "tests/support/stopwatch.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
+#include "version.h"
 
 namespace {
 
@@ -386,6 +387,15 @@ TEST(LineStateTest, MatchesTheSameRateAndParityOnly) {
       }
     }
   }
+}
+
+TEST(SimProcessStartTest, TellsTheProjectsVersion) {
+  FILE* program = popen(ZV3SIM_PATH " --version", "r");
+  ASSERT_NE(program, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, program), nullptr);
+  EXPECT_EQ(pclose(program), 0);
+  EXPECT_EQ(std::string(line), std::string("zv3sim ") + kVersion + "\n");
 }
 
 TEST(SimProcessStartTest, ABadOptionStopsItBeforeItServes) {
