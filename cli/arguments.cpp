@@ -5,6 +5,7 @@
 
 #include "cli/option_values.h"
 #include "transmitter/registers.h"
+#include "transmitter/sensor_names.h"
 
 namespace {
 
@@ -59,13 +60,14 @@ void AddSetRules(std::vector<OptionRule>& rules, const SensorCatalogue& catalogu
        }});
   rules.push_back(
       {"sensor", true, [&catalogue](const std::string& v, Arguments& a, std::string& why) {
+         a.set.sensor = FindSensorByName(catalogue, v);
+         if (a.set.sensor != nullptr) return true;
          std::string names;
          catalogue.ForEach([&](const SensorType& type) {
-           if (v == type.Name()) a.set.sensor = &type;
            names += (names.empty() ? "" : ", ") + Quoted(type.Name());
          });
-         if (a.set.sensor != nullptr) return true;
-         why = Quoted(v) + " is not a sensor type of the catalogue (" + names + ")";
+         why = Quoted(v) + " is not a sensor type of the catalogue (" + names + "; or " +
+               SensorShortNames(catalogue) + ")";
          return false;
        }});
   rules.push_back({"filter", true, [](const std::string& v, Arguments& a, std::string& why) {
@@ -108,10 +110,18 @@ void AddLogRules(std::vector<OptionRule>& rules) {
                      a.log.count = uint32_t(count);
                      return true;
                    }});
-  rules.push_back({"csv", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.log.csv = true;
-                     return true;
-                   }});
+  for (const auto& [name, format] :
+       {std::pair{"csv", LogFormat::kCsv}, std::pair{"jsonl", LogFormat::kJsonLines}}) {
+    rules.push_back(
+        {name, false, [format = format](const std::string&, Arguments& a, std::string& why) {
+           if (a.log.format != LogFormat::kText) {
+             why = "one format only: --csv or --jsonl";
+             return false;
+           }
+           a.log.format = format;
+           return true;
+         }});
+  }
 }
 
 void AddScanRules(std::vector<OptionRule>& rules) {

@@ -42,11 +42,13 @@ struct SetOptions {
 
 constexpr uint32_t kDefaultLogIntervalMs = 1000;
 
+enum class LogFormat { kText, kCsv, kJsonLines };
+
 struct LogOptions {
   LinkOptions link;
   uint32_t intervalMs = kDefaultLogIntervalMs;
   std::optional<uint32_t> count;  // absent: until Ctrl-C
-  bool csv = false;
+  LogFormat format = LogFormat::kText;
 };
 
 // The allowance for the transmitter's answer in each try of the scan.

@@ -14,6 +14,8 @@ void Configure(Transmitter& transmitter, const CommSettings& comm) {
   transmitter.Configure(BaudRateTable[comm.baudIndex], comm.parityIndex, comm.address);
 }
 
+}  // namespace
+
 Connection Identify(Transmitter& transmitter) {
   const char* identity = transmitter.ReadIdentity();
   Connection connection = {ConnectOutcome::kNoAnswer, "", {}, {}};
@@ -26,14 +28,21 @@ Connection Identify(Transmitter& transmitter) {
   return connection;
 }
 
-}  // namespace
+bool IsSilence(const Connection& connection) {
+  return connection.outcome == ConnectOutcome::kNoAnswer &&
+         connection.failure.kind == RequestFailure::kNoAnswer;
+}
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link) {
   if (!transmitter.Open(link.port.c_str())) {
     return {ConnectOutcome::kNoPort, "", transmitter.PortState(), {}};
   }
-  Configure(transmitter, link.comm);
+  ConfigureLink(transmitter, link);
   return Identify(transmitter);
+}
+
+void ConfigureLink(Transmitter& transmitter, const LinkOptions& link) {
+  Configure(transmitter, link.comm);
 }
 
 std::string OpenError(const std::string& port, const PortError& error) {
@@ -52,7 +61,7 @@ std::string ConnectError(const Connection& connection, const LinkOptions& link) 
     case ConnectOutcome::kNoPort: return OpenError(link.port, connection.portError);
     case ConnectOutcome::kNoAnswer:
       // Only silence may mean another rate, parity or address.
-      if (connection.failure.kind == RequestFailure::kNoAnswer) {
+      if (IsSilence(connection)) {
         return "no answer on " + link.port + " at " + where + " (zv3 scan finds a transmitter)";
       }
       return "no valid answer on " + link.port + " at " + where + ": " +

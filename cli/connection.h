@@ -18,6 +18,12 @@ struct Connection {
 };
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link);
+// The line settings, time-outs and address of `link`, on an open port.
+void ConfigureLink(Transmitter& transmitter, const LinkOptions& link);
+// Reads the identity on the open, configured port and judges it.
+Connection Identify(Transmitter& transmitter);
+// Silence alone: a port that opened, and no answer at all.
+bool IsSilence(const Connection& connection);
 // One sentence on why a connection failed, and the exit status for it.
 std::string ConnectError(const Connection& connection, const LinkOptions& link);
 int ExitStatusOf(ConnectOutcome outcome);

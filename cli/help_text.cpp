@@ -4,6 +4,7 @@
 #include "cli/option_values.h"
 #include "cli/scan_plan.h"
 #include "config/ui_texts.h"
+#include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 
@@ -29,7 +30,7 @@ std::string LinkHelp() {
          std::to_string(BaudRateTable[kDefaultCommSettings.baudIndex]) +
          ")\n"
          "  --parity P          none, odd, even or mark (default " +
-         ParityOptionName(kDefaultCommSettings.parityIndex) +
+         ParityKeyword(kDefaultCommSettings.parityIndex) +
          ")\n"
          "  --address A         slave address " +
          AddressRange() + " (default " + std::to_string(kDefaultCommSettings.address) + ")\n";

@@ -12,7 +12,7 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
     return ExitStatusOf(connection.outcome);
   }
   const ReadBackValues values = ReadBack(transmitter, catalogue);
-  const InfoSubject subject = {options.link.port, connection.identity};
+  const InfoSubject subject = {options.link.port, connection.identity, options.link.comm};
   PrintOut(options.json ? InfoJson(subject, values) : InfoText(subject, values));
 
   const std::vector<std::string> missing = NotRead(values);

@@ -2,11 +2,14 @@
 
 #include <optional>
 
+#include "cli/arguments.h"
 #include "cli/json_writer.h"
 #include "cli/value_text.h"
 #include "config/ui_texts.h"
+#include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
+#include "transmitter/sensor_names.h"
 
 namespace {
 
@@ -27,23 +30,25 @@ class Report {
   // A value that was read: its text, and its JSON token.
   void Value(const char* label, const char* key, const std::string& text,
              const std::string& token) {
-    lines += Line(label, text);
+    lines += LineOf(label, text);
     json.Number(key, token);
   }
   void Text(const char* label, const char* key, const std::string& text) {
-    lines += Line(label, text);
+    lines += LineOf(label, text);
     json.String(key, text);
   }
   void Invalid(const char* label, const char* key, const char* registerName, uint32_t raw) {
-    lines += Line(label, InvalidText(raw));
+    lines += LineOf(label, InvalidText(raw));
     json.Null(key);
     invalid.Int(registerName, raw);
   }
   void NotRead(const char* label, const char* key) {
-    lines += Line(label, kNotReadText);
+    lines += LineOf(label, kNotReadText);
     json.Null(key);
     notRead.push_back(key);
   }
+  // A text line alone; its JSON members are the caller's.
+  void Line(const char* label, const std::string& text) { lines += LineOf(label, text); }
   JsonObject& Json() { return json; }
 
   std::string TextLines() const { return lines; }
@@ -55,7 +60,7 @@ class Report {
   const std::vector<std::string>& NotReadKeys() const { return notRead; }
 
  private:
-  static std::string Line(const char* label, const std::string& text) {
+  static std::string LineOf(const char* label, const std::string& text) {
     std::string line = std::string(label) + ":";
     line.append(kLabelWidth - DisplayWidth(line), ' ');
     return line + text + "\n";
@@ -66,17 +71,67 @@ class Report {
   std::vector<std::string> notRead;
 };
 
-void Measured(Report& report, const char* label, const char* key, const char* textKey,
-              const char* faultKey, std::optional<float> value, const char* faultText) {
+void Measured(Report& report, const char* label, const char* key, std::optional<float> value,
+              const char* faultText) {
+  const std::string textKey = std::string(key) + "_text", faultKey = std::string(key) + "_fault",
+                    flagKey = std::string(key) + "_flag";
   if (!value) {
     report.NotRead(label, key);
-    report.Json().Null(textKey).Null(faultKey);
+    report.Json().Null(textKey).Null(faultKey).String(flagKey, FlagName(ValueFlag::kMissed));
     return;
   }
-  // A fault text, "Nan" or an infinity is no JSON number: its text says it.
   const std::string text = MeasuredText(*value, faultText);
-  report.Value(label, key, text, IsJsonNumber(text) ? text : "null");
+  const std::string number = MachineNumber(*value);
+  report.Value(label, key, text, number.empty() ? "null" : number);
   report.Json().String(textKey, text).Bool(faultKey, IsNoValue(*value));
+  const ValueFlag flag = FlagOf(*value);
+  if (flag == ValueFlag::kNone) {
+    report.Json().Null(flagKey);
+  } else {
+    report.Json().String(flagKey, FlagName(flag));
+  }
+}
+
+// " (after restart; reached at 19200)" when the stored setting is not the
+// one in effect.
+std::string Pending(bool differs, const std::string& reached) {
+  return differs ? " (after restart; reached at " + reached + ")" : "";
+}
+
+void Comm(Report& report, const CommRegisters& comm, const CommSettings& reached) {
+  if (comm.address >= kMinSlaveAddress && comm.address <= kMaxSlaveAddress) {
+    report.Value(
+        "Address", "address",
+        IntText(comm.address) + Pending(comm.address != reached.address, IntText(reached.address)),
+        IntText(comm.address));
+  } else {
+    report.Invalid("Address", "address", "address", comm.address);
+  }
+  if (const std::optional<uint32_t> rate = BaudRateOf(comm.baudIndex)) {
+    const std::string reachedRate = IntText(int32_t(BaudRateTable[reached.baudIndex]));
+    report.Value(
+        "Baud rate", "baud_rate",
+        IntText(int32_t(*rate)) + Pending(comm.baudIndex != reached.baudIndex, reachedRate),
+        IntText(int32_t(*rate)));
+  } else {
+    report.Invalid("Baud rate", "baud_rate", "baud_index", comm.baudIndex);
+  }
+  if (const char* parity = ParityText(comm.parityIndex)) {
+    report.Line("Parity", parity + Pending(comm.parityIndex != reached.parityIndex,
+                                           ParityText(reached.parityIndex)));
+    report.Json()
+        .String("parity", parity)
+        .String("parity_letter", std::string(1, ParityLetter(uint8_t(comm.parityIndex))));
+  } else {
+    report.Invalid("Parity", "parity", "parity_index", comm.parityIndex);
+  }
+  const bool pending = comm.address != reached.address || comm.baudIndex != reached.baudIndex ||
+                       comm.parityIndex != reached.parityIndex;
+  JsonObject at;
+  at.Int("address", reached.address)
+      .Int("baud_rate", BaudRateTable[reached.baudIndex])
+      .String("parity_letter", std::string(1, ParityLetter(reached.parityIndex)));
+  report.Json().Object("reached_at", at).Bool("comm_after_restart", pending);
 }
 
 // Fills `report` in the order of the window tool's fields.
@@ -96,22 +151,7 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
   }
 
   if (values.comm) {
-    const CommRegisters& comm = *values.comm;
-    if (comm.address >= kMinSlaveAddress && comm.address <= kMaxSlaveAddress) {
-      report.Value("Address", "address", IntText(comm.address), IntText(comm.address));
-    } else {
-      report.Invalid("Address", "address", "address", comm.address);
-    }
-    if (const std::optional<uint32_t> rate = BaudRateOf(comm.baudIndex)) {
-      report.Value("Baud rate", "baud_rate", IntText(int32_t(*rate)), IntText(int32_t(*rate)));
-    } else {
-      report.Invalid("Baud rate", "baud_rate", "baud_index", comm.baudIndex);
-    }
-    if (const char* parity = ParityText(comm.parityIndex)) {
-      report.Text("Parity", "parity", parity);
-    } else {
-      report.Invalid("Parity", "parity", "parity_index", comm.parityIndex);
-    }
+    Comm(report, *values.comm, subject.reached);
   } else {
     report.NotRead("Address", "address");
     report.NotRead("Baud rate", "baud_rate");
@@ -122,6 +162,7 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
     report.NotRead("Wiring", "wiring");
   } else if (const char* wiring = WiringText(*values.wiring)) {
     report.Text("Wiring", "wiring", wiring);
+    report.Json().Int("wires", kFewestWires + *values.wiring);
   } else {
     report.Invalid("Wiring", "wiring", "wiring", *values.wiring);
   }
@@ -129,7 +170,9 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
     report.NotRead("Sensor", "sensor");
   } else {
     report.Text("Sensor", "sensor", values.sensor ? values.sensor->Name() : kUnknownTableText);
+    if (values.sensor) report.Json().String("sensor_short_name", SensorShortName(*values.sensor));
   }
+  if (values.sensorCode) report.Json().Int("sensor_code", *values.sensorCode);
   if (!values.filter) {
     report.NotRead("Filter [s]", "filter");
   } else if (*values.filter <= zv3::kMaxFilterSeconds) {
@@ -143,10 +186,8 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
     resistance = values.measurement->resistance;
     temperature = values.measurement->temperature;
   }
-  Measured(report, "Resistance [Ohm]", "resistance", "resistance_text", "resistance_fault",
-           resistance, ui::kResistanceFault);
-  Measured(report, "Temperature [°C]", "temperature", "temperature_text", "temperature_fault",
-           temperature, ui::kTemperatureFault);
+  Measured(report, "Resistance [Ohm]", "resistance", resistance, ui::kResistanceFault);
+  Measured(report, "Temperature [°C]", "temperature", temperature, ui::kTemperatureFault);
 }
 
 }  // namespace

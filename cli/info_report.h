@@ -3,17 +3,23 @@
 //
 // A value whose read failed shows "not read" (JSON: null, and its key in
 // "not_read"); a register value outside the window tool's lists shows
-// "invalid (N)" (JSON: null, and the register value under "invalid").
+// "invalid (N)" (JSON: null, and the register value under "invalid"). A
+// communication setting that differs from the one the transmitter was
+// reached at is stored for the next restart, and says so. JSON carries the
+// numbers beside the names (wires, sensor code, parity letter), and each
+// measured value's flag (missed, fault, nan) beside its number.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "transmitter/comm_settings.h"
 #include "transmitter/transmitter_steps.h"
 
 struct InfoSubject {
   std::string port;
   std::string identity;  // as IdentityText gives it
+  CommSettings reached = kDefaultCommSettings;
 };
 
 std::string InfoText(const InfoSubject& subject, const ReadBackValues& values);

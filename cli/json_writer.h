@@ -25,9 +25,10 @@ class JsonObject {
 
   // One member a line, indented by two spaces; nested objects on one line.
   std::string Text() const;
+  // All on one line, without a line end.
+  std::string Inline() const;
 
  private:
-  std::string Inline() const;
   JsonObject& Add(const std::string& key, std::string token);
 
   std::vector<std::pair<std::string, std::string>> members;

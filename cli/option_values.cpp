@@ -2,12 +2,11 @@
 
 #include <cctype>
 
+#include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/transmitter.h"
 
 namespace {
-
-const char* const kParityOptionNames[kParityIndexCount] = {"none", "odd", "even", "mark"};
 
 constexpr uint64_t kMsPerSecond = 1000;
 constexpr size_t kIntervalDecimals = 3;  // milliseconds
@@ -16,10 +15,6 @@ constexpr uint64_t kMaxLogIntervalSeconds = 24 * 3600;
 constexpr size_t kMaxDigits = 10;  // enough for any 32-bit value
 
 }  // namespace
-
-const char* ParityOptionName(uint8_t parityIndex) {
-  return parityIndex < kParityIndexCount ? kParityOptionNames[parityIndex] : "?";
-}
 
 bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value) {
   if (text.empty() || text.size() > kMaxDigits) return false;
@@ -66,16 +61,8 @@ bool BaudIndexValue(const std::string& text, uint8_t& index, std::string& why) {
 }
 
 bool ParityIndexValue(const std::string& text, uint8_t& index, std::string& why) {
-  std::string lower;
-  for (char c : text)
-    lower += char(std::tolower(uint8_t(c)));
-  for (uint8_t i = 0; i < kParityIndexCount; ++i) {
-    if (lower == kParityOptionNames[i]) {
-      index = i;
-      return true;
-    }
-  }
-  why = Quoted(text) + " is not a parity (none, odd, even or mark)";
+  if (ParseParity(text, index)) return true;
+  why = Quoted(text) + " is not a parity (none, odd, even or mark, or n, o, e or m)";
   return false;
 }
 

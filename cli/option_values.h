@@ -14,14 +14,12 @@ bool WholeValue(const std::string& text, uint64_t min, uint64_t max, uint64_t& v
 bool AddressValue(const std::string& text, uint8_t& address, std::string& why);
 // One of the rates the transmitter speaks, as its baud index.
 bool BaudIndexValue(const std::string& text, uint8_t& index, std::string& why);
-// "none", "odd", "even" or "mark" in any case, as the parity index.
+// "none", "odd", "even" or "mark", or its letter, in any case, as the
+// parity index.
 bool ParityIndexValue(const std::string& text, uint8_t& index, std::string& why);
 // Seconds from 0.1 to a day, with up to three decimals, as milliseconds.
 bool IntervalValue(const std::string& text, uint32_t& ms, std::string& why);
 // A name that fits the transmitter's device path.
 bool PortValue(const std::string& text, std::string& port, std::string& why);
-
-// The command line name of a parity: "none", "odd", "even", "mark".
-const char* ParityOptionName(uint8_t parityIndex);
 
 std::string Quoted(const std::string& text);

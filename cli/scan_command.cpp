@@ -8,6 +8,7 @@
 #include "cli/scan_plan.h"
 #include "cli/stop_request.h"
 #include "cli/value_text.h"
+#include "transmitter/comm_names.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {
@@ -119,11 +120,11 @@ int Scanner::Run() {
         return kExitStopped;
       }
       if (Try(setting, uint8_t(address)) != TryOutcome::kZv3) continue;
-      PrintOut(
-          "Found a ZV3 at " + CommText(setting.baudIndex, setting.parityIndex, uint8_t(address)) +
-          ".\nConnect with: --port " + options.port + " --baud " +
-          std::to_string(BaudRateTable[setting.baudIndex]) + " --parity " +
-          ParityOptionName(setting.parityIndex) + " --address " + std::to_string(address) + "\n");
+      PrintOut("Found a ZV3 at " +
+               CommText(setting.baudIndex, setting.parityIndex, uint8_t(address)) +
+               ".\nConnect with: --port " + options.port + " --baud " +
+               std::to_string(BaudRateTable[setting.baudIndex]) + " --parity " +
+               ParityKeyword(setting.parityIndex) + " --address " + std::to_string(address) + "\n");
       return kExitOk;
     }
   }

@@ -15,6 +15,7 @@
 #include "cli/option_values.h"
 #include "cli/set_check.h"
 #include "cli/value_text.h"
+#include "transmitter/comm_names.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string Where(const CommSettings& comm) {
 
 std::string OptionsFor(const CommSettings& comm) {
   return "--baud " + std::to_string(BaudRateTable[comm.baudIndex]) + " --parity " +
-         ParityOptionName(comm.parityIndex) + " --address " + std::to_string(comm.address);
+         ParityKeyword(comm.parityIndex) + " --address " + std::to_string(comm.address);
 }
 
 std::string RefusalOf(const std::string& request, const RequestFailure& failure) {

@@ -1,7 +1,10 @@
 #include "cli/value_text.h"
 
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 
+#include "cli/json_writer.h"
 #include "config/number_text.h"
 #include "config/ui_texts.h"
 #include "transmitter/comm_settings.h"
@@ -67,6 +70,32 @@ std::string ParityName(uint16_t parityIndex) {
 }
 
 bool IsNoValue(float value) { return BitsOfSingle(value) == zv3::kNoValueBits; }
+
+ValueFlag FlagOf(float value) {
+  if (IsNoValue(value)) return ValueFlag::kFault;
+  if (!std::isfinite(value)) return ValueFlag::kNan;
+  return ValueFlag::kNone;
+}
+
+const char* FlagName(ValueFlag flag) {
+  switch (flag) {
+    case ValueFlag::kNone: break;
+    case ValueFlag::kMissed: return "missed";
+    case ValueFlag::kFault: return "fault";
+    case ValueFlag::kNan: return "nan";
+  }
+  return "";
+}
+
+std::string MachineNumber(float value) {
+  if (FlagOf(value) != ValueFlag::kNone) return "";
+  const std::string text = MeasuredText(value, "");
+  if (IsJsonNumber(text)) return text;
+  // Beyond the window tool's texts ("Mimo rozsah"): every digit a single has.
+  char digits[kRealTextSize];
+  std::snprintf(digits, sizeof digits, "%.9g", double(value));
+  return digits;
+}
 
 std::string MeasuredText(float value, const char* faultText) {
   if (IsNoValue(value)) return faultText;

@@ -35,6 +35,18 @@ std::string InvalidText(uint32_t registerValue);
 
 // A single whose bits are all set carries no value.
 bool IsNoValue(float value);
+
+// Why a measured value carries no number, in machine-readable output: it
+// was not read, its bits are all set (a sensor fault), or it is a NaN or an
+// infinity.
+enum class ValueFlag { kNone, kMissed, kFault, kNan };
+ValueFlag FlagOf(float value);
+// "", "missed", "fault", "nan".
+const char* FlagName(ValueFlag flag);
+// A number for machine-readable output: the window tool's two decimals,
+// or as many digits as a value too large for them needs; empty for a value
+// with a flag.
+std::string MachineNumber(float value);
 // The two-decimal text, or `faultText` (ui::kResistanceFault,
 // ui::kTemperatureFault) for a value that is not there.
 std::string MeasuredText(float value, const char* faultText);

@@ -45,6 +45,14 @@ constexpr uint32_t CharacterMs(uint32_t baudRate) {
 constexpr int64_t WireUs(uint32_t baudRate, uint32_t bytes) {
   return (int64_t(bytes) * kBitsPerCharacter * 1000000 + baudRate - 1) / baudRate;
 }
+// t3.5, the silence that separates frames: 3.5 characters, and 1750 us at
+// the rates above 19200 bit/s.
+constexpr uint32_t kFixedSilenceAboveBaud = 19200;
+constexpr int64_t kFixedSilenceUs = 1750;
+constexpr int64_t SilentIntervalUs(uint32_t baudRate) {
+  if (baudRate > kFixedSilenceAboveBaud) return kFixedSilenceUs;
+  return 7 * kBitsPerCharacter * 1000000 / (2 * baudRate);
+}
 }  // namespace modbus
 
 class ModbusMaster {

@@ -8,13 +8,14 @@
 #include <cstdlib>
 
 #include "sim/control_commands.h"
+#include "transmitter/comm_names.h"
 #include "transmitter/registers.h"
+#include "transmitter/sensor_names.h"
 
 namespace sim {
 
 namespace {
 
-const char* const kParityNames[kParityIndexCount] = {"none", "odd", "even", "mark"};
 // The wiring option counts wires; the register holds 0 for two-wire.
 constexpr unsigned long kFewestWires = 2;
 
@@ -115,32 +116,10 @@ std::string Replace(std::string text, char from, char to) {
 
 }  // namespace
 
-const char* ParityName(uint8_t parityIndex) {
-  return parityIndex < kParityIndexCount ? kParityNames[parityIndex] : "?";
-}
-
-std::string SensorKey(const SensorType& type) {
-  // "Ni 1000 (6180)" -> "ni1000-6180"; the platinum family has one alloy.
-  std::string key;
-  bool inBrackets = false;
-  for (const char* c = type.Name(); *c; ++c) {
-    if (*c == '(') {
-      inBrackets = true;
-      key += '-';
-    } else if (std::isalnum(uint8_t(*c))) {
-      key += char(std::tolower(uint8_t(*c)));
-    }
-  }
-  if (inBrackets && key.compare(0, 2, "pt") == 0) key.erase(key.find('-'));
-  return key;
-}
+const char* ParityName(uint8_t parityIndex) { return ParityKeyword(parityIndex); }
 
 std::string HelpText(const SensorCatalogue& catalogue) {
-  std::string sensors;
-  catalogue.ForEach([&](const SensorType& type) {
-    if (!sensors.empty()) sensors += ", ";
-    sensors += SensorKey(type);
-  });
+  const std::string sensors = SensorShortNames(catalogue);
   std::string rates;
   for (uint32_t rate : BaudRateTable) {
     if (!rates.empty()) rates += ", ";
@@ -267,24 +246,15 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
         if (!found) return bad("not a rate the transmitter speaks");
         break;
       }
-      case kParity: {
-        bool found = false;
-        for (uint8_t i = 0; i < kParityIndexCount; ++i) {
-          if (std::string(kParityNames[i]) == arg) {
-            device.comm.parityIndex = i;
-            found = true;
-          }
-        }
-        if (!found) return bad("none, odd, even or mark");
+      case kParity:
+        if (!ParseParity(arg, device.comm.parityIndex)) return bad("none, odd, even or mark");
         break;
-      }
       case kSensor: {
-        int position = -1;
+        const SensorType* type = FindSensorByName(catalogue, arg);
+        if (type == nullptr) return bad("unknown sensor (see --help)");
         for (int i = 0; i < kSensorTypeCount; ++i) {
-          if (SensorKey(catalogue.At(i)) == arg) position = i;
+          if (&catalogue.At(i) == type) device.sensorPosition = i;
         }
-        if (position < 0) return bad("unknown sensor (see --help)");
-        device.sensorPosition = position;
         break;
       }
       case kWiring:

@@ -38,7 +38,4 @@ const char* ParityName(uint8_t parityIndex);
 
 std::string HelpText(const SensorCatalogue& catalogue);
 
-// "pt100", "ni1000-6180": the key of a catalogue entry, from its name.
-std::string SensorKey(const SensorType& type);
-
 }  // namespace sim

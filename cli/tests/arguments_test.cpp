@@ -36,6 +36,14 @@ TEST_F(ArgumentsTest, InfoTakesTheLinkAndJson) {
   EXPECT_EQ(arguments.info.link.comm.parityIndex, MARKPARITY);
   EXPECT_EQ(arguments.info.link.comm.address, 247);
   EXPECT_TRUE(arguments.info.json);
+
+  // Parities by their letters too, as serial tools write them ("8E1").
+  const std::pair<const char*, uint8_t> parities[] = {
+      {"n", NOPARITY}, {"O", ODDPARITY}, {"e", EVENPARITY}, {"M", MARKPARITY}, {"Odd", ODDPARITY}};
+  for (const auto& [text, parity] : parities) {
+    ASSERT_TRUE(Parse({"info", "--port", "COM5", "--parity", text})) << error;
+    EXPECT_EQ(arguments.info.link.comm.parityIndex, parity) << text;
+  }
 }
 
 TEST_F(ArgumentsTest, SetTakesEveryChangeAsItsRegisterValue) {
@@ -64,12 +72,21 @@ TEST_F(ArgumentsTest, SetTakesEveryChangeAsItsRegisterValue) {
   EXPECT_TRUE(arguments.set.restart);
 }
 
-TEST_F(ArgumentsTest, EveryCatalogueNameIsASensorAndOnlyThose) {
+TEST_F(ArgumentsTest, EveryCatalogueNameAndShortNameIsASensorAndOnlyThose) {
   catalogue.ForEach([&](const SensorType& type) {
     ASSERT_TRUE(Parse({"set", "--port", "COM1", "--sensor", type.Name()})) << error;
     EXPECT_EQ(arguments.set.sensor, &type);
   });
-  for (const char* name : {"Pt 1000", "pt 1000 (3850)", "Pt 1000 (3850) ", "Pt1000 (3850)", ""}) {
+  const std::pair<const char*, int> shortNames[] = {
+      {"pt100", 0},  {"ni100-5000", 1},  {"ni100-6180", 2},
+      {"pt1000", 3}, {"NI1000-5000", 4}, {"Ni1000-6180", 5},
+  };
+  for (const auto& [name, position] : shortNames) {
+    ASSERT_TRUE(Parse({"set", "--port", "COM1", "--sensor", name})) << error;
+    EXPECT_EQ(arguments.set.sensor, &catalogue.At(position)) << name;
+  }
+  for (const char* name :
+       {"Pt 1000", "pt 1000 (3850)", "Pt 1000 (3850) ", "Pt1000 (3850)", "pt-1000", ""}) {
     EXPECT_FALSE(Parse({"set", "--port", "COM1", "--sensor", name})) << name;
     EXPECT_NE(error.find("not a sensor type of the catalogue"), std::string::npos) << error;
     EXPECT_NE(error.find("\"Pt 1000 (3850)\""), std::string::npos) << error;
@@ -80,7 +97,7 @@ TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
   ASSERT_TRUE(Parse({"log", "--port", "COM2"})) << error;
   EXPECT_EQ(arguments.log.intervalMs, 1000u);
   EXPECT_FALSE(arguments.log.count);
-  EXPECT_FALSE(arguments.log.csv);
+  EXPECT_EQ(arguments.log.format, LogFormat::kText);
 
   const std::pair<const char*, uint32_t> intervals[] = {
       {"1", 1000}, {"0.1", 100}, {"0.25", 250}, {"2.5", 2500}, {"1.001", 1001}, {"86400", 86400000},
@@ -90,8 +107,12 @@ TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
         << text << ": " << error;
     EXPECT_EQ(arguments.log.intervalMs, ms) << text;
     EXPECT_EQ(arguments.log.count, 3u);
-    EXPECT_TRUE(arguments.log.csv);
+    EXPECT_EQ(arguments.log.format, LogFormat::kCsv);
   }
+  ASSERT_TRUE(Parse({"log", "--port", "COM2", "--jsonl"})) << error;
+  EXPECT_EQ(arguments.log.format, LogFormat::kJsonLines);
+  EXPECT_FALSE(Parse({"log", "--port", "COM2", "--jsonl", "--csv"}));
+  EXPECT_EQ(error, "--csv: one format only: --csv or --jsonl");
 }
 
 TEST_F(ArgumentsTest, ScanTakesThePortAndNarrowings) {
@@ -163,7 +184,7 @@ TEST_F(ArgumentsTest, RefusesWhatIsOutOfRangeUnknownOrMissing) {
       {{"set", "--port", "COM1", "--filter", "3", "--filter", "4"}, "--filter is given twice"},
       {{"set", "--port", "COM1", "--new-address", "0"}, "--new-address"},
       {{"set", "--port", "COM1", "--new-baud", "300"}, "--new-baud"},
-      {{"set", "--port", "COM1", "--new-parity", "e"}, "--new-parity"},
+      {{"set", "--port", "COM1", "--new-parity", "x"}, "--new-parity"},
       {{"set", "--port", "COM1", "--restart=1"}, "--restart takes no value"},
       {{"set", "--wiring", "3"}, "--port is required"},
       {{"log", "--port", "COM1", "--interval", "0.05"},

@@ -114,9 +114,12 @@ ReadBackValues Complete(const SensorCatalogue& catalogue) {
   return values;
 }
 
+// Reached at the settings it holds.
+const InfoSubject kAtItsSettings = {"COM5", "ZV3", {5, 1, 200}};
+
 TEST(InfoReportTest, TextShowsEveryValueInTheWindowToolsTexts) {
   const SensorCatalogue catalogue;
-  EXPECT_EQ(InfoText({"COM5", "ZV3"}, Complete(catalogue)),
+  EXPECT_EQ(InfoText(kAtItsSettings, Complete(catalogue)),
             "Port:              COM5\n"
             "Identity:          ZV3\n"
             "Firmware:          1.05\n"
@@ -133,28 +136,57 @@ TEST(InfoReportTest, TextShowsEveryValueInTheWindowToolsTexts) {
 
 TEST(InfoReportTest, JsonHasNumbersTextsAndFaultFlags) {
   const SensorCatalogue catalogue;
-  EXPECT_EQ(InfoJson({"COM5", "ZV3"}, Complete(catalogue)),
-            "{\n"
-            "  \"port\": \"COM5\",\n"
-            "  \"identity\": \"ZV3\",\n"
-            "  \"firmware\": \"1.05\",\n"
-            "  \"serial_number\": 23050017,\n"
-            "  \"address\": 200,\n"
-            "  \"baud_rate\": 38400,\n"
-            "  \"parity\": \"Odd\",\n"
-            "  \"wiring\": \"\\u010cty\\u0159dr\\u00e1t\",\n"
-            "  \"sensor\": \"Pt 1000 (3850)\",\n"
-            "  \"filter\": 5,\n"
-            "  \"resistance\": null,\n"
-            "  \"resistance_text\": \"Porucha\",\n"
-            "  \"resistance_fault\": true,\n"
-            "  \"temperature\": 21.50,\n"
-            "  \"temperature_text\": \"21.50\",\n"
-            "  \"temperature_fault\": false,\n"
-            "  \"not_read\": [],\n"
-            "  \"invalid\": {}\n"
-            "}\n");
+  EXPECT_EQ(
+      InfoJson(kAtItsSettings, Complete(catalogue)),
+      "{\n"
+      "  \"port\": \"COM5\",\n"
+      "  \"identity\": \"ZV3\",\n"
+      "  \"firmware\": \"1.05\",\n"
+      "  \"serial_number\": 23050017,\n"
+      "  \"address\": 200,\n"
+      "  \"baud_rate\": 38400,\n"
+      "  \"parity\": \"Odd\",\n"
+      "  \"parity_letter\": \"O\",\n"
+      "  \"reached_at\": {\"address\": 200, \"baud_rate\": 38400, \"parity_letter\": \"O\"},\n"
+      "  \"comm_after_restart\": false,\n"
+      "  \"wiring\": \"\\u010cty\\u0159dr\\u00e1t\",\n"
+      "  \"wires\": 4,\n"
+      "  \"sensor\": \"Pt 1000 (3850)\",\n"
+      "  \"sensor_short_name\": \"pt1000\",\n"
+      "  \"sensor_code\": 6,\n"
+      "  \"filter\": 5,\n"
+      "  \"resistance\": null,\n"
+      "  \"resistance_text\": \"Porucha\",\n"
+      "  \"resistance_fault\": true,\n"
+      "  \"resistance_flag\": \"fault\",\n"
+      "  \"temperature\": 21.50,\n"
+      "  \"temperature_text\": \"21.50\",\n"
+      "  \"temperature_fault\": false,\n"
+      "  \"temperature_flag\": null,\n"
+      "  \"not_read\": [],\n"
+      "  \"invalid\": {}\n"
+      "}\n");
   EXPECT_TRUE(NotRead(Complete(catalogue)).empty());
+}
+
+// Stored communication settings take effect at the next restart: until
+// then the transmitter answers at those it was reached at.
+TEST(InfoReportTest, StoredSettingsThatAreNotInEffectSaySo) {
+  const SensorCatalogue catalogue;
+  const InfoSubject subject = {"COM5", "ZV3", kDefaultCommSettings};  // 19200, even, 1
+  const std::string text = InfoText(subject, Complete(catalogue));
+  for (const char* line : {"Address:           200 (after restart; reached at 1)\n",
+                           "Baud rate:         38400 (after restart; reached at 19200)\n",
+                           "Parity:            Odd (after restart; reached at Even)\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  const std::string json = InfoJson(subject, Complete(catalogue));
+  for (const char* member :
+       {"\"baud_rate\": 38400,", "\"parity_letter\": \"O\",",
+        "\"reached_at\": {\"address\": 1, \"baud_rate\": 19200, \"parity_letter\": \"E\"},",
+        "\"comm_after_restart\": true,"}) {
+    EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+  }
 }
 
 // Failed reads and register values outside the window tool's lists.
@@ -178,8 +210,9 @@ TEST(InfoReportTest, ValuesNotReadAndOutOfRangeAreMarked) {
   const std::string json = InfoJson(subject, values);
   for (const char* member :
        {"\"firmware\": null", "\"address\": null", "\"baud_rate\": null", "\"wiring\": null",
-        "\"sensor\": \"unknown table\"", "\"resistance\": null", "\"resistance_text\": null",
-        "\"resistance_fault\": null",
+        "\"sensor\": \"unknown table\"", "\"sensor_code\": 9", "\"resistance\": null",
+        "\"resistance_text\": null", "\"resistance_fault\": null",
+        "\"resistance_flag\": \"missed\"",
         "\"not_read\": [\"firmware\", \"serial_number\", \"resistance\", \"temperature\"]",
         "\"invalid\": {\"address\": 0, \"baud_index\": 8, \"parity_index\": 4, \"wiring\": 3, "
         "\"filter\": 31}"}) {
@@ -193,21 +226,68 @@ TEST(InfoReportTest, ValuesNotReadAndOutOfRangeAreMarked) {
                                       "wiring", "sensor", "filter", "resistance", "temperature"}));
 }
 
-TEST(LogLineTest, ValuesFaultsAndMissedReadings) {
+TEST(LogLineTest, TextLinesInTheWindowToolsTexts) {
   const std::string t = "2024-05-01T14:03:22.004+02:00";
   const std::optional<Measurement> good = Measurement{21.5f, 108.41f};
   const std::optional<Measurement> broken = Measurement{kNoValue, kNoValue};
   const std::optional<Measurement> invalid = Measurement{kNoValue, 108.41f};
+  const std::optional<Measurement> nan = Measurement{SingleFromBits(0x7FC00000u), 108.41f};
   EXPECT_EQ(LogTextLine(t, good), t + "  108.41 Ohm  21.50 °C\n");
   EXPECT_EQ(LogTextLine(t, broken), t + "  Porucha  Neplatná  fault: resistance, temperature\n");
   EXPECT_EQ(LogTextLine(t, invalid), t + "  108.41 Ohm  Neplatná  fault: temperature\n");
+  EXPECT_EQ(LogTextLine(t, nan), t + "  108.41 Ohm  Nan °C  nan: temperature\n");
   EXPECT_EQ(LogTextLine(t, std::nullopt), t + "  missed\n");
+}
 
-  EXPECT_EQ(LogCsvHeader(), "time,resistance_ohm,temperature_c,flags\n");
-  EXPECT_EQ(LogCsvLine(t, good), t + ",108.41,21.50,\n");
-  EXPECT_EQ(LogCsvLine(t, broken), t + ",Porucha,Neplatná,resistance temperature\n");
-  EXPECT_EQ(LogCsvLine(t, invalid), t + ",108.41,Neplatná,temperature\n");
-  EXPECT_EQ(LogCsvLine(t, std::nullopt), t + ",,,missed\n");
+// Machine-readable output: numbers only in number fields, and a flag that
+// says why a value has none. The same fields in CSV, in JSON lines and in
+// the info report's JSON.
+TEST(MachineReadableTest, NumberFieldsCarryNumbersOnlyAndFlagsSayWhy) {
+  const std::string t = "2024-05-01T14:03:22.004+02:00";
+  struct Case {
+    const char* name;
+    std::optional<Measurement> reading;
+    const char* csv;                               // after the time
+    const char* jsonl;                             // after the time member
+    const char *infoResistance, *infoTemperature;  // the info report's members
+  };
+  const Case cases[] = {
+      {"good", Measurement{21.5f, 108.41f}, ",108.41,,21.50,",
+       "\"resistance_ohm\": 108.41, \"resistance_flag\": null, \"temperature_c\": 21.50, "
+       "\"temperature_flag\": null}",
+       "\"resistance\": 108.41,", "\"temperature\": 21.50,"},
+      {"sensor fault", Measurement{kNoValue, kNoValue}, ",,fault,,fault",
+       "\"resistance_ohm\": null, \"resistance_flag\": \"fault\", \"temperature_c\": null, "
+       "\"temperature_flag\": \"fault\"}",
+       "\"resistance_flag\": \"fault\",", "\"temperature_flag\": \"fault\","},
+      {"NaN temperature", Measurement{SingleFromBits(0x7FC00000u), 108.41f}, ",108.41,,,nan",
+       "\"resistance_ohm\": 108.41, \"resistance_flag\": null, \"temperature_c\": null, "
+       "\"temperature_flag\": \"nan\"}",
+       "\"resistance_flag\": null,", "\"temperature\": null,"},
+      {"infinite resistance", Measurement{21.5f, SingleFromBits(0x7F800000u)}, ",,nan,21.50,",
+       "\"resistance_ohm\": null, \"resistance_flag\": \"nan\", \"temperature_c\": 21.50, "
+       "\"temperature_flag\": null}",
+       "\"resistance_flag\": \"nan\",", "\"temperature_flag\": null,"},
+      {"too large for two decimals", Measurement{3e30f, 108.41f}, ",108.41,,2.99999989e+30,",
+       "\"resistance_ohm\": 108.41, \"resistance_flag\": null, \"temperature_c\": "
+       "2.99999989e+30, \"temperature_flag\": null}",
+       "\"resistance\": 108.41,", "\"temperature\": 2.99999989e+30,"},
+      {"missed", std::nullopt, ",,missed,,missed",
+       "\"resistance_ohm\": null, \"resistance_flag\": \"missed\", \"temperature_c\": null, "
+       "\"temperature_flag\": \"missed\"}",
+       "\"resistance_flag\": \"missed\",", "\"temperature_flag\": \"missed\","},
+  };
+  EXPECT_EQ(LogCsvHeader(), "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LogCsvLine(t, c.reading), t + c.csv + "\n");
+    EXPECT_EQ(LogJsonLine(t, c.reading), "{\"time\": \"" + t + "\", " + c.jsonl + "\n");
+    ReadBackValues values;
+    values.measurement = c.reading;
+    const std::string json = InfoJson(kAtItsSettings, values);
+    for (const char* member : {c.infoResistance, c.infoTemperature})
+      EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+  }
 }
 
 TEST(JsonWriterTest, StringsAreAsciiWithEscapes) {

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kLineWaitMs = 10000;
+// A log line that is waited for comes within this many others.
+constexpr int kMaxLinesWaited = 200;
 constexpr int kEndWaitMs = 30000;
 // The whole scan to 38400 bit/s, odd parity, address 200: about a minute.
 constexpr int kScanWaitMs = 300000;
@@ -161,7 +163,11 @@ TEST_F(Zv3ProgramTest, NoAnswerAndNoPortAreTold) {
                                   " at 19200 bit/s, Even parity, address 1 (zv3 scan finds a "
                                   "transmitter)\n");
   EXPECT_EQ(sim->Command("silence on"), "ok");
-  EXPECT_EQ(Zv3("log", {"--address", "5"}).status, 1);
+  // A log waits for a silent transmitter, and fails when nothing was read.
+  const ProgramResult log = Zv3("log", {"--address", "5", "--interval", "0.1", "--count", "2"});
+  EXPECT_EQ(log.status, 1);
+  EXPECT_EQ(Lines(log.out).size(), 2u) << log.out;
+  EXPECT_TRUE(Contains(log.err, "2 readings, 2 missed.\n")) << log.err;
 
   const std::string nowhere = sim->folder() + "/no-such-port";
   for (const Args& args : {Args{"info"}, Args{"set", "--filter", "3"}, Args{"log"}, Args{"scan"}}) {
@@ -287,9 +293,18 @@ TEST_F(Zv3ProgramTest, CommSettingsWithoutRestartWaitForTheNextOne) {
                        "take effect at the next restart (--restart); until then the "
                        "transmitter answers at 19200 bit/s, Even parity, address 1."))
       << set.out;
+  // Stored, and not yet in effect: info says both.
   const ProgramResult info = Zv3("info");
   EXPECT_EQ(info.status, 0) << info.err;
-  EXPECT_TRUE(Contains(info.out, "Address:           9\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Address:           9 (after restart; reached at 1)\n"))
+      << info.out;
+  EXPECT_TRUE(Contains(info.out, "Baud rate:         19200\n")) << info.out;
+  const ProgramResult json = Zv3("info", {"--json"});
+  EXPECT_TRUE(Contains(json.out, "\"address\": 9,\n")) << json.out;
+  EXPECT_TRUE(Contains(json.out,
+                       "\"reached_at\": {\"address\": 1, \"baud_rate\": 19200, "
+                       "\"parity_letter\": \"E\"},\n  \"comm_after_restart\": true,\n"))
+      << json.out;
   EXPECT_EQ(Writes(), Strings{"512"});
 }
 
@@ -401,6 +416,48 @@ TEST_F(Zv3ProgramTest, LogPrintsItsCountOfReadings) {
     EXPECT_TRUE(std::regex_match(reading.substr(0, 29), kTime)) << reading;
   }
   EXPECT_EQ(log.err, "3 readings, 0 missed.\n");
+
+  const ProgramResult one = Zv3("log", {"--count", "1", "--jsonl"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_TRUE(std::regex_match(
+      one.out, std::regex(R"(\{"time": "[^"]+", "resistance_ohm": \d+\.\d\d, "resistance_flag": )"
+                          R"(null, "temperature_c": -?\d+\.\d\d, "temperature_flag": null\}\n)")))
+      << one.out;
+  EXPECT_EQ(one.err, "1 reading, 0 missed.\n");
+}
+
+// At 1200 bit/s a reading takes 225 ms on the wire: a shorter interval
+// cannot be kept, and the log says so once.
+TEST_F(Zv3ProgramTest, LogSaysWhenTheIntervalCannotBeKept) {
+  StartSim({"--baud", "1200", "--pace"});
+  const ProgramResult log =
+      Zv3("log", {"--baud", "1200", "--interval", "0.1", "--count", "2", "--csv"});
+  EXPECT_EQ(log.status, 0) << log.err;
+  EXPECT_EQ(log.err,
+            "zv3: a reading takes at least 225 ms on the wire at 1200 bit/s, longer than the "
+            "interval of 100 ms: readings will come about every 225 ms\n2 readings, 0 missed.\n");
+}
+
+// An unattended logger started before the transmitter answers waits for it.
+TEST_F(Zv3ProgramTest, LogWaitsForATransmitterSilentAtFirst) {
+  StartSim({"--silence"});
+  Zv3Process log(On("log", {"--interval", "0.1"}));
+  std::string line;
+  ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\S+  missed)"))) << line;
+  ASSERT_TRUE(log.ErrShows("zv3: no answer yet on " + sim->link() +
+                               " at 19200 bit/s, Even parity, address 1; logging missed readings "
+                               "until the transmitter answers\n",
+                           kLineWaitMs));
+  ASSERT_EQ(sim->Command("silence off"), "ok");
+  const std::regex value(R"(\S+  \d+\.\d\d Ohm  -?\d+\.\d\d °C)");
+  bool read = false;
+  for (int i = 0; i < 100 && !read && log.NextLine(line, kLineWaitMs); ++i)
+    read = std::regex_match(line, value);
+  EXPECT_TRUE(read);
+  EXPECT_TRUE(log.ErrShows("zv3: the transmitter on " + sim->link() + " answers\n", kLineWaitMs));
+  log.Interrupt();
+  EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
 }
 
 // Driven by what it prints: a fault once it shows values, silence once it
@@ -411,12 +468,12 @@ TEST_F(Zv3ProgramTest, LogShowsFaultsAndMissedReadingsAndEndsCleanlyAtCtrlC) {
   Zv3Process log(On("log", {"--interval", "0.1", "--csv"}));
   std::string line;
   ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
-  EXPECT_EQ(line, "time,resistance_ohm,temperature_c,flags");
-  const std::regex value(R"(([^,]+),\d+\.\d\d,-?\d+\.\d\d,)");
-  const std::regex fault(R"([^,]+,Porucha,Neplatná,resistance temperature)");
-  const std::regex missed(R"([^,]+,,,missed)");
+  EXPECT_EQ(line, "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag");
+  const std::regex value(R"(([^,]+),\d+\.\d\d,,-?\d+\.\d\d,)");
+  const std::regex fault(R"([^,]+,,fault,,fault)");
+  const std::regex missed(R"([^,]+,,missed,,missed)");
   auto waitFor = [&](const std::regex& wanted) {
-    while (log.NextLine(line, kLineWaitMs)) {
+    for (int i = 0; i < kMaxLinesWaited && log.NextLine(line, kLineWaitMs); ++i) {
       if (std::regex_match(line, wanted)) return true;
     }
     return false;
@@ -453,7 +510,7 @@ TEST_F(Zv3ProgramTest, LogGoesOnWhenThePortComesBackAfterAnUnplugOrAHangUp) {
   const std::regex missed(R"(\S+  missed)");
   std::string line;
   auto waitFor = [&](const std::regex& wanted) {
-    while (log.NextLine(line, kLineWaitMs)) {
+    for (int i = 0; i < kMaxLinesWaited && log.NextLine(line, kLineWaitMs); ++i) {
       if (std::regex_match(line, wanted)) return true;
     }
     return false;

@@ -127,8 +127,8 @@ TEST(Zv3WineTest, LogLinesAsTheyCome) {
   const Zv3Run log = Zv3("log --port " ZV3_PORT " --count 2 --interval 0.2 --csv");
   EXPECT_EQ(log.status, 0u) << log.err;
   EXPECT_TRUE(std::regex_match(
-      log.out, std::regex("time,resistance_ohm,temperature_c,flags\r\n"
-                          "(\\d{4}-\\d\\d-\\d\\dT[0-9:.]{12}[+-]\\d\\d:\\d\\d,\\d+\\.\\d\\d,"
+      log.out, std::regex("time,resistance_ohm,resistance_flag,temperature_c,temperature_flag\r\n"
+                          "(\\d{4}-\\d\\d-\\d\\dT[0-9:.]{12}[+-]\\d\\d:\\d\\d,\\d+\\.\\d\\d,,"
                           "\\d+\\.\\d\\d,\r\n){2}")))
       << log.out;
   EXPECT_EQ(log.err, "2 readings, 0 missed.\r\n");

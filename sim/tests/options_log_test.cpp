@@ -5,6 +5,7 @@
 #include "sim/options.h"
 #include "sim/request_log.h"
 #include "sim/tests/device_fixture.h"
+#include "transmitter/sensor_names.h"
 
 namespace {
 
@@ -47,16 +48,17 @@ TEST(OptionsTest, SettingsReachTheTransmitter) {
   EXPECT_EQ(options.link, "/x/y");
 }
 
-TEST(OptionsTest, EverySensorHasAKey) {
+// The same names as zv3 takes: each type's short name and its display name.
+TEST(OptionsTest, EverySensorByItsShortAndItsDisplayName) {
   const SensorCatalogue catalogue;
   catalogue.ForEach([&](const SensorType& type) {
-    sim::Options options;
-    std::string error;
-    ASSERT_TRUE(Parse({"--sensor", sim::SensorKey(type)}, options, error, catalogue)) << error;
-    EXPECT_EQ(&catalogue.At(options.device.sensorPosition), &type);
+    for (const std::string& name : {std::string(SensorShortName(type)), std::string(type.Name())}) {
+      sim::Options options;
+      std::string error;
+      ASSERT_TRUE(Parse({"--sensor", name}, options, error, catalogue)) << error;
+      EXPECT_EQ(&catalogue.At(options.device.sensorPosition), &type) << name;
+    }
   });
-  EXPECT_EQ(sim::SensorKey(catalogue.At(0)), "pt100");
-  EXPECT_EQ(sim::SensorKey(catalogue.At(4)), "ni1000-5000");
 }
 
 TEST(OptionsTest, BadValuesAreRefused) {
