@@ -1,4 +1,4 @@
-#include "config/tests/dialog_script.h"
+#include "tests/support/window_shows.h"
 
 namespace {
 
@@ -26,10 +26,4 @@ void WhenWindowShows(const std::string& caption, std::function<void(HWND)> actio
   pending.caption = caption;
   pending.actions = std::move(actions);
   pending.timer = SetTimer(nullptr, 0, kLookEveryMs, LookForWindow);
-}
-
-INT_PTR RunDialogScripted(Application& application, Dialog* dialog, const std::string& caption,
-                          std::function<void(HWND)> actions) {
-  WhenWindowShows(caption, std::move(actions));
-  return application.RunDialog(dialog);
 }
