@@ -88,6 +88,8 @@ void Window::CallCreateWindow(HWND parentHandle) {
 }
 
 bool Window::CreateHandle() {
+  // Without a procedure of its own the window could not be bound: none is made.
+  if (instanceProc == nullptr) return false;
   const HWND parentHandle = parent != nullptr ? parent->Handle() : nullptr;
   if (HasFlags(BoundFromTemplate)) {
     handle = GetDlgItem(parentHandle, id);
@@ -166,7 +168,7 @@ void Window::RefreshGeometry() {
   if (IsIconic(handle) || IsZoomed(handle)) return;
   const RECT bounds = RefreshSize();
   POINT corner = {bounds.left, bounds.top};
-  if (parent != nullptr && (style & WS_CHILD) != 0) ScreenToClient(parent->Handle(), &corner);
+  if (parent != nullptr && IsChildWindow()) ScreenToClient(parent->Handle(), &corner);
   x = corner.x;
   y = corner.y;
 }
