@@ -1,0 +1,138 @@
+// The real executable under close requests from other programs, with the
+// heap checked: while a modal loop runs under the main window (the
+// "MODBUS RTU" dialog, the wrong-identity message box) the window refuses
+// to close and the tool goes on as before once the loop has returned;
+// controls live through WM_CLOSE. Every test ends with the tool closed and
+// its exit code 0 (the fixture's TearDown).
+#include "config/tests/tool_fixture.h"
+#include "framework/window_object.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+using namespace tool;
+
+// What other programs send to close the tool; `toDialog`: to the open
+// dialog or box instead of the main window.
+struct CloseRequest {
+  const char* what;
+  bool toDialog;
+  UINT message;
+  WPARAM wParam;
+};
+const CloseRequest kCloseRequests[] = {
+    {"WM_CLOSE to the main window", false, WM_CLOSE, 0},
+    {"exit command to the main window", false, WM_COMMAND, ExitCommandId},
+    {"exit command to the dialog", true, WM_COMMAND, ExitCommandId},
+};
+
+class ToolClosingTest : public ToolTest {
+ protected:
+  void PostCloseRequests(HWND dialog) {
+    for (const CloseRequest& request : kCloseRequests) {
+      PostMessageA(request.toDialog ? dialog : main, request.message, request.wParam, 0);
+    }
+  }
+  LRESULT EndOfSession() {
+    DWORD_PTR answer = 1;
+    SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000, &answer);
+    return LRESULT(answer);
+  }
+  HWND OpenSettings() {
+    Click(Item(kCommSettingsButton), false);
+    return WaitForWindow(kDialogCaption, process.dwProcessId);
+  }
+};
+
+TEST_F(ToolClosingTest, SettingsDialogOpenTheToolRefusesToCloseAndGoesOnAfterwards) {
+  Connect();
+  HWND dialog = OpenSettings();
+  ASSERT_NE(dialog, nullptr);
+  PostCloseRequests(dialog);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(EndOfSession(), 0);  // refused
+  EXPECT_TRUE(IsWindow(main));
+  EXPECT_TRUE(IsWindow(dialog));
+
+  // The user picks another address and confirms: the tool reconnects there.
+  PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);
+  const size_t mark = Mark();
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+  ASSERT_TRUE(WaitUntilGone(dialog));
+  ASSERT_TRUE(Settle());
+  const Strings log = sim.LogLines();
+  ASSERT_GT(log.size(), mark);
+  EXPECT_EQ(LogField(log[mark], "slave"), "2");
+  EXPECT_EQ(EndOfSession(), 1);  // allowed now, and nothing closed
+  EXPECT_TRUE(IsWindow(main));
+
+  // Back to address 1, where the transmitter answers.
+  dialog = OpenSettings();
+  ASSERT_NE(dialog, nullptr);
+  PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_UP);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+  ASSERT_TRUE(WaitUntilGone(dialog));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
+}
+
+TEST_F(ToolClosingTest, WrongIdentityBoxOpenTheToolRefusesToCloseAndClosesThePortAfterwards) {
+  Connect();
+  ASSERT_EQ(sim.Command("identity QX7"), "ok");
+  ASSERT_TRUE(ChooseText(main, kPortBox, kSimPort, false));
+  HWND box = WaitForWindow("QX7", process.dwProcessId);
+  ASSERT_NE(box, nullptr);
+  PostCloseRequests(box);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(EndOfSession(), 0);
+  EXPECT_TRUE(IsWindow(main));
+  EXPECT_TRUE(IsWindow(box));
+
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntilGone(box));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Shown(kDeviceDisplay), "");
+  EXPECT_EQ(Shown(kSerialDisplay), "");
+  ASSERT_EQ(sim.Command("identity"), "ok");
+  Connect();
+}
+
+TEST_F(ToolClosingTest, ExitCommandWithNothingModalOpenClosesTheTool) {
+  Connect();
+  PostMessageA(main, WM_COMMAND, ExitCommandId, 0);
+  ExpectEndsWithZero();
+  EXPECT_FALSE(IsWindow(main));
+}
+
+TEST_F(ToolClosingTest, ControlsLiveThroughWmCloseAndTheToolWorksOnWithThem) {
+  const struct {
+    const char* kind;
+    HWND control;
+  } controls[] = {
+      {"port box", Item(kPortBox)},     {"wiring box", Item(kWiringBox)},
+      {"button", Item(kRestartButton)}, {"check box", Item(kReadCheck)},
+      {"label", NthControl(main, 0)},   {"value field", NthControl(main, kTemperatureDisplay)},
+  };
+  for (const auto& c : controls)
+    PostMessageA(c.control, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(Settle());
+  for (const auto& c : controls)
+    EXPECT_TRUE(IsWindow(c.control)) << c.kind;
+
+  size_t mark = Mark();
+  Connect();  // through the port box
+  EXPECT_EQ(Count(Requests(mark), "4:32"), 1);
+  mark = Mark();
+  PressKey(Item(kWiringBox), VK_DOWN);
+  EXPECT_EQ(Writes(mark), (Strings{"16:1028", "6:773", "6:1040"}));
+  Sleep(100);  // the restart's silence
+  mark = Mark();
+  Click(Item(kReadCheck));
+  EXPECT_EQ(Count(Requests(mark), "4:32"), 1);
+  EXPECT_NEAR(Number(kTemperatureDisplay), 21.5, 0.1);
+  Click(Item(kReadCheck));
+  PressKey(Item(kWiringBox), VK_UP);
+  Sleep(100);
+}
+
+}  // namespace
