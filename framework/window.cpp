@@ -51,9 +51,17 @@ Window::Window(WindowObject* parent, int controlId, FromTemplate)
 
 Window::~Window() { delete[] title; }
 
+// CallWindowProcA is for a previous procedure, which may be a handle rather
+// than an address. The plain default procedure is called straight: under
+// Wine CallWindowProcA costs a third of what a whole message costs.
 void Window::HandleDefault(Message& message) {
-  message.result =
-      CallWindowProcA(defaultProc, message.window, message.message, message.wParam, message.lParam);
+  if (defaultProc == DefWindowProcA) {
+    message.result =
+        DefWindowProcA(message.window, message.message, message.wParam, message.lParam);
+  } else {
+    message.result = CallWindowProcA(defaultProc, message.window, message.message, message.wParam,
+                                     message.lParam);
+  }
 }
 
 void Window::Dispatch(Message& message) {
