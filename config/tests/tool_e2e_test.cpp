@@ -119,9 +119,7 @@ TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
   ASSERT_NE(dialog, nullptr);
   PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);  // address 2
   PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-  for (int i = 0; i < 250 && IsWindow(dialog); ++i)
-    Sleep(20);
-  ASSERT_FALSE(IsWindow(dialog));
+  ASSERT_TRUE(WaitUntilGone(dialog));
   EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
   EXPECT_TRUE(Requests(mark).empty());
 
@@ -132,9 +130,7 @@ TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
   PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);
   mark = Mark();
   PostMessageA(GetDlgItem(dialog, ZV3_COMM_BAUD), WM_KEYDOWN, VK_RETURN, 0);  // Enter: OK
-  for (int i = 0; i < 250 && IsWindow(dialog); ++i)
-    Sleep(20);
-  ASSERT_FALSE(IsWindow(dialog));
+  ASSERT_TRUE(WaitUntilGone(dialog));
   PressKey(main, 0);  // the reconnection is done when this is dealt with
   const Strings log = sim.LogLines();
   ASSERT_GT(log.size(), mark);
@@ -157,8 +153,7 @@ TEST_F(ToolTest, AnotherIdentityIsShownInAMessageBoxThenTheFieldsAreClearedAndTh
             "P\xF8"
             "evodn\xEDk nen\xED kompatibiln\xED s t\xEDmto n\xE1strojem.");
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 250 && IsWindow(box); ++i)
-    Sleep(20);
+  ASSERT_TRUE(WaitUntilGone(box));
   PressKey(main, 0);
   EXPECT_EQ(Shown(kDeviceDisplay), "");
   EXPECT_EQ(Shown(kFirmwareDisplay), "");

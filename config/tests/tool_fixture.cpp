@@ -8,7 +8,6 @@ namespace {
 
 constexpr DWORD kExitWaitMs = 20000;
 constexpr UINT kAnswerWaitMs = 5000;
-constexpr DWORD kStepMs = 20;
 // Wine's heap checks for the tool: freed blocks are filled, so that a use
 // after free faults at once rather than by chance.
 constexpr char kDebugVariable[] = "WINEDEBUG";
@@ -62,12 +61,6 @@ bool ToolTest::Settle() const {
     if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_BLOCK, kAnswerWaitMs, &answer)) return false;
   }
   return true;
-}
-
-bool ToolTest::WaitUntilGone(HWND window) const {
-  for (DWORD waited = 0; waited < kExitWaitMs && IsWindow(window); waited += kStepMs)
-    Sleep(kStepMs);
-  return !IsWindow(window);
 }
 
 int ToolTest::Count(const Strings& requests, const std::string& what) const {

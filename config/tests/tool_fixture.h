@@ -42,8 +42,6 @@ class ToolTest : public ::testing::Test {
   // before: two round trips of a sent message, answered by whatever loop
   // runs. False when the tool does not answer.
   bool Settle() const;
-  // Waits for a window of the tool to go.
-  bool WaitUntilGone(HWND window) const;
 
   size_t Mark() const { return sim.LogLines().size(); }
   Strings Requests(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
