@@ -42,6 +42,14 @@ class ToolClosingTest : public ToolTest {
     Click(Item(kCommSettingsButton), false);
     return WaitForWindow(kDialogCaption, process.dwProcessId);
   }
+  // In the open dialog, the next (or the previous) address, and OK.
+  void ChooseAddressAndConfirm(HWND dialog, WPARAM arrow) {
+    PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), arrow);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 LPARAM(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitUntilGone(dialog));
+    ASSERT_TRUE(Settle());
+  }
 };
 
 TEST_F(ToolClosingTest, SettingsDialogOpenTheToolRefusesToCloseAndGoesOnAfterwards) {
@@ -55,11 +63,8 @@ TEST_F(ToolClosingTest, SettingsDialogOpenTheToolRefusesToCloseAndGoesOnAfterwar
   EXPECT_TRUE(IsWindow(dialog));
 
   // The user picks another address and confirms: the tool reconnects there.
-  PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);
   const size_t mark = Mark();
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
-  ASSERT_TRUE(WaitUntilGone(dialog));
-  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ChooseAddressAndConfirm(dialog, VK_DOWN));
   const Strings log = sim.LogLines();
   ASSERT_GT(log.size(), mark);
   EXPECT_EQ(LogField(log[mark], "slave"), "2");
@@ -69,18 +74,13 @@ TEST_F(ToolClosingTest, SettingsDialogOpenTheToolRefusesToCloseAndGoesOnAfterwar
   // Back to address 1, where the transmitter answers.
   dialog = OpenSettings();
   ASSERT_NE(dialog, nullptr);
-  PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_UP);
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
-  ASSERT_TRUE(WaitUntilGone(dialog));
-  ASSERT_TRUE(Settle());
+  ASSERT_NO_FATAL_FAILURE(ChooseAddressAndConfirm(dialog, VK_UP));
   EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
 }
 
 TEST_F(ToolClosingTest, WrongIdentityBoxOpenTheToolRefusesToCloseAndClosesThePortAfterwards) {
   Connect();
-  ASSERT_EQ(sim.Command("identity QX7"), "ok");
-  ASSERT_TRUE(ChooseText(main, kPortBox, kSimPort, false));
-  HWND box = WaitForWindow("QX7", process.dwProcessId);
+  HWND box = ConnectToIdentity("QX7");
   ASSERT_NE(box, nullptr);
   PostCloseRequests(box);
   ASSERT_TRUE(Settle());
@@ -94,7 +94,7 @@ TEST_F(ToolClosingTest, WrongIdentityBoxOpenTheToolRefusesToCloseAndClosesThePor
   EXPECT_EQ(Shown(kDeviceDisplay), "");
   EXPECT_EQ(Shown(kSerialDisplay), "");
   ASSERT_EQ(sim.Command("identity"), "ok");
-  Connect();
+  Connect();  // the transmitter's own identity again
 }
 
 TEST_F(ToolClosingTest, ExitCommandWithNothingModalOpenClosesTheTool) {

@@ -140,9 +140,7 @@ TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
 
 TEST_F(ToolTest, AnotherIdentityIsShownInAMessageBoxThenTheFieldsAreClearedAndThePortClosed) {
   Connect();
-  ASSERT_EQ(sim.Command("identity QX7"), "ok");
-  ASSERT_TRUE(ChooseText(main, kPortBox, kSimPort, false));
-  HWND box = WaitForWindow("QX7", process.dwProcessId);
+  HWND box = ConnectToIdentity("QX7");
   ASSERT_NE(box, nullptr);
   std::string message;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;

@@ -55,6 +55,12 @@ void ToolTest::Connect() {
   ASSERT_EQ(Shown(tool::kDeviceDisplay), "ZV3");
 }
 
+HWND ToolTest::ConnectToIdentity(const char* identity) {
+  if (sim.Command(std::string("identity ") + identity) != "ok") return nullptr;
+  if (!ChooseText(main, tool::kPortBox, tool::kSimPort, false)) return nullptr;
+  return WaitForWindow(identity, process.dwProcessId);
+}
+
 bool ToolTest::Settle() const {
   for (int round = 0; round < 2; ++round) {
     DWORD_PTR answer = 0;

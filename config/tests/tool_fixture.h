@@ -38,6 +38,9 @@ class ToolTest : public ::testing::Test {
   int Row(int id) const { return SelectedRow(Item(id)); }
   void ChoosePort(const char* name) { ASSERT_TRUE(ChooseText(main, tool::kPortBox, name)); }
   void Connect();
+  // Reconnects to a transmitter that reports `identity`, and waits for the
+  // message box that says it is not a ZV3 (captioned with the identity).
+  HWND ConnectToIdentity(const char* identity);
   // Once this returns, the tool has dealt with what was posted to it
   // before: two round trips of a sent message, answered by whatever loop
   // runs. False when the tool does not answer.
