@@ -5,12 +5,15 @@
 // controls live through WM_CLOSE. Every test ends with the tool closed and
 // its exit code 0 (the fixture's TearDown).
 #include "config/tests/tool_fixture.h"
+#include "config/tests/wine_paths.h"
 #include "framework/window_object.h"
 #include "resources/resource_ids.h"
 
 namespace {
 
 using namespace tool;
+
+constexpr DWORD kDriverWaitMs = 40000;
 
 // What other programs send to close the tool; `toDialog`: to the open
 // dialog or box instead of the main window.
@@ -95,6 +98,42 @@ TEST_F(ToolClosingTest, WrongIdentityBoxOpenTheToolRefusesToCloseAndClosesThePor
   EXPECT_EQ(Shown(kSerialDisplay), "");
   ASSERT_EQ(sim.Command("identity"), "ok");
   Connect();  // the transmitter's own identity again
+}
+
+// zv3drive, as the scripts run it: each command a program of its own.
+DWORD Drive(const char* command) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION driver = {};
+  std::string commandLine = "\"" + WindowsPath(ZV3DRIVE_EXE) + "\" " + command;
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &driver)) {
+    return ~0u;
+  }
+  DWORD exitCode = ~0u;
+  if (WaitForSingleObject(driver.hProcess, kDriverWaitMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(driver.hProcess, &exitCode);
+  } else {
+    TerminateProcess(driver.hProcess, exitCode);
+  }
+  CloseHandle(driver.hThread);
+  CloseHandle(driver.hProcess);
+  return exitCode;
+}
+
+TEST_F(ToolClosingTest, DriverQuitWhileTheSettingsDialogIsOpenIsRefusedAndClosesTheToolAfterwards) {
+  Connect();
+  ASSERT_EQ(Drive("settings"), 0u);
+  HWND dialog = WaitForWindow(kDialogCaption, process.dwProcessId);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(Drive("quit"), 0u);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(IsWindow(main));
+  EXPECT_TRUE(IsWindow(dialog));
+  ASSERT_EQ(Drive("close-dialog"), 0u);
+  EXPECT_FALSE(IsWindow(dialog));
+  ASSERT_EQ(Drive("quit"), 0u);
+  ExpectEndsWithZero();
 }
 
 TEST_F(ToolClosingTest, ExitCommandWithNothingModalOpenClosesTheTool) {
