@@ -1,10 +1,12 @@
 // Benchmarks of the device link against the simulated transmitter.
 //
-// 1. Paced: the simulator sends its replies at the line rate, as a real
-//    transmitter would. The tool's read-back sequence (identity, firmware,
-//    serial number, communication settings, input configuration, sensor
-//    table, filter, measurement) is timed against its wire-time bound: every
-//    byte of every request and reply at 11 bits, plus t3.5 per frame.
+// 1. Paced: the line has its wire time both ways, as a cable has: the
+//    simulator takes a request once its last byte would have arrived, and
+//    sends its replies at the line rate. Connecting (open, line settings,
+//    identity) and the tool's read-back sequence (firmware, serial number,
+//    communication settings, input configuration, sensor table, filter,
+//    measurement) are timed against their wire-time bound: every byte of
+//    every request and reply at 11 bits, plus t3.5 per frame.
 // 2. Unpaced: the round trip of one transaction, our master against
 //    libmodbus's, on the same simulator and pseudo-terminal, same requests.
 //
@@ -50,19 +52,14 @@ double T35Ms(uint32_t rate) {
   return 3.5 * kBitsPerCharacter * 1000.0 / rate;
 }
 
-// Wire time of the read-back at `rate`: all frames, or the replies alone
-// (a pseudo-terminal carries the requests at once; only the simulator's
-// replies are paced).
-double WireTimeMs(uint32_t rate, bool withRequests) {
+// Wire time of the identity and the read-back at `rate`: requests, replies
+// and the silence before each frame.
+double WireTimeMs(uint32_t rate) {
   double bytes = 0;
   int frames = 0;
   for (uint16_t count : kReadBackCounts) {
-    bytes += 2 * count + modbus::kReplyHeaderSize;
-    ++frames;
-    if (withRequests) {
-      bytes += kRequestSize;
-      ++frames;
-    }
+    bytes += kRequestSize + 2 * count + modbus::kReplyHeaderSize;
+    frames += 2;
   }
   return bytes * kBitsPerCharacter * 1000.0 / rate + frames * T35Ms(rate);
 }
@@ -74,7 +71,9 @@ std::string TerminalOf(const std::string& link) {
   return length > 0 ? std::string(target, size_t(length)) : std::string();
 }
 
-bool ReadBack(Transmitter& transmitter) {
+bool ConnectAndReadBack(Transmitter& transmitter, const std::string& terminal, uint32_t rate) {
+  if (!transmitter.Open(terminal.c_str())) return false;
+  transmitter.Configure(rate, kEven, kAddress);
   uint16_t version, address, baud, parity, code, wiring, filter;
   uint32_t serial;
   SensorTable table;
@@ -113,20 +112,17 @@ Figures Measure(int rounds, Run run) {
 void PacedReadBack(uint32_t rate, int rounds) {
   SimProcess sim({"--pace", "--baud", std::to_string(rate)});
   const std::string terminal = TerminalOf(sim.link());
-  Transmitter transmitter;
-  if (!sim.ready() || !transmitter.Open(terminal.c_str())) {
+  if (!sim.ready()) {
     std::printf("  %6u bit/s: simulator not reachable\n", rate);
     return;
   }
-  transmitter.Configure(rate, kEven, kAddress);
-  const Figures figures = Measure(rounds, [&] { return ReadBack(transmitter); });
-  const double line = WireTimeMs(rate, true);
-  const double replies = WireTimeMs(rate, false);
-  std::printf(
-      "  %6u bit/s: mean %6.1f ms, best %6.1f ms; wire time %6.1f ms (mean/wire %.2f), "
-      "of the paced replies %6.1f ms (mean/replies %.2f)%s\n",
-      rate, figures.meanMs, figures.bestMs, line, figures.meanMs / line, replies,
-      figures.meanMs / replies, figures.failures ? "; with failures" : "");
+  Transmitter transmitter;
+  const Figures figures =
+      Measure(rounds, [&] { return ConnectAndReadBack(transmitter, terminal, rate); });
+  const double line = WireTimeMs(rate);
+  std::printf("  %6u bit/s: mean %7.1f ms, best %7.1f ms; wire-time bound %7.1f ms, ratio %.2f%s\n",
+              rate, figures.meanMs, figures.bestMs, line, figures.meanMs / line,
+              figures.failures ? "; with failures" : "");
   std::fflush(stdout);
 }
 
@@ -205,10 +201,13 @@ void RoundTrips(int rounds) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  std::printf("Read-back sequence against the paced simulator (%d rounds):\n", rounds);
+  std::printf(
+      "Connect and read-back against the simulator paced both ways (%d rounds; goal: ratio at "
+      "most 1.05):\n",
+      rounds);
   std::fflush(stdout);
-  PacedReadBack(19200, rounds);
-  PacedReadBack(115200, rounds);
+  for (uint32_t rate : {1200u, 19200u, 115200u})
+    PacedReadBack(rate, rate == 1200 ? std::max(1, rounds / 4) : rounds);
   std::printf("Round trip of one transaction, unpaced (5 blocks of %d each, median block):\n",
               rounds * 20);
   std::fflush(stdout);

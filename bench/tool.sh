@@ -3,9 +3,10 @@
 # transmitter:
 # 1. connect and read-back time (choosing the port: identity, firmware,
 #    serial number, communication settings, input configuration, sensor
-#    table, filter, measurement) at 19200 and 115200 bit/s with the paced
-#    simulator, against the wire-time bound of those 18 frames (a
-#    pseudo-terminal carries the requests at once: only the replies are paced);
+#    table, filter, measurement) at 1200, 19200 and 115200 bit/s with the
+#    simulator paced both ways (a request is taken once its last byte would
+#    have arrived, replies go out at the line rate), against the wire-time
+#    bound of those 18 frames and the silence before each (goal: at most 1.05);
 # 2. the tool's CPU time over 30 s idle and over 30 s of "Číst" polling.
 # Figures only.
 #   bench/tool.sh [ROUNDS [SECONDS]]
@@ -32,16 +33,18 @@ wire_ms() {
   }'
 }
 
-echo "Connect and read-back, $rounds rounds each, paced simulator:"
-for row_rate in "4 19200" "7 115200"; do
+echo "Connect and read-back, $rounds rounds each (a quarter of them at 1200 bit/s), simulator paced both ways:"
+for row_rate in "0 1200" "4 19200" "7 115200"; do
   set -- $row_rate
+  n=$rounds
+  [ "$2" = 1200 ] && n=$(( (rounds + 3) / 4 ))
   demo_start "$state" --pace --baud "$2"
   wine "$ZV3_TOOL" >"$demo_state/tool.log" 2>&1 </dev/null &
   tool=$!
   demo_drive wait
   [ "$1" != 4 ] && demo_drive reach-at "$1"
   total=0
-  for _ in $(seq "$rounds"); do
+  for _ in $(seq "$n"); do
     demo_drive time-port "$ZV3_DEMO_PORT" >"$demo_state/ms.txt"
     ms=$(tr -d '\r\n' <"$demo_state/ms.txt")
     total=$((total + ms))
@@ -49,7 +52,7 @@ for row_rate in "4 19200" "7 115200"; do
   demo_drive text '#4' >"$demo_state/device.txt"
   [ "$(tr -d '\r\n' <"$demo_state/device.txt")" = "ZV3" ] || echo "  (the tool did not connect at $2 bit/s)"
   bound=$(wire_ms "$2")
-  LC_ALL=C awk -v rate="$2" -v total="$total" -v n="$rounds" -v bound="$bound" 'BEGIN {
+  LC_ALL=C awk -v rate="$2" -v total="$total" -v n="$n" -v bound="$bound" 'BEGIN {
     mean = total / n
     printf "  %6d bit/s: %6.1f ms, wire-time bound %6.1f ms, ratio %.2f\n", rate, mean, bound, mean / bound
   }'

@@ -206,6 +206,10 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
     arguments.help = true;
     return true;
   }
+  if (args[0] == "--version") {
+    arguments.version = true;
+    return true;
+  }
   for (const CommandName& entry : kCommands) {
     if (args[0] == entry.name) arguments.command = entry.command;
   }

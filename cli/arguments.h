@@ -63,6 +63,7 @@ struct ScanOptions {
 struct Arguments {
   Command command = Command::kNone;
   bool help = false;  // of `command`, or of the program when it is kNone
+  bool version = false;
   InfoOptions info;
   SetOptions set;
   LogOptions log;

@@ -12,7 +12,9 @@ enum class ConnectOutcome { kConnected, kNoPort, kNoAnswer, kNotZv3 };
 
 struct Connection {
   ConnectOutcome outcome;
-  std::string identity;  // as received, printable; empty without an answer
+  std::string identity;    // as received, printable; empty without an answer
+  PortError portError;     // why the port did not open (kNoPort)
+  RequestFailure failure;  // why the identity was not read (kNoAnswer)
 };
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link);
@@ -29,3 +31,8 @@ Connection AwaitAnswer(Transmitter& transmitter, const CommSettings& comm);
 
 // Prints "zv3: <message>" on standard error.
 void PrintError(const std::string& message);
+
+// "cannot open the port X: <why>".
+std::string OpenError(const std::string& port, const PortError& error);
+// "<request> failed: <why>", or "no answer to <request>" for silence.
+std::string RequestError(const std::string& request, const RequestFailure& failure);

@@ -56,7 +56,7 @@ std::string ProgramHelp() {
          "  log     one measurement a line, until a count or Ctrl-C\n"
          "  scan    find a ZV3 whose rate, parity or address is unknown\n"
          "\n"
-         "zv3 COMMAND --help tells more.\n"
+         "zv3 COMMAND --help tells more; zv3 --version tells the version.\n"
          "\n" +
          ExitHelp();
 }

@@ -20,6 +20,6 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
   std::string names;
   for (const std::string& name : missing)
     names += (names.empty() ? "" : ", ") + name;
-  PrintError("no answer to the read of " + names);
+  PrintError(RequestError("the read of " + names, values.failure.value_or(RequestFailure())));
   return kExitFailure;
 }

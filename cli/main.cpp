@@ -9,6 +9,7 @@
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
 #include "transmitter/sensor_catalogue.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
   const SensorCatalogue catalogue;
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   if (!ParseArguments(args, catalogue, arguments, error)) {
     PrintError(error);
     return kExitUsage;
+  }
+  if (arguments.version) {
+    PrintOut(std::string("zv3 ") + kVersion + "\n");
+    return kExitOk;
   }
   if (arguments.help) {
     PrintOut(HelpText(arguments.command, catalogue));

@@ -98,7 +98,7 @@ TryOutcome Scanner::Try(const LineSetting& setting, uint8_t address) {
 
 int Scanner::Run() {
   if (!transmitter.Open(options.port.c_str())) {
-    PrintError("cannot open the port " + options.port);
+    PrintError(OpenError(options.port, transmitter.PortState()));
     return kExitNoPort;
   }
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);

@@ -8,9 +8,10 @@ constexpr uint8_t kParityOrder[] = {EVENPARITY, ODDPARITY, NOPARITY, MARKPARITY}
 static_assert(kParityOrder[0] == kDefaultCommSettings.parityIndex);
 static_assert(sizeof kParityOrder == kParityIndexCount);
 
-// The request (8 characters) and the silence of 3.5 characters after it,
-// rounded up.
-constexpr uint32_t kLeadCharacters = 12;
+// The silence of 3.5 characters before the answer, rounded up. The master
+// itself waits out the request's own time on the line first.
+constexpr uint32_t kLeadCharacters = 4;
+constexpr uint32_t kRequestSize = 8;
 constexpr uint64_t kMsPerSecond = 1000;
 constexpr uint64_t kSecondsPerMinute = 60, kSecondsPerHour = 3600;
 
@@ -47,9 +48,11 @@ COMMTIMEOUTS ScanTimeouts(uint32_t baudRate, uint32_t waitMs) {
 }
 
 uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs) {
-  // The master gives up when the reply's header has not come.
+  // The master gives up when the reply's header has not come in time
+  // after the request has left.
   const COMMTIMEOUTS timeouts = ScanTimeouts(baudRate, waitMs);
-  return modbus::kReplyHeaderSize * timeouts.ReadTotalTimeoutMultiplier +
+  return CeilDiv(uint64_t(modbus::WireUs(baudRate, kRequestSize)), kMsPerSecond) +
+         modbus::kReplyHeaderSize * timeouts.ReadTotalTimeoutMultiplier +
          timeouts.ReadTotalTimeoutConstant;
 }
 

@@ -30,8 +30,8 @@ std::string OptionsFor(const CommSettings& comm) {
          ParityOptionName(comm.parityIndex) + " --address " + std::to_string(comm.address);
 }
 
-std::string RefusalOf(const std::string& request) {
-  return "the transmitter refused " + request + " (or did not answer); no later change was sent";
+std::string RefusalOf(const std::string& request, const RequestFailure& failure) {
+  return RequestError(request, failure) + "; no later change was sent";
 }
 
 // One change: what it writes, and the requests that write it. `write`
@@ -51,7 +51,8 @@ class SetRun {
  private:
   std::vector<Step> Steps();
   std::optional<std::string> Single(bool confirmed, const char* request);
-  std::optional<std::string> Guarded(RefusedStep refused, const char* change);
+  std::optional<std::string> Guarded(RefusedStep refused, const RequestFailure& why,
+                                     const char* change);
   // Reaches the transmitter again at the settings a restart leaves it at.
   std::optional<std::string> AnswersAfter(const char* restart);
   bool Verify(ReadBackValues& values);
@@ -67,13 +68,15 @@ class SetRun {
 
 std::optional<std::string> SetRun::Single(bool confirmed, const char* request) {
   if (confirmed) return {};
-  return RefusalOf(std::string("the ") + request + " write");
+  return RefusalOf(std::string("the ") + request + " write", transmitter.LastFailure());
 }
 
-std::optional<std::string> SetRun::Guarded(RefusedStep refused, const char* change) {
+std::optional<std::string> SetRun::Guarded(RefusedStep refused, const RequestFailure& why,
+                                           const char* change) {
   if (refused == RefusedStep::kNone) return {};
-  return RefusalOf(std::string("the ") + RefusedStepName(refused) + " request of the " + change +
-                   " change");
+  return RefusalOf(
+      std::string("the ") + RefusedStepName(refused) + " request of the " + change + " change",
+      why);
 }
 
 std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
@@ -97,15 +100,18 @@ std::vector<Step> SetRun::Steps() {
   std::vector<Step> steps;
   if (options.wiring) {
     steps.push_back({*text++, [this] {
-                       std::optional<std::string> error =
-                           Guarded(ChangeWiring(transmitter, *options.wiring), "wiring");
+                       RequestFailure why;
+                       const RefusedStep refused = ChangeWiring(transmitter, *options.wiring, &why);
+                       std::optional<std::string> error = Guarded(refused, why, "wiring");
                        return error ? error
                                     : AnswersAfter("the restart that follows the wiring change");
                      }});
   }
   if (options.sensor != nullptr) {
     steps.push_back({*text++, [this] {
-                       return Guarded(ChangeSensor(transmitter, *options.sensor), "sensor");
+                       RequestFailure why;
+                       const RefusedStep refused = ChangeSensor(transmitter, *options.sensor, &why);
+                       return Guarded(refused, why, "sensor");
                      }});
   }
   if (options.filter) {

@@ -40,6 +40,23 @@ function(zv3_add_test)
   endif()
 endfunction()
 
+# zv3_add_unprivileged_test(NAME name [TIMEOUT s])
+# Runs the native test program `name` a second time as an unprivileged user
+# (test `name`_unprivileged), for what root is never refused.
+function(zv3_add_unprivileged_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "" ${ARGN})
+  if(WIN32 OR ZV3_SANITIZE)
+    return()
+  endif()
+  set(test_name ${T_NAME}_unprivileged${ZV3_TEST_SUFFIX})
+  add_test(NAME ${test_name}
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-unprivileged.sh $<TARGET_FILE:${T_NAME}>)
+  set_property(TEST ${test_name} PROPERTY SKIP_RETURN_CODE 77)
+  if(T_TIMEOUT)
+    set_property(TEST ${test_name} PROPERTY TIMEOUT ${T_TIMEOUT})
+  endif()
+endfunction()
+
 if(BUILD_TESTING)
   foreach(target gtest gtest_main gmock gmock_main)
     if(NOT TARGET GTest::${target})

@@ -1,8 +1,10 @@
 #include "link/modbus_master.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/modbus_crc.h"
+#include "link/monotonic_clock.h"
 
 namespace {
 
@@ -15,7 +17,10 @@ constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | P
 constexpr uint32_t kMsPerSecond = 1000;
 constexpr uint32_t kSlackBits = 300;
 constexpr uint32_t kAnswerDelayMs = 100;
+// A write: one character time per byte, rounded up, plus this.
 constexpr uint32_t kWriteTimeoutMs = 100;
+constexpr int64_t kUsPerMs = 1000;
+constexpr int64_t kNoDeadline = INT64_MAX;
 
 uint8_t High(uint16_t value) { return uint8_t(value >> 8); }
 uint8_t Low(uint16_t value) { return uint8_t(value & 0xFF); }
@@ -42,11 +47,17 @@ ModbusMaster::ModbusMaster() : frame(), crc(0) {}
 
 ModbusMaster::~ModbusMaster() = default;
 
-bool ModbusMaster::Open(const char* path) { return port.Open(path); }
+bool ModbusMaster::Open(const char* path) {
+  isOpen = port.Open(path);
+  baudRate = 0;
+  portTimeouts = COMMTIMEOUTS();
+  return isOpen;
+}
 
 void ModbusMaster::Close() {
   port.Purge(kPurgeAll);
   port.Close();
+  isOpen = false;
 }
 
 COMMTIMEOUTS ModbusMaster::TimeoutsFor(uint32_t baudRate) {
@@ -54,7 +65,7 @@ COMMTIMEOUTS ModbusMaster::TimeoutsFor(uint32_t baudRate) {
   timeouts.ReadIntervalTimeout = 0;
   timeouts.ReadTotalTimeoutMultiplier = modbus::kBitsPerCharacter * kMsPerSecond / baudRate + 1;
   timeouts.ReadTotalTimeoutConstant = kSlackBits * kMsPerSecond / baudRate + kAnswerDelayMs;
-  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutMultiplier = modbus::CharacterMs(baudRate);
   timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
   return timeouts;
 }
@@ -64,10 +75,26 @@ bool ModbusMaster::Configure(uint32_t baudRate, uint8_t parity) {
   return Configure(baudRate, parity, TimeoutsFor(baudRate));
 }
 
-bool ModbusMaster::Configure(uint32_t baudRate, uint8_t parity, const COMMTIMEOUTS& timeouts) {
-  if (baudRate == 0) return false;
-  port.SetLineState(kBinaryOnly, baudRate, kDataBits, parity, ONESTOPBIT);
-  port.SetTimeouts(timeouts);
+bool ModbusMaster::Configure(uint32_t rate, uint8_t parity, const COMMTIMEOUTS& newTimeouts) {
+  if (rate == 0) return false;
+  port.SetLineState(kBinaryOnly, rate, kDataBits, parity, ONESTOPBIT);
+  port.SetTimeouts(newTimeouts);
+  baudRate = rate;
+  timeouts = portTimeouts = newTimeouts;
+  return true;
+}
+
+bool ModbusMaster::Fail(RequestFailure::Kind kind) {
+  failure.kind = kind;
+  return false;
+}
+
+bool ModbusMaster::Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_t maxCount) {
+  failure = RequestFailure();
+  failure.function = function;
+  failure.reg = reg;
+  if (count > maxCount) return Fail(RequestFailure::kRefused);
+  if (!isOpen) return Fail(RequestFailure::kPortClosed);
   return true;
 }
 
@@ -83,42 +110,41 @@ bool ModbusMaster::ReadHoldingRegisters(uint8_t slave, uint16_t first, uint16_t 
 
 bool ModbusMaster::ReadRegisters(uint8_t function, uint8_t slave, uint16_t first, uint16_t count,
                                  uint16_t* words) {
-  if (count > modbus::kMaxReadCount) return false;
+  if (!Begin(function, first, count, modbus::kMaxReadCount)) return false;
   frame[0] = slave;
   frame[1] = function;
   PutWord(frame + 2, first);
   PutWord(frame + 4, count);
-  SendFrame(6);
+  if (!SendFrame(6)) return false;
   if (!ReceiveReply(uint16_t(2 * count + modbus::kReplyHeaderSize))) return false;
   SwapWords(frame + 3, words, count);
   return true;
 }
 
 bool ModbusMaster::WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value) {
+  if (!Begin(modbus::kWriteSingleRegister, reg, 1, 1)) return false;
   frame[0] = slave;
   frame[1] = modbus::kWriteSingleRegister;
   PutWord(frame + 2, reg);
   PutWord(frame + 4, value);
-  SendFrame(6);
-  return ReceiveReply(modbus::kWriteReplySize);
+  return SendFrame(6) && ReceiveReply(modbus::kWriteReplySize);
 }
 
 bool ModbusMaster::WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count,
                                           const uint16_t* words) {
-  if (count > modbus::kMaxWriteCount) return false;
+  if (!Begin(modbus::kWriteMultipleRegisters, first, count, modbus::kMaxWriteCount)) return false;
   frame[0] = slave;
   frame[1] = modbus::kWriteMultipleRegisters;
   PutWord(frame + 2, first);
   PutWord(frame + 4, count);
   frame[6] = uint8_t(2 * count);
   SwapWords(words, frame + 7, count);
-  SendFrame(uint16_t(2 * count + 7));
-  return ReceiveReply(modbus::kWriteReplySize);
+  return SendFrame(uint16_t(2 * count + 7)) && ReceiveReply(modbus::kWriteReplySize);
 }
 
 void ModbusMaster::UpdateCrc(uint16_t count) { crc = ModbusCrc(frame, count); }
 
-void ModbusMaster::SendFrame(uint16_t count) {
+bool ModbusMaster::SendFrame(uint16_t count) {
   UpdateCrc(count);
   frame[count] = Low(crc);  // the CRC travels low byte first
   frame[count + 1] = High(crc);
@@ -126,11 +152,41 @@ void ModbusMaster::SendFrame(uint16_t count) {
   // time-out, line noise) belongs to no request of ours: without this a late
   // reply with a good CRC would be taken as the answer to this request.
   port.Purge(PURGE_RXCLEAR);
-  port.Write(frame, uint32_t(count + modbus::kCrcSize));
+  const uint32_t size = uint32_t(count + modbus::kCrcSize);
+  const int64_t startUs = MonotonicUs();
+  const uint32_t written = port.Write(frame, size);
+  const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, size);
+  sentUs = std::max(MonotonicUs(), startUs + wireUs);
+  if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+  if (written < size) return Fail(RequestFailure::kNotSent);
+  return true;
 }
 
-bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining) {
+int64_t ModbusMaster::PhaseDeadlineUs(int64_t fromUs, uint16_t count) const {
+  if (baudRate == 0) return kNoDeadline;
+  return fromUs + (int64_t(timeouts.ReadTotalTimeoutMultiplier) * count +
+                   timeouts.ReadTotalTimeoutConstant) *
+                      kUsPerMs;
+}
+
+void ModbusMaster::LimitReadTo(uint32_t ms) {
+  COMMTIMEOUTS wanted = timeouts;
+  wanted.ReadTotalTimeoutMultiplier = 0;
+  wanted.ReadTotalTimeoutConstant = ms;
+  if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) == 0) return;
+  port.SetTimeouts(wanted);
+  portTimeouts = wanted;
+}
+
+bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs) {
   while (remaining > 0) {
+    if (deadlineUs != kNoDeadline) {
+      const int64_t leftUs = deadlineUs - MonotonicUs();
+      if (leftUs <= 0) break;
+      // Each read waits only for what is left of the phase, so that bytes
+      // dribbling in one by one cannot stretch it.
+      LimitReadTo(uint32_t((leftUs + kUsPerMs - 1) / kUsPerMs));
+    }
     const uint32_t got = port.Read(frame + received, remaining);
     if (got == 0) break;
     received = uint16_t(received + got);
@@ -141,19 +197,31 @@ bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining) {
 
 bool ModbusMaster::ReceiveReply(uint16_t expected) {
   uint16_t received = 0;
-  if (!ReceiveBytes(received, modbus::kReplyHeaderSize)) return false;
+  const bool header = ReceiveBytes(received, modbus::kReplyHeaderSize,
+                                   PhaseDeadlineUs(sentUs, modbus::kReplyHeaderSize));
 
   // An exception reply is just the 5 bytes already read.
-  const bool exception = (frame[1] & modbus::kExceptionBit) != 0;
-  if (!exception && !ReceiveBytes(received, uint16_t(expected - modbus::kReplyHeaderSize))) {
-    return false;
+  const bool exception = header && (frame[1] & modbus::kExceptionBit) != 0;
+  bool whole = header;
+  if (header && !exception) {
+    const uint16_t rest = uint16_t(expected - modbus::kReplyHeaderSize);
+    whole = ReceiveBytes(received, rest, PhaseDeadlineUs(MonotonicUs(), rest));
+  }
+  failure.received = received;
+  if (!whole) {
+    if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+    return Fail(received == 0 ? RequestFailure::kNoAnswer : RequestFailure::kShortReply);
   }
 
   UpdateCrc(received);
   if (crc != 0) {
     // The line is out of step: drop whatever else is queued in both directions.
     port.Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
-    return false;
+    return Fail(RequestFailure::kCrcError);
   }
-  return !exception;
+  if (exception) {
+    failure.exceptionCode = frame[2];
+    return Fail(RequestFailure::kException);
+  }
+  return true;
 }

@@ -4,11 +4,19 @@
 // reply, checks it and converts register values between wire order (high
 // byte first) and host order. One request at a time, no queue, no retry.
 // Request and reply share one fixed frame: nothing is allocated per request.
+//
+// Time-outs: a reply is read in two phases, its first 5 bytes and the rest.
+// Each phase has one deadline, the total read time-out of its byte count,
+// however the bytes dribble in; the first counts from when the request has
+// left, that is not before its wire time at the line's rate has passed,
+// whether Write waited for the bytes to go out (a UART) or only queued them
+// (a USB adapter, a terminal).
 #pragma once
 
 #include <cstdint>
 
 #include "link/comm_types.h"
+#include "link/request_failure.h"
 #include "link/serial_port.h"
 
 namespace modbus {
@@ -28,6 +36,15 @@ constexpr uint16_t kWriteReplySize = 8;
 // Largest counts whose request and reply fit the frame (2n + 5, 2n + 9).
 constexpr uint16_t kMaxReadCount = 125;
 constexpr uint16_t kMaxWriteCount = 123;
+
+// One character time in ms, rounded up.
+constexpr uint32_t CharacterMs(uint32_t baudRate) {
+  return (kBitsPerCharacter * 1000 + baudRate - 1) / baudRate;
+}
+// The time `bytes` characters take on the wire, in microseconds, rounded up.
+constexpr int64_t WireUs(uint32_t baudRate, uint32_t bytes) {
+  return (int64_t(bytes) * kBitsPerCharacter * 1000000 + baudRate - 1) / baudRate;
+}
 }  // namespace modbus
 
 class ModbusMaster {
@@ -40,6 +57,10 @@ class ModbusMaster {
   bool Open(const char* path);
   // Purges both queues, then closes.
   void Close();
+  // Why the last Open failed, or that the device has gone since.
+  const PortError& PortState() const { return port.LastError(); }
+  // What became of the last failed request; kNone after a success.
+  const RequestFailure& LastFailure() const { return failure; }
   // Line settings (8 data bits, one stop bit, no flow control) and the
   // time-outs of TimeoutsFor. False only for a rate of 0, which is refused
   // without touching the port.
@@ -55,20 +76,36 @@ class ModbusMaster {
   bool WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value);
   bool WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count, const uint16_t* words);
 
-  // The read time-outs that Configure sets for a rate (not 0).
+  // The time-outs that Configure sets for a rate (not 0): the read budget
+  // of n bytes is n times the multiplier plus the constant; a write may
+  // take one character time a byte plus its constant.
   static COMMTIMEOUTS TimeoutsFor(uint32_t baudRate);
 
  private:
+  // Starts a request: false, with the failure, when it cannot be made.
+  bool Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_t maxCount);
+  bool Fail(RequestFailure::Kind kind);
   bool ReadRegisters(uint8_t function, uint8_t slave, uint16_t first, uint16_t count,
                      uint16_t* words);
   void UpdateCrc(uint16_t count);
-  void SendFrame(uint16_t count);
+  bool SendFrame(uint16_t count);
   bool ReceiveReply(uint16_t expected);
-  // Reads into `frame` after the `received` bytes until `remaining` is 0 or
-  // a read brings nothing; true when everything came.
-  bool ReceiveBytes(uint16_t& received, uint16_t remaining);
+  // When a phase of `count` bytes that starts at `fromUs` has to end: its
+  // total read time-out later. No deadline before Configure.
+  int64_t PhaseDeadlineUs(int64_t fromUs, uint16_t count) const;
+  // Reads into `frame` after the `received` bytes until `remaining` is 0,
+  // a read brings nothing or `deadlineUs` has come; true when everything came.
+  bool ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs);
+  // The port's read time-out becomes `ms` for the whole of the next read.
+  void LimitReadTo(uint32_t ms);
 
   uint8_t frame[modbus::kFrameSize];
   SerialPort port;
   uint16_t crc;
+  bool isOpen = false;
+  uint32_t baudRate = 0;           // 0 until Configure: the port's own time-outs hold
+  COMMTIMEOUTS timeouts = {};      // as configured
+  COMMTIMEOUTS portTimeouts = {};  // as the port has them now
+  int64_t sentUs = 0;              // when the last request had left
+  RequestFailure failure;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "link/comm_types.h"
+#include "link/port_error.h"
 
 class SerialPort {
  public:
@@ -44,8 +45,22 @@ class SerialPort {
   uint32_t Write(const void* buffer, uint32_t count);
   void Purge(uint32_t flags);
 
+  // Why the last Open failed; after a successful one, kGone once a read or
+  // write has found the device gone (a USB adapter pulled out, a line hung
+  // up), else kNone. A gone device is closed and opened again once it is
+  // back.
+  const PortError& LastError() const { return error; }
+
  private:
+  // A read or write found the device gone; later ones do nothing.
+  void MarkGone(int code);
+#ifdef _WIN32
+  // After a failed ReadFile or WriteFile.
+  void Failed();
+#endif
+
   Handle handle;
+  PortError error;
 #ifndef _WIN32
   // A terminal has no time-outs of its own; they are applied in Read and Write.
   COMMTIMEOUTS timeouts;

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "link/monotonic_clock.h"
 #include "link/posix_line_state.h"
 #include "link/serial_port.h"
 
@@ -21,21 +21,19 @@ namespace {
 constexpr int kClosed = -1;
 constexpr char kDevicePrefix[] = "\\\\.\\";
 constexpr char kDeviceDirectory[] = "/dev/";
+constexpr int64_t kUsPerMs = 1000;
 
-// "\\.\ttyUSB0" names /dev/ttyUSB0 and "\\.\pts/3" names /dev/pts/3; a path
-// that is already absolute is taken as it is, with or without the prefix.
+// "\\.\ttyUSB0" and "ttyUSB0" name /dev/ttyUSB0: a bare name is a device
+// of /dev. A path with a "/" in it ("/dev/pts/3", "run/zv3") is taken as
+// it is, relative ones from the working directory.
 std::string DevicePath(const char* path) {
   const size_t prefixLength = sizeof(kDevicePrefix) - 1;
   if (std::strncmp(path, kDevicePrefix, prefixLength) == 0) path += prefixLength;
-  if (path[0] == '/') return path;
+  if (std::strchr(path, '/') != nullptr) return path;
   return std::string(kDeviceDirectory) + path;
 }
 
-int64_t NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+int64_t NowMs() { return MonotonicUs() / kUsPerMs; }
 
 // Total time allowed for a transfer of `count` bytes; 0 means no limit, as
 // with the Win32 time-outs.
@@ -43,15 +41,38 @@ int64_t TotalBudgetMs(uint32_t multiplier, uint32_t constant, uint32_t count) {
   return int64_t(multiplier) * count + constant;
 }
 
-// Waits for `events` on `fd` for at most `waitMs` (negative: no limit).
-// Returns false on time-out, or when the line is gone.
-bool WaitFor(int fd, short events, int64_t waitMs) {
+enum class Wait { kReady, kTimedOut, kHungUp };
+
+// Waits for `events` on `fd` for at most `waitMs` (negative: no limit). A
+// hung-up terminal is readable for ever, with nothing to read: it is told
+// apart, so that a read does not spin on it.
+Wait WaitFor(int fd, short events, int64_t waitMs) {
   pollfd entry = {fd, events, 0};
   for (;;) {
     const int ready = poll(&entry, 1, waitMs < 0 ? -1 : int(waitMs));
-    if (ready > 0) return (entry.revents & events) != 0;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
+    if (ready > 0) {
+      if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) return Wait::kHungUp;
+      return Wait::kReady;
+    }
+    if (ready == 0) return Wait::kTimedOut;
+    if (errno != EINTR) return Wait::kHungUp;
+  }
+}
+
+PortError OpenErrorOf(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return {PortError::kNotFound, code};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {PortError::kAccessDenied, code};
+    case EBUSY:
+    case EWOULDBLOCK: return {PortError::kInUse, code};
+    case ENOTTY:
+    case EISDIR: return {PortError::kNotSerial, code};
+    default: return {PortError::kOther, code};
   }
 }
 
@@ -62,6 +83,8 @@ void SetModemLine(int fd, int line, bool on) {
 
 }  // namespace
 
+std::string SystemErrorText(int code) { return std::strerror(code); }
+
 SerialPort::SerialPort() : handle(kClosed), timeouts() {}
 
 SerialPort::~SerialPort() { Close(); }
@@ -69,12 +92,16 @@ SerialPort::~SerialPort() { Close(); }
 bool SerialPort::Open(const char* path) {
   const std::string device = DevicePath(path);
   handle = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (handle == kClosed) return false;
+  if (handle == kClosed) {
+    error = OpenErrorOf(errno);
+    return false;
+  }
 
   termios line;
   // Exclusive use: TIOCEXCL keeps other openers out (but not root), the lock
   // keeps out every other SerialPort.
   if (tcgetattr(handle, &line) != 0 || flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    error = OpenErrorOf(errno);
     close(handle);
     handle = kClosed;
     return false;
@@ -86,11 +113,16 @@ bool SerialPort::Open(const char* path) {
   line.c_cc[VTIME] = 0;
   tcsetattr(handle, TCSANOW, &line);
   timeouts = COMMTIMEOUTS();
+  error = PortError();
   return true;
 }
 
 void SerialPort::Close() {
   if (handle == kClosed) return;
+  // The exclusive flag belongs to the terminal, not to this descriptor: a
+  // pseudo-terminal whose other end stays open would keep it, and refuse
+  // the next open of every user but root.
+  ioctl(handle, TIOCNXCL);
   close(handle);
   handle = kClosed;
 }
@@ -116,8 +148,10 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
   return true;
 }
 
+void SerialPort::MarkGone(int code) { error = {PortError::kGone, code}; }
+
 uint32_t SerialPort::Read(void* buffer, uint32_t count) {
-  if (handle == kClosed || count == 0) return 0;
+  if (handle == kClosed || error.kind == PortError::kGone || count == 0) return 0;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
 
   const uint32_t interval = timeouts.ReadIntervalTimeout;
@@ -136,9 +170,11 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
       continue;
     }
     // A raw terminal with VMIN = VTIME = 0 reads 0 when nothing is there;
-    // an error (EIO once the other end has gone) ends the read early, as a
-    // failing ReadFile does. A hang-up shows in poll.
-    if (got < 0 && errno != EAGAIN && errno != EINTR) break;
+    // an error (EIO once the other end has gone) means the device has gone.
+    if (got < 0 && errno != EAGAIN && errno != EINTR) {
+      MarkGone(errno);
+      break;
+    }
     if (immediate) break;
 
     int64_t wait = -1;  // no limit
@@ -148,13 +184,15 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
     }
     // Once bytes have come, a gap longer than the interval ends the read.
     if (useInterval && done > 0 && (wait < 0 || wait > interval)) wait = interval;
-    if (!WaitFor(handle, POLLIN, wait)) break;
+    const Wait result = WaitFor(handle, POLLIN, wait);
+    if (result == Wait::kHungUp) MarkGone(EIO);
+    if (result != Wait::kReady) break;
   }
   return done;
 }
 
 uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
-  if (handle == kClosed || count == 0) return 0;
+  if (handle == kClosed || error.kind == PortError::kGone || count == 0) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   const int64_t total = TotalBudgetMs(timeouts.WriteTotalTimeoutMultiplier,
                                       timeouts.WriteTotalTimeoutConstant, count);
@@ -167,13 +205,18 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
       done += uint32_t(put);
       continue;
     }
-    if (put < 0 && errno != EAGAIN && errno != EINTR) break;
+    if (put < 0 && errno != EAGAIN && errno != EINTR) {
+      MarkGone(errno);
+      break;
+    }
     int64_t wait = -1;
     if (total != 0) {
       wait = deadline - NowMs();
       if (wait <= 0) break;
     }
-    if (!WaitFor(handle, POLLOUT, wait)) break;
+    const Wait result = WaitFor(handle, POLLOUT, wait);
+    if (result == Wait::kHungUp) MarkGone(EIO);
+    if (result != Wait::kReady) break;
   }
   return done;
 }

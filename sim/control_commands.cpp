@@ -18,6 +18,8 @@ const char kControlCommandHelp[] =
     "  cut N                 replies end after N bytes (0: off)\n"
     "  crc on|off            replies with a wrong CRC\n"
     "  extra N               N extra bytes after each reply's CRC (0: off)\n"
+    "  dribble MS            each reply byte MS ms after the one before, as on a\n"
+    "                        line that stalls (0: off)\n"
     "  exception CODE REG    requests touching register REG get exception CODE\n"
     "  exception off\n"
     "  identity [TEXT]       another identity text (none: the start-up one)\n"
@@ -29,6 +31,9 @@ const char kControlCommandHelp[] =
     "  temperature C         the simulated temperature in degrees C\n"
     "  unplug MS             the line goes away (a USB adapter pulled out) and comes\n"
     "                        back MS ms later as another terminal behind the link\n"
+    "  hangup [MS]           the terminal hangs up under its user, as a pulled\n"
+    "                        adapter's does; the link stays, and MS ms later\n"
+    "                        (default 0) another terminal answers behind it\n"
     "  clear                 every fault above off (line faults, exception,\n"
     "                        identity, broken sensor); register contents stay\n";
 
@@ -91,14 +96,16 @@ std::string RunControlCommand(const std::string& line, DeviceModel& model, Fault
     if (name == "broken") model.SetBroken(on);
     return kOk;
   }
-  if (name == "delay" || name == "cut" || name == "extra") {
-    const uint32_t max = name == "delay" ? kMaxDelayMs : uint32_t(kMaxFrameSize);
+  if (name == "delay" || name == "cut" || name == "extra" || name == "dribble") {
+    const uint32_t max =
+        name == "delay" || name == "dribble" ? kMaxDelayMs : uint32_t(kMaxFrameSize);
     if (args != 1 || !ParseNumber(arg, max, number)) {
       return Error(name + " takes a number up to " + std::to_string(max));
     }
     if (name == "delay") faults.delayMs = number;
     if (name == "cut") faults.cutAfter = number;
     if (name == "extra") faults.extraBytes = number;
+    if (name == "dribble") faults.dribbleMs = number;
     return kOk;
   }
   if (name == "late") {

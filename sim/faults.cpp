@@ -15,6 +15,7 @@ void CorruptReply(const Faults& faults, Frame& reply, ReplyFaultMarks& marks) {
     reply.size = faults.cutAfter;
     marks.cut = true;
   }
+  marks.dribble = faults.dribbleMs != 0;
 }
 
 uint32_t TakeReplyDelayMs(Faults& faults, ReplyFaultMarks& marks) {

@@ -23,6 +23,7 @@ struct Faults {
   uint16_t exceptionRegister = 0;
   uint32_t lateReplies = 0;  // the next this many replies come kLateReplyMs late
   size_t extraBytes = 0;     // appended to every reply, after its CRC
+  uint32_t dribbleMs = 0;    // each reply byte this long after the one before; 0: off
 };
 
 // What the reply faults did to one reply, for the log.
@@ -31,6 +32,7 @@ struct ReplyFaultMarks {
   bool extra = false;
   bool cut = false;
   bool late = false;
+  bool dribble = false;
 };
 
 // Applies the CRC, trailing-byte and cut faults to a finished reply.

@@ -9,6 +9,7 @@
 #include "sim/simulator.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/sensor_catalogue.h"
+#include "version.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   if (!sim::ParseOptions(argc, argv, catalogue, options, error)) {
     std::fprintf(stderr, "zv3sim: %s (see --help)\n", error.c_str());
     return kUsageError;
+  }
+  if (options.version) {
+    std::printf("zv3sim %s\n", kVersion);
+    return 0;
   }
   if (options.help) {
     std::fputs(sim::HelpText(catalogue).c_str(), stdout);

@@ -49,6 +49,7 @@ enum Option {
   kSet,
   kBroken,
   kHelp,
+  kVersion,
   kControlTcp,
   kControlPortFile,
 };
@@ -86,6 +87,7 @@ const option kLongOptions[] = {
     {"set", required_argument, nullptr, kSet},
     {"broken", no_argument, nullptr, kBroken},
     {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -153,8 +155,10 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "                        parity); default: a pseudo-terminal of its own\n"
          "  --link PATH           symbolic link to the terminal, made once serving and\n"
          "                        removed on exit\n"
-         "  --pace                send replies at the active rate: t3.5 of silence, then\n"
-         "                        11 bits per character (a pseudo-terminal has no speed)\n"
+         "  --pace                the line's wire time at the active rate, both ways (a\n"
+         "                        pseudo-terminal has no speed): a request is taken once\n"
+         "                        its last byte would have arrived, 11 bits a character;\n"
+         "                        a reply goes out after t3.5 of silence, as fast\n"
          "  --line-check          hear only requests sent at the active rate and parity;\n"
          "                        on a pseudo-terminal, as its user end is set (others\n"
          "                        are dropped as they would be garbled on a real line;\n"
@@ -217,6 +221,7 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "after which the transmitter is silent for --restart-ms.\n"
          "\n"
          "  --help                this text\n"
+         "  --version             the version\n"
          "SIGTERM or SIGINT end it cleanly.\n";
 }
 
@@ -329,6 +334,7 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
       case kBroken: options.startCommands.push_back("broken on"); break;
       case 'h':
       case kHelp: options.help = true; break;
+      case kVersion: options.version = true; break;
       default:
         error = std::string("unknown option or missing value: ") +
                 argv[optind - 1 < argc ? optind - 1 : argc - 1];

@@ -24,6 +24,7 @@ struct Options {
   // pseudo-terminal, as its user end is set.
   bool lineCheck = false;
   bool help = false;
+  bool version = false;
   // Fault options, as control commands run before serving.
   std::vector<std::string> startCommands;
 };

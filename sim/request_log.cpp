@@ -67,10 +67,11 @@ std::string FormatReply(double t, const Outcome& outcome) {
   if (outcome.readCount > 0) AddValues(line, outcome.readWords, outcome.readCount);
   if (outcome.delayMs > 0) AddNumber(line, "delay_ms", outcome.delayMs);
   const ReplyFaultMarks& marks = outcome.marks;
-  if (marks.late || marks.badCrc || marks.extra || marks.cut) {
+  if (marks.late || marks.badCrc || marks.extra || marks.cut || marks.dribble) {
     std::string names;
     for (auto [on, name] : {std::pair{marks.late, "late"}, std::pair{marks.badCrc, "bad-crc"},
-                            std::pair{marks.extra, "extra"}, std::pair{marks.cut, "cut"}}) {
+                            std::pair{marks.extra, "extra"}, std::pair{marks.cut, "cut"},
+                            std::pair{marks.dribble, "dribble"}}) {
       if (!on) continue;
       if (!names.empty()) names += ',';
       names += std::string("\"") + name + "\"";

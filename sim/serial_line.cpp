@@ -37,6 +37,12 @@ SerialLine::~SerialLine() { Close(); }
 void SerialLine::Close() {
   if (!linkPath.empty()) unlink(linkPath.c_str());
   linkPath.clear();
+  HangUp();
+}
+
+void SerialLine::HangUp() {
+  // Without its master the user's terminal is hung up: reads end at once
+  // with end of file and poll reports the hang-up.
   if (keeper >= 0) close(keeper);
   if (fd >= 0) close(fd);
   keeper = fd = -1;

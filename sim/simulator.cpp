@@ -24,8 +24,15 @@ constexpr int64_t kNsPerUs = 1000;
 // A full terminal buffer: try again this much later.
 constexpr int64_t kWriteRetryUs = 1000;
 constexpr size_t kReadChunk = 512;
-constexpr char kUnplugCommand[] = "unplug ";
+constexpr char kUnplugCommand[] = "unplug";
+constexpr char kHangUpCommand[] = "hangup";
 constexpr unsigned long kMaxUnplugMs = 600000;
+
+// "unplug" or "unplug ..." but not "unplugged".
+bool IsCommand(const std::string& text, const char* name) {
+  const size_t length = std::strlen(name);
+  return text.compare(0, length, name) == 0 && (text.size() == length || text[length] == ' ');
+}
 
 }  // namespace
 
@@ -49,20 +56,34 @@ int64_t Simulator::NowUs() const {
 uint32_t Simulator::ActiveRate() const { return BaudRateTable[model.ActiveComm().baudIndex]; }
 
 std::string Simulator::Command(const std::string& text) {
-  if (text.rfind(kUnplugCommand, 0) == 0) return Unplug(text);
+  if (IsCommand(text, kUnplugCommand)) return Unplug(text, kUnplugCommand, false);
+  if (IsCommand(text, kHangUpCommand)) return Unplug(text, kHangUpCommand, true);
   return RunControlCommand(text, model, faults, NowUs() / kUsPerMs);
 }
 
-std::string Simulator::Unplug(const std::string& text) {
-  char* end = nullptr;
-  const char* argument = text.c_str() + std::strlen(kUnplugCommand);
-  const unsigned long ms = std::strtoul(argument, &end, 10);
-  if (end == argument || *end != '\0' || ms > kMaxUnplugMs || !options.tty.empty() ||
-      line.Fd() < 0) {
-    return "error unplug takes a time in ms up to 600000, on a pseudo-terminal that is plugged in";
+std::string Simulator::Unplug(const std::string& text, const char* command, bool keepLink) {
+  const char* argument = text.c_str() + std::strlen(command);
+  while (*argument == ' ')
+    ++argument;
+  // A hang-up's time may be left out: the next terminal is there at once.
+  unsigned long ms = 0;
+  bool timeOk = keepLink && *argument == '\0';
+  if (!timeOk) {
+    char* end = nullptr;
+    ms = std::strtoul(argument, &end, 10);
+    timeOk = end != argument && *end == '\0' && ms <= kMaxUnplugMs;
   }
-  line.Close();
+  if (!timeOk || !options.tty.empty() || line.Fd() < 0) {
+    return std::string("error ") + command + (keepLink ? " takes an optional" : " takes a") +
+           " time in ms up to 600000, on a pseudo-terminal that is plugged in";
+  }
+  if (keepLink) {
+    line.HangUp();
+  } else {
+    line.Close();
+  }
   transmission.reset();
+  inbound.clear();
   framer = RequestFramer(ResyncGapUs(ActiveRate()));  // what was half received is gone
   replugAtUs = NowUs() + int64_t(ms) * kUsPerMs;
   return "ok";
@@ -126,12 +147,20 @@ void Simulator::HandleFrames(int64_t nowUs) {
   }
 }
 
+int64_t Simulator::ByteSpacingUs() const {
+  const int64_t paced = options.pace ? CharacterUs(ActiveRate()) : 0;
+  return std::max(paced, int64_t(faults.dribbleMs) * kUsPerMs);
+}
+
+int64_t Simulator::ByteDueUs(size_t index) const {
+  // Paced, a byte is on the user's side once its last bit has crossed.
+  const int64_t characters = int64_t(index) + (options.pace ? 1 : 0);
+  return transmission->startUs + characters * ByteSpacingUs();
+}
+
 int64_t Simulator::NextByteDueUs() const {
   if (!transmission) return INT64_MAX;
-  const Transmission& t = *transmission;
-  const int64_t due =
-      options.pace ? t.startUs + int64_t(t.sent) * CharacterUs(ActiveRate()) : t.startUs;
-  return std::max(due, t.retryUs);
+  return std::max(ByteDueUs(transmission->sent), transmission->retryUs);
 }
 
 void Simulator::Transmit(int64_t nowUs) {
@@ -142,12 +171,10 @@ void Simulator::Transmit(int64_t nowUs) {
     t.logged = true;
   }
   const Frame& reply = t.outcome.reply;
-  // Paced: every byte whose time has come; otherwise all at once.
-  size_t due = reply.size;
-  if (options.pace) {
-    const int64_t characters = (nowUs - t.startUs) / CharacterUs(ActiveRate()) + 1;
-    due = std::min(reply.size, size_t(characters));
-  }
+  // Paced or dribbling: every byte whose time has come; otherwise all at once.
+  size_t due = t.sent;
+  while (due < reply.size && ByteDueUs(due) <= nowUs)
+    ++due;
   if (due > t.sent) {
     const ssize_t put = line.Write(reply.bytes + t.sent, due - t.sent);
     if (put > 0) {
@@ -168,10 +195,35 @@ void Simulator::ReadLine(int64_t nowUs) {
     // before they are framed.
     if (options.lineCheck && !line.UserEndAt(model.ActiveComm())) {
       DropOtherLine(bytes, size_t(got), nowUs);
+    } else if (options.pace) {
+      const int64_t characterUs = CharacterUs(ActiveRate());
+      int64_t atUs = inbound.empty() ? nowUs : std::max(nowUs, inbound.back().atUs);
+      for (ssize_t i = 0; i < got; ++i) {
+        atUs += characterUs;
+        inbound.push_back({bytes[i], atUs});
+      }
     } else {
       framer.Receive(bytes, size_t(got), nowUs);
     }
   }
+}
+
+void Simulator::DeliverInbound(int64_t nowUs) {
+  uint8_t bytes[kReadChunk];
+  while (!inbound.empty() && inbound.front().atUs <= nowUs) {
+    size_t count = 0;
+    int64_t lastUs = 0;
+    while (count < sizeof bytes && !inbound.empty() && inbound.front().atUs <= nowUs) {
+      bytes[count++] = inbound.front().byte;
+      lastUs = inbound.front().atUs;
+      inbound.pop_front();
+    }
+    framer.Receive(bytes, count, lastUs);
+  }
+}
+
+int64_t Simulator::NextInboundUs() const {
+  return inbound.empty() ? INT64_MAX : inbound.front().atUs;
 }
 
 void Simulator::DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs) {
@@ -188,14 +240,16 @@ int Simulator::Run(const sigset_t& stopSignals) {
   for (;;) {
     int64_t now = NowUs();
     Replug(now);
-    framer.Idle(now);
+    DeliverInbound(now);
+    // Not while request bytes are still on their way.
+    if (inbound.empty()) framer.Idle(now);
     HandleFrames(now);
     Transmit(now);
     HandleFrames(now);
 
     std::vector<pollfd> fds = {{signals, POLLIN, 0}, {line.Fd(), POLLIN, 0}};
     control.AddPollFds(fds);  // last
-    int64_t wake = std::min(framer.DeadlineUs(), NextByteDueUs());
+    int64_t wake = std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs()});
     if (replugAtUs >= 0) wake = std::min(wake, replugAtUs);
     timespec timeout = {};
     timespec* limit = nullptr;

@@ -2,11 +2,17 @@
 // over the line, the control channel and the stop signals. Frames are
 // handled one at a time: while a reply is on its way (delayed, or paced at
 // the active rate) further requests wait in the framer's queue.
+//
+// Paced, the line has its wire time both ways: a pseudo-terminal carries a
+// request at once, but the transmitter takes each byte only a character
+// time after the one before, so a request is handled when its last byte
+// would have arrived on a cable.
 #pragma once
 
 #include <signal.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -49,15 +55,30 @@ class Simulator {
   uint32_t ActiveRate() const;
   void HandleFrames(int64_t nowUs);
   void Transmit(int64_t nowUs);
+  // When byte `index` of the reply in transmission goes to the user.
+  int64_t ByteDueUs(size_t index) const;
   int64_t NextByteDueUs() const;
+  // Between reply bytes: a character time when paced, the dribble fault's
+  // time when longer; 0 sends a reply at once.
+  int64_t ByteSpacingUs() const;
   void ReadLine(int64_t nowUs);
+  // Hands the framer the request bytes whose arrival time has come.
+  void DeliverInbound(int64_t nowUs);
+  int64_t NextInboundUs() const;
   // Bytes sent at another rate or parity: garbled on a real line, unheard.
   void DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs);
   std::string Command(const std::string& line);
   // "unplug MS": the line goes away and comes back MS ms later as another
-  // terminal behind the same link (a pseudo-terminal only).
-  std::string Unplug(const std::string& line);
+  // terminal behind the same link (a pseudo-terminal only). "hangup [MS]"
+  // is the same with the link left in place meanwhile.
+  std::string Unplug(const std::string& line, const char* command, bool keepLink);
   void Replug(int64_t nowUs);
+
+  struct InboundByte {
+    uint8_t byte;
+    int64_t atUs;  // when it would have arrived on a cable
+  };
+  std::deque<InboundByte> inbound;
 
   int64_t replugAtUs = -1;  // while unplugged: when the line comes back
   const Options& options;

@@ -27,6 +27,10 @@ class Transmitter {
   // An absent, empty or too long name returns false and changes nothing.
   bool Open(const char* portName);
   void Close();
+  // Why the last Open failed, or that the device has gone since.
+  const PortError& PortState() const { return master.PortState(); }
+  // What became of the last request, when it failed.
+  const RequestFailure& LastFailure() const { return master.LastFailure(); }
   // Line settings and time-outs, and the address of the requests that
   // follow. Nothing is sent.
   void Configure(uint32_t baudRate, uint8_t parity, uint8_t address);

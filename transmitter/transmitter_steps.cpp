@@ -20,27 +20,33 @@ std::optional<Measurement> ReadMeasurement(Transmitter& transmitter) {
 
 ReadBackValues ReadBack(Transmitter& transmitter, const SensorCatalogue& catalogue) {
   ReadBackValues values;
+  // Keeps why the first read failed.
+  auto read = [&](bool ok) {
+    if (!ok && !values.failure) values.failure = transmitter.LastFailure();
+    return ok;
+  };
   uint16_t word;
-  if (transmitter.ReadFirmwareVersion(word)) values.firmwareVersion = word;
+  if (read(transmitter.ReadFirmwareVersion(word))) values.firmwareVersion = word;
   uint32_t serial;
-  if (transmitter.ReadSerialNumber(serial)) values.serialNumber = serial;
+  if (read(transmitter.ReadSerialNumber(serial))) values.serialNumber = serial;
   CommRegisters comm;
-  if (transmitter.ReadCommSettings(comm.address, comm.baudIndex, comm.parityIndex)) {
+  if (read(transmitter.ReadCommSettings(comm.address, comm.baudIndex, comm.parityIndex))) {
     values.comm = comm;
   }
   uint16_t code, wiring;
-  if (transmitter.ReadInputConfig(code, wiring)) {
+  if (read(transmitter.ReadInputConfig(code, wiring))) {
     values.sensorCode = code;
     values.wiring = wiring;
     SensorTable table;
-    if (transmitter.ReadSensorTable(table)) {
+    if (read(transmitter.ReadSensorTable(table))) {
       values.sensorTableRead = true;
       // Only the low byte of the code takes part in the search.
       values.sensor = catalogue.FindByCodeAndTable(uint8_t(code & kLowByte), table);
     }
   }
-  if (transmitter.ReadFilter(word)) values.filter = word;
+  if (read(transmitter.ReadFilter(word))) values.filter = word;
   values.measurement = ReadMeasurement(transmitter);
+  read(values.measurement.has_value());
   return values;
 }
 
@@ -56,9 +62,19 @@ const char* RefusedStepName(RefusedStep step) {
   return "?";
 }
 
-RefusedStep ChangeWiring(Transmitter& transmitter, uint16_t wiring) {
-  if (!transmitter.Unlock()) return RefusedStep::kUnlock;
-  if (!transmitter.WriteWiring(wiring)) return RefusedStep::kWiring;
+namespace {
+
+// The refused step, and why the transmitter refused it.
+RefusedStep Refused(RefusedStep step, const Transmitter& transmitter, RequestFailure* why) {
+  if (why != nullptr) *why = transmitter.LastFailure();
+  return step;
+}
+
+}  // namespace
+
+RefusedStep ChangeWiring(Transmitter& transmitter, uint16_t wiring, RequestFailure* why) {
+  if (!transmitter.Unlock()) return Refused(RefusedStep::kUnlock, transmitter, why);
+  if (!transmitter.WriteWiring(wiring)) return Refused(RefusedStep::kWiring, transmitter, why);
   // A transmitter that restarts before it answers leaves the restart
   // unconfirmed: that is no refusal.
   transmitter.Restart();
@@ -71,16 +87,15 @@ ResistanceRange RangeOf(const SensorType& sensor) {
           sensor.ResistanceAt(float(sensor.MaxTemp()))};
 }
 
-RefusedStep ChangeSensor(Transmitter& transmitter, const SensorType& sensor) {
-  if (!transmitter.Unlock()) return RefusedStep::kUnlock;
+RefusedStep ChangeSensor(Transmitter& transmitter, const SensorType& sensor, RequestFailure* why) {
+  if (!transmitter.Unlock()) return Refused(RefusedStep::kUnlock, transmitter, why);
   const ResistanceRange range = RangeOf(sensor);
   RefusedStep refused = RefusedStep::kNone;
-  if (!transmitter.WriteResistanceRange(range.lower, range.upper)) refused = RefusedStep::kRange;
-  if (!transmitter.WriteSensorTable(sensor.Table()) && refused == RefusedStep::kNone) {
-    refused = RefusedStep::kTable;
-  }
-  if (!transmitter.WriteSensorCode(uint16_t(sensor.Code())) && refused == RefusedStep::kNone) {
-    refused = RefusedStep::kCode;
-  }
+  auto write = [&](bool ok, RefusedStep step) {
+    if (!ok && refused == RefusedStep::kNone) refused = Refused(step, transmitter, why);
+  };
+  write(transmitter.WriteResistanceRange(range.lower, range.upper), RefusedStep::kRange);
+  write(transmitter.WriteSensorTable(sensor.Table()), RefusedStep::kTable);
+  write(transmitter.WriteSensorCode(uint16_t(sensor.Code())), RefusedStep::kCode);
   return refused;
 }

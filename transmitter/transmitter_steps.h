@@ -38,6 +38,8 @@ struct ReadBackValues {
   const SensorType* sensor = nullptr;
   std::optional<uint16_t> filter;
   std::optional<Measurement> measurement;
+  // Why the first read that failed did.
+  std::optional<RequestFailure> failure;
 };
 
 // Firmware, serial number, communication settings, input configuration,
@@ -53,8 +55,9 @@ const char* RefusedStepName(RefusedStep step);
 
 // Unlock, the wiring write, the restart and the pause; each only after the
 // one before it succeeded. The restart is not confirmed by a transmitter
-// that restarts at once, so it counts as done.
-RefusedStep ChangeWiring(Transmitter& transmitter, uint16_t wiring);
+// that restarts at once, so it counts as done. `why`, when given, gets the
+// failure of the refused request.
+RefusedStep ChangeWiring(Transmitter& transmitter, uint16_t wiring, RequestFailure* why = nullptr);
 
 // The resistances of a sensor type at the ends of its range, as written.
 struct ResistanceRange {
@@ -65,4 +68,5 @@ ResistanceRange RangeOf(const SensorType& sensor);
 // Unlock; when it succeeded, the resistance range, the coefficient table and
 // the sensor code, all three whatever the ones before them answered. No
 // restart.
-RefusedStep ChangeSensor(Transmitter& transmitter, const SensorType& sensor);
+RefusedStep ChangeSensor(Transmitter& transmitter, const SensorType& sensor,
+                         RequestFailure* why = nullptr);

@@ -43,17 +43,23 @@ TEST(ScanPlanTest, NarrowedToARateOrAParity) {
 }
 
 TEST(ScanPlanTest, ATryWaitsForTheRequestItsSilenceAndTheAllowanceOnly) {
-  // Per rate: 12 characters of 11 bits rounded up, and the master's
-  // per-character time for the reply's 5-byte header.
-  const std::pair<uint32_t, uint32_t> leads[] = {{1200, 110}, {2400, 55}, {4800, 28}, {9600, 14},
-                                                 {19200, 7},  {38400, 4}, {57600, 3}, {115200, 2}};
-  for (const auto& [rate, leadMs] : leads) {
+  // Per rate: the 8-byte request's time on the line, which the master waits
+  // out itself, and 4 characters of silence, both rounded up to ms; then
+  // the master's per-character time for the reply's 5-byte header.
+  struct Lead {
+    uint32_t rate, requestMs, silenceMs;
+  };
+  const Lead leads[] = {{1200, 74, 37}, {2400, 37, 19}, {4800, 19, 10}, {9600, 10, 5},
+                        {19200, 5, 3},  {38400, 3, 2},  {57600, 2, 1},  {115200, 1, 1}};
+  for (const auto& [rate, requestMs, silenceMs] : leads) {
     const COMMTIMEOUTS scan = ScanTimeouts(rate, 20);
     const COMMTIMEOUTS full = ModbusMaster::TimeoutsFor(rate);
-    EXPECT_EQ(scan.ReadTotalTimeoutConstant, leadMs + 20) << rate;
+    EXPECT_EQ(scan.ReadTotalTimeoutConstant, silenceMs + 20) << rate;
     EXPECT_EQ(scan.ReadTotalTimeoutMultiplier, full.ReadTotalTimeoutMultiplier) << rate;
     EXPECT_EQ(scan.WriteTotalTimeoutConstant, full.WriteTotalTimeoutConstant) << rate;
-    EXPECT_EQ(SilentTryMs(rate, 20), leadMs + 20 + 5 * full.ReadTotalTimeoutMultiplier) << rate;
+    EXPECT_EQ(SilentTryMs(rate, 20),
+              requestMs + silenceMs + 20 + 5 * full.ReadTotalTimeoutMultiplier)
+        << rate;
     // Well inside the master's budget for a silent transmitter.
     EXPECT_LT(SilentTryMs(rate, 20),
               5 * full.ReadTotalTimeoutMultiplier + full.ReadTotalTimeoutConstant)
@@ -62,10 +68,10 @@ TEST(ScanPlanTest, ATryWaitsForTheRequestItsSilenceAndTheAllowanceOnly) {
 }
 
 TEST(ScanPlanTest, WorstCaseIsEveryTrySilent) {
-  // 247 addresses at 180 + 100 + 63 + 44 + 32 + 29 + 28 + 27 ms, four parities each.
-  EXPECT_EQ(WorstCaseMs(ScanOrder(), 20), 247u * 4 * 503);
-  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20), 247u * 32);
-  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 1000), 247u * 1012);
+  // 247 addresses at 181 + 101 + 64 + 45 + 33 + 30 + 28 + 27 ms, four parities each.
+  EXPECT_EQ(WorstCaseMs(ScanOrder(), 20), 247u * 4 * 509);
+  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20), 247u * 33);
+  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 1000), 247u * 1013);
 }
 
 TEST(ScanPlanTest, DurationsRoundUpToSeconds) {

@@ -1,7 +1,11 @@
 // The texts of zv3's reports: value texts, the info report as text and as
-// JSON, and the log lines.
+// JSON, the log lines, and the reasons of failures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "cli/failure_text.h"
 #include "cli/info_report.h"
 #include "cli/json_writer.h"
 #include "cli/log_line.h"
@@ -12,6 +16,51 @@
 namespace {
 
 const float kNoValue = SingleFromBits(zv3::kNoValueBits);
+
+TEST(FailureTextTest, EveryReasonHasItsText) {
+  auto failure = [](RequestFailure::Kind kind, uint8_t code = 0, uint16_t received = 0) {
+    RequestFailure f;
+    f.kind = kind;
+    f.function = 4;
+    f.reg = 32;
+    f.exceptionCode = code;
+    f.received = received;
+    return f;
+  };
+  const std::pair<RequestFailure, const char*> requests[] = {
+      {failure(RequestFailure::kNoAnswer), "no answer"},
+      {failure(RequestFailure::kShortReply, 0, 1), "the reply broke off after 1 byte"},
+      {failure(RequestFailure::kShortReply, 0, 9), "the reply broke off after 9 bytes"},
+      {failure(RequestFailure::kCrcError), "CRC error: noise on the line, or another parity?"},
+      {failure(RequestFailure::kException, 4),
+       "exception 4 (server device failure) at register 32"},
+      {failure(RequestFailure::kException, 2), "exception 2 (illegal data address) at register 32"},
+      {failure(RequestFailure::kException, 11),
+       "exception 11 (gateway target device failed to respond) at register 32"},
+      {failure(RequestFailure::kException, 200), "exception 200 at register 32"},
+      {failure(RequestFailure::kPortGone), "the device has gone (unplugged?)"},
+      {failure(RequestFailure::kPortClosed), "the port is not open"},
+      {failure(RequestFailure::kNotSent), "the request could not be sent in time"},
+      {failure(RequestFailure::kRefused), "a request too long for a frame"},
+  };
+  for (const auto& [f, text] : requests)
+    EXPECT_EQ(RequestFailureText(f), text);
+
+  const std::pair<PortError, std::string> ports[] = {
+      {{PortError::kNotFound, ENOENT}, "no such port"},
+#ifdef _WIN32
+      {{PortError::kAccessDenied, EACCES}, "permission denied"},
+#else
+      {{PortError::kAccessDenied, EACCES}, "permission denied (is the user in the dialout group?)"},
+#endif
+      {{PortError::kInUse, EBUSY}, "in use by another program"},
+      {{PortError::kNotSerial, ENOTTY}, "not a serial port"},
+      {{PortError::kGone, EIO}, "the device has gone"},
+      {{PortError::kOther, EIO}, SystemErrorText(EIO)},
+  };
+  for (const auto& [error, text] : ports)
+    EXPECT_EQ(PortErrorText(error), text);
+}
 
 TEST(ValueTextTest, MeasuredValuesInTheWindowToolsTextsAndFaultTexts) {
   const std::pair<float, const char*> cases[] = {

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -116,6 +120,21 @@ bool Zv3Process::ErrShows(const std::string& text, int waitMs) {
 
 void Zv3Process::Interrupt() {
   if (pid > 0) kill(pid, SIGINT);
+}
+
+long long Zv3Process::CpuMs() const {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // User and system time are the 14th and 15th fields; the name in
+  // parentheses before them may hold spaces.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::atoll(field.c_str());
+    if (i == 15) system = std::atoll(field.c_str());
+  }
+  return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 ProgramResult Zv3Process::Finish(int waitMs) {

@@ -1,16 +1,22 @@
 // zv3 against the simulated transmitter on a pseudo-terminal: each command,
 // what it prints, what it sends (from the simulator's request log) and how
 // it fails.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <regex>
 #include <sstream>
 
 #include "cli/tests/zv3_process.h"
+#include "link/serial_port.h"
 #include "sim/tests/sim_process.h"
 #include "transmitter/registers.h"
+#include "version.h"
 
 namespace {
 
@@ -125,7 +131,9 @@ TEST_F(Zv3ProgramTest, InfoMarksWhatItCouldNotReadOrRecogniseAndFails) {
   EXPECT_TRUE(Contains(info.out, "Baud rate:         invalid (9)\n")) << info.out;
   EXPECT_TRUE(Contains(info.out, "Sensor:            unknown table\n")) << info.out;
   EXPECT_TRUE(Contains(info.out, "Filter [s]:        not read\n")) << info.out;
-  EXPECT_EQ(info.err, "zv3: no answer to the read of filter\n");
+  EXPECT_EQ(info.err,
+            "zv3: the read of filter failed: exception 2 (illegal data address) at register "
+            "256\n");
 }
 
 // Every command connects the same way, and refuses a device that is not a
@@ -161,8 +169,77 @@ TEST_F(Zv3ProgramTest, NoAnswerAndNoPortAreTold) {
     all.insert(all.end(), {"--port", nowhere});
     const ProgramResult run = RunZv3(all);
     EXPECT_EQ(run.status, 3) << args[0];
-    EXPECT_EQ(run.err, "zv3: cannot open the port " + nowhere + "\n") << args[0];
+    EXPECT_EQ(run.err, "zv3: cannot open the port " + nowhere + ": no such port\n") << args[0];
   }
+}
+
+// Why a command failed, as zv3 tells it: the port's reason for not
+// opening, and what went wrong on the wire. Only silence suggests a scan.
+TEST_F(Zv3ProgramTest, EachFailureIsToldWithItsReason) {
+  struct Case {
+    const char* name;
+    Args simArgs;
+    std::string port;  // empty: the simulator's
+    int status;
+    std::string told;  // after "zv3: "; PORT stands for the port
+  };
+  const std::string where = " at 19200 bit/s, Even parity, address 1";
+  const Case cases[] = {
+      {"silence",
+       {"--silence"},
+       "",
+       1,
+       "no answer on PORT" + where + " (zv3 scan finds a transmitter)"},
+      {"CRC error",
+       {"--bad-crc"},
+       "",
+       1,
+       "no valid answer on PORT" + where + ": CRC error: noise on the line, or another parity?"},
+      {"short reply",
+       {"--cut", "4"},
+       "",
+       1,
+       "no valid answer on PORT" + where + ": the reply broke off after 4 bytes"},
+      {"exception",
+       {"--exception", "4,0"},
+       "",
+       1,
+       "no valid answer on PORT" + where + ": exception 4 (server device failure) at register 0"},
+      {"no such port", {}, "/nonexistent/ttyUSB0", 3, "cannot open the port PORT: no such port"},
+      {"not a serial port", {}, "/dev/null", 3, "cannot open the port PORT: not a serial port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim(c.simArgs);
+    const std::string port = c.port.empty() ? sim->link() : c.port;
+    const ProgramResult info = RunZv3({"info", "--port", port});
+    EXPECT_EQ(info.status, c.status);
+    std::string told = c.told;
+    told.replace(told.find("PORT"), 4, port);
+    EXPECT_EQ(info.err, "zv3: " + told + "\n");
+  }
+}
+
+TEST_F(Zv3ProgramTest, APortInUseIsToldSo) {
+  StartSim();
+  SerialPort holder;
+  ASSERT_TRUE(holder.Open(sim->link().c_str()));
+  const ProgramResult info = Zv3("info");
+  EXPECT_EQ(info.status, 3);
+  EXPECT_EQ(info.err, "zv3: cannot open the port " + sim->link() + ": in use by another program\n");
+}
+
+// Root opens whatever the mode says: only a normal user sees this.
+TEST_F(Zv3ProgramTest, APortTheUserMayNotOpenIsToldWithTheGroupToJoin) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may open any terminal";
+  StartSim();
+  char device[PATH_MAX];
+  ASSERT_NE(realpath(sim->link().c_str(), device), nullptr);
+  ASSERT_EQ(chmod(device, 0), 0);
+  const ProgramResult info = Zv3("info");
+  EXPECT_EQ(info.status, 3);
+  EXPECT_EQ(info.err, "zv3: cannot open the port " + sim->link() +
+                          ": permission denied (is the user in the dialout group?)\n");
 }
 
 TEST_F(Zv3ProgramTest, SetWritesWithTheWindowToolsRequestsInOrderAndChecksThem) {
@@ -221,7 +298,7 @@ TEST_F(Zv3ProgramTest, CommSettingsWithoutRestartWaitForTheNextOne) {
 struct Refusal {
   const char* exception;
   Args changes;
-  const char* named;
+  const char* told;  // what zv3 says of it
   Strings writes;
 };
 
@@ -229,30 +306,36 @@ TEST_F(Zv3ProgramTest, ARefusalIsNamedAndNoLaterChangeIsSent) {
   const Refusal refusals[] = {
       {"4 1028",
        {"--wiring", "2", "--filter", "5"},
-       "the unlock request of the wiring change",
+       "the unlock request of the wiring change failed: exception 4 (server device failure) at "
+       "register 1028",
        {"1028"}},
       {"3 773",
        {"--wiring", "2", "--filter", "5"},
-       "the wiring request of the wiring change",
+       "the wiring request of the wiring change failed: exception 3 (illegal data value) at "
+       "register 773",
        {"1028", "773"}},
+      // The code after the table goes through: the table's own reason is told.
       {"3 784",
        {"--sensor", "Ni 100 (5000)", "--filter", "3"},
-       "the sensor table request of the sensor change",
+       "the sensor table request of the sensor change failed: exception 3 (illegal data value) "
+       "at register 784",
        {"1028", "768", "784", "772"}},
-      {"2 256", {"--filter", "4", "--new-address", "9"}, "the filter write", {"256"}},
+      {"2 256",
+       {"--filter", "4", "--new-address", "9"},
+       "the filter write failed: exception 2 (illegal data address) at register 256",
+       {"256"}},
       {"3 514",
        {"--new-address", "9", "--new-parity", "none", "--restart"},
-       "the parity write",
+       "the parity write failed: exception 3 (illegal data value) at register 514",
        {"512", "514"}},
   };
   for (const Refusal& refusal : refusals) {
-    SCOPED_TRACE(refusal.named);
+    SCOPED_TRACE(refusal.told);
     StartSim();
     ASSERT_EQ(sim->Command(std::string("exception ") + refusal.exception), "ok");
     const ProgramResult set = Zv3("set", refusal.changes);
     EXPECT_EQ(set.status, 1);
-    EXPECT_EQ(set.err, std::string("zv3: the transmitter refused ") + refusal.named +
-                           " (or did not answer); no later change was sent\n");
+    EXPECT_EQ(set.err, std::string("zv3: ") + refusal.told + "; no later change was sent\n");
     EXPECT_EQ(Writes(), refusal.writes);
   }
 }
@@ -299,6 +382,9 @@ TEST_F(Zv3ProgramTest, HelpForEachCommand) {
   const ProgramResult help = RunZv3({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Contains(help.out, "scan    find a ZV3")) << help.out;
+  const ProgramResult version = RunZv3({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("zv3 ") + kVersion + "\n");
 }
 
 const std::regex kTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
@@ -358,6 +444,39 @@ TEST_F(Zv3ProgramTest, LogShowsFaultsAndMissedReadingsAndEndsCleanlyAtCtrlC) {
       << end.err;
 }
 
+// A USB adapter pulled out and put back: the log says so, misses the
+// readings meanwhile without spinning, and reads again once it is back.
+TEST_F(Zv3ProgramTest, LogGoesOnWhenThePortComesBackAfterAnUnplugOrAHangUp) {
+  StartSim();
+  Zv3Process log(On("log", {"--interval", "0.1"}));
+  const std::regex value(R"(\S+  \d+\.\d\d Ohm  -?\d+\.\d\d °C)");
+  const std::regex missed(R"(\S+  missed)");
+  std::string line;
+  auto waitFor = [&](const std::regex& wanted) {
+    while (log.NextLine(line, kLineWaitMs)) {
+      if (std::regex_match(line, wanted)) return true;
+    }
+    return false;
+  };
+  const std::string gone =
+      "zv3: the device on " + sim->link() + " has gone; trying to open it again once a second\n";
+  const std::string back = "zv3: " + sim->link() + " is back\n";
+  for (const char* pullOut : {"unplug 2000", "hangup 2000"}) {
+    SCOPED_TRACE(pullOut);
+    ASSERT_TRUE(waitFor(value));
+    ASSERT_EQ(sim->Command(pullOut), "ok");
+    ASSERT_TRUE(waitFor(missed));
+    const long long cpuBefore = log.CpuMs();
+    ASSERT_TRUE(log.ErrShows(gone, kLineWaitMs));
+    ASSERT_TRUE(waitFor(value));
+    EXPECT_LT(log.CpuMs() - cpuBefore, 500);  // about 2 s gone: no spinning meanwhile
+    ASSERT_TRUE(log.ErrShows(back, kLineWaitMs));
+  }
+  log.Interrupt();
+  const ProgramResult end = log.Finish(kEndWaitMs);
+  EXPECT_EQ(end.status, 0);
+}
+
 TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
   StartSim({"--line-check", "--baud", "38400", "--parity", "odd", "--address", "200"});
   Zv3Process scan(On("scan"));
@@ -369,7 +488,7 @@ TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
   const Strings lines = Lines(found.err);
   EXPECT_EQ(lines, (Strings{"Scanning " + sim->link() +
                                 ": 8 rates, 4 parities, 247 addresses each (7904 tries); at "
-                                "most 8 min 17 s.",
+                                "most 8 min 23 s.",
                             "Trying 19200 bit/s, Even parity, addresses 1-247.",
                             "Trying 19200 bit/s, Odd parity, addresses 1-247.",
                             "Trying 19200 bit/s, None parity, addresses 1-247.",

@@ -14,8 +14,10 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "config/tests/sim_control.h"
 #include "tests/support/stopwatch.h"
 
 namespace {
@@ -132,6 +134,47 @@ TEST(Zv3WineTest, LogLinesAsTheyCome) {
   EXPECT_EQ(log.err, "2 readings, 0 missed.\r\n");
 }
 
+// The 49-byte table write takes 449 ms on the wire at 1200 bit/s, longer
+// than the wait for a reply to a short request.
+TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
+  const std::pair<const char*, const char*> lines[] = {{PACED_1200_PORT, "1200"},
+                                                       {PACED_2400_PORT, "2400"}};
+  for (const auto& [port, rate] : lines) {
+    SCOPED_TRACE(port);
+    const std::string link = std::string(" --port ") + port + " --baud " + rate;
+    const Zv3Run set = Zv3("set" + link + " --sensor \"Pt 1000 (3850)\"");
+    EXPECT_EQ(set.status, 0u) << set.err;
+    EXPECT_EQ(set.out,
+              "Wrote sensor Pt 1000 (3850).\r\nRead back as written: sensor Pt 1000 (3850).\r\n");
+    const Zv3Run info = Zv3("info" + link);
+    EXPECT_EQ(info.status, 0u) << info.err;
+    EXPECT_TRUE(Contains(info.out, "Sensor:            Pt 1000 (3850)\r\n")) << info.out;
+  }
+}
+
+// Under Wine a hung-up terminal fails ReadFile: the port says the device
+// has gone, and zv3 log opens it again once it is back.
+TEST(Zv3WineTest, LogGoesOnAfterTheLineHangsUpAndComesBack) {
+  SimControl sim(CONTROLLED_PORT_FILE, CONTROLLED_LOG);
+  ASSERT_TRUE(sim.connected());
+  std::thread pullOut([&sim] {
+    PauseMs(1000);
+    EXPECT_EQ(sim.Command("hangup 1500"), "ok");
+  });
+  Stopwatch clock;
+  const Zv3Run log = Zv3("log --port " CONTROLLED_PORT " --interval 0.2 --count 25");
+  pullOut.join();
+  EXPECT_EQ(log.status, 0u) << log.err;
+  EXPECT_LT(clock.ElapsedMs(), 15000);
+  EXPECT_TRUE(Contains(log.err, "zv3: the device on " CONTROLLED_PORT
+                                " has gone; trying to open it again once a second\r\n"))
+      << log.err;
+  EXPECT_TRUE(Contains(log.err, "zv3: " CONTROLLED_PORT " is back\r\n")) << log.err;
+  // Readings before, misses while it was gone, readings after.
+  const std::regex pattern(R"(^(.*Ohm.*\r\n)+(.*missed\r\n)+(.*Ohm.*\r\n)+$)");
+  EXPECT_TRUE(std::regex_match(log.out, pattern)) << log.out;
+}
+
 TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
   const Zv3Run other = Zv3("info --port " OTHER_PORT);
   EXPECT_EQ(other.status, 1u);
@@ -148,7 +191,7 @@ TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
 
   const Zv3Run missing = Zv3("info --port COM39");
   EXPECT_EQ(missing.status, 3u);
-  EXPECT_EQ(missing.err, "zv3: cannot open the port COM39\r\n");
+  EXPECT_EQ(missing.err, "zv3: cannot open the port COM39: no such port\r\n");
 
   const Zv3Run tooLong = Zv3("info --port COM123456789");
   EXPECT_EQ(tooLong.status, 2u);

@@ -22,6 +22,10 @@ constexpr uint16_t kFirst = 0x0310;
 constexpr uint16_t kUntouched = 0xA5A5;
 constexpr uint32_t kRate = 19200;
 constexpr uint32_t kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
+// Between the batches of a reply: some come within a phase's budget, the
+// later ones after it.
+constexpr int64_t kBatchGapUs = 50000;
+constexpr int64_t kUsPerMs = 1000;
 
 // Words written by the write requests: every byte different from its
 // neighbours, so that a swap or a shift shows on the wire.
@@ -86,7 +90,10 @@ bool Run(ModbusMaster& master, const Exchange& exchange, std::vector<uint16_t>& 
 void Check(ModbusMaster& master, const Exchange& exchange) {
   FakeLine& line = FakeLine::Get();
   line.calls.clear();
+  line.pending.clear();  // the line has long been quiet
+  line.batchGapUs = kBatchGapUs;
   line.onWrite = [&](const Bytes&) { return exchange.batches; };
+  const int64_t startUs = line.nowUs;
   // Exactly the caller's words, so that a store past them is an overflow.
   std::vector<uint16_t> words(IsRead(exchange.kind) ? exchange.count : 0, kUntouched);
   const bool ok = Run(master, exchange, words);
@@ -95,6 +102,7 @@ void Check(ModbusMaster& master, const Exchange& exchange) {
   if (exchange.count > master_fuzz::CountLimit(exchange.kind)) {
     FUZZ_CHECK(!ok);
     FUZZ_CHECK(line.calls.empty());
+    FUZZ_CHECK(master.LastFailure().kind == RequestFailure::kRefused);
     FUZZ_CHECK(words == untouched);
     return;
   }
@@ -113,6 +121,8 @@ void Check(ModbusMaster& master, const Exchange& exchange) {
   bool purgedBoth = false;
   for (size_t i = 2; i < line.calls.size(); ++i) {
     const LineCall& call = line.calls[i];
+    // Each read's time-out is what is left of its phase.
+    if (call.kind == LineCall::kSetTimeouts) continue;
     FUZZ_CHECK(call.kind == LineCall::kRead || call.kind == LineCall::kPurge);
     if (call.kind == LineCall::kPurge) {
       FUZZ_CHECK(call.flags == kPurgeBoth);
@@ -139,6 +149,24 @@ void Check(ModbusMaster& master, const Exchange& exchange) {
   FUZZ_CHECK(reply.size() <= frameLength);
   FUZZ_CHECK(ok == (complete && crcRight && !exception));
   FUZZ_CHECK(purgedBoth == (complete && !crcRight));
+
+  // However the bytes came, the request took no longer than its phases'
+  // budgets (each ends up to a millisecond late, by rounding).
+  const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(kRate);
+  const int64_t phasesUs =
+      (int64_t(replyLength) * t.ReadTotalTimeoutMultiplier + 2 * t.ReadTotalTimeoutConstant + 2) *
+      kUsPerMs;
+  FUZZ_CHECK(line.nowUs - startUs <=
+             modbus::WireUs(kRate, uint32_t(ExpectedRequest(exchange).size())) + phasesUs);
+
+  const RequestFailure::Kind kind = master.LastFailure().kind;
+  if (ok) {
+    FUZZ_CHECK(kind == RequestFailure::kNone);
+  } else if (complete) {
+    FUZZ_CHECK(kind == (crcRight ? RequestFailure::kException : RequestFailure::kCrcError));
+  } else {
+    FUZZ_CHECK(kind == (reply.empty() ? RequestFailure::kNoAnswer : RequestFailure::kShortReply));
+  }
 
   if (!ok) {
     FUZZ_CHECK(words == untouched);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/monotonic_clock.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -15,9 +16,17 @@ constexpr SerialPort::Handle kClosed = -1;
 constexpr SerialPort::Handle kFakeHandle = 1234;
 #endif
 
+constexpr int64_t kUsPerMs = 1000;
+constexpr int kFakeGoneCode = 5;
+constexpr int64_t kForever = INT64_MAX;
+
 void Record(LineCall call) { FakeLine::Get().calls.push_back(std::move(call)); }
 
 }  // namespace
+
+int64_t MonotonicUs() { return FakeLine::Get().nowUs; }
+
+std::string SystemErrorText(int code) { return "system error " + std::to_string(code); }
 
 FakeLine& FakeLine::Get() {
   static FakeLine line;
@@ -63,6 +72,7 @@ bool SerialPort::Open(const char* path) {
   Record({LineCall::kOpen, Bytes(path, path + std::strlen(path))});
   line.openedPath = path;
   handle = line.deviceExists ? kFakeHandle : kClosed;
+  error = line.deviceExists ? PortError() : line.openError;
   return handle != kClosed;
 }
 
@@ -96,26 +106,42 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
   return true;
 }
 
+void SerialPort::MarkGone(int code) { error = {PortError::kGone, code}; }
+
 uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   if (handle == kClosed) return 0;
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kRead, {}};
   call.count = count;
   call.frameOffset = size_t(static_cast<const uint8_t*>(buffer) - line.lastWriteBuffer);
+  if (line.hungUp) {
+    MarkGone(kFakeGoneCode);
+    Record(call);
+    return 0;
+  }
 
+  const COMMTIMEOUTS& t = line.timeouts;
+  const int64_t totalUs =
+      (int64_t(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant) * kUsPerMs;
+  const bool immediate = t.ReadIntervalTimeout == MAXDWORD && totalUs == 0;
+  const int64_t endUs = immediate ? line.nowUs : totalUs == 0 ? kForever : line.nowUs + totalUs;
+
+  uint8_t* into = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
-  if (!line.pending.empty()) {
-    Bytes& batch = line.pending.front();
-    done = uint32_t(std::min<size_t>(count, batch.size()));
-    std::copy_n(batch.begin(), done, static_cast<uint8_t*>(buffer));
-    call.bytes.assign(batch.begin(), batch.begin() + done);
-    batch.erase(batch.begin(), batch.begin() + done);
-    if (batch.empty()) line.pending.pop_front();
+  int64_t lastUs = line.nowUs;
+  while (done < count && !line.pending.empty() && line.pending.front().atUs <= endUs) {
+    Batch& batch = line.pending.front();
+    const uint32_t take = uint32_t(std::min<size_t>(count - done, batch.bytes.size()));
+    std::copy_n(batch.bytes.begin(), take, into + done);
+    call.bytes.insert(call.bytes.end(), batch.bytes.begin(), batch.bytes.begin() + take);
+    batch.bytes.erase(batch.bytes.begin(), batch.bytes.begin() + take);
+    lastUs = std::max(lastUs, batch.atUs);
+    done += take;
+    if (batch.bytes.empty()) line.pending.pop_front();
   }
-  if (done < count) {
-    line.waitedMs += uint64_t(line.timeouts.ReadTotalTimeoutMultiplier) * count +
-                     line.timeouts.ReadTotalTimeoutConstant;
-  }
+  // Short: the read waited out its time-out (a read without one would wait
+  // for ever; the stand-in returns instead).
+  line.nowUs = done == count ? lastUs : endUs == kForever ? line.nowUs : endUs;
   Record(call);
   return done;
 }
@@ -128,9 +154,16 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
   call.count = count;
   Record(call);
   line.lastWriteBuffer = bytes;
+  if (line.hungUp) {
+    MarkGone(kFakeGoneCode);
+    return 0;
+  }
   if (line.onWrite) {
-    for (const Bytes& batch : line.onWrite(call.bytes))
-      line.pending.push_back(batch);
+    int64_t atUs = line.nowUs + line.replyDelayUs;
+    for (const Bytes& batch : line.onWrite(call.bytes)) {
+      line.pending.push_back({batch, atUs});
+      atUs += line.batchGapUs;
+    }
   }
   return count;
 }
@@ -141,5 +174,9 @@ void SerialPort::Purge(uint32_t flags) {
   LineCall call{LineCall::kPurge, {}};
   call.flags = flags;
   Record(call);
-  if (flags & (PURGE_RXCLEAR | PURGE_RXABORT)) line.pending.clear();
+  // Only what has arrived: bytes still on their way come after the purge.
+  if (flags & (PURGE_RXCLEAR | PURGE_RXABORT)) {
+    while (!line.pending.empty() && line.pending.front().atUs <= line.nowUs)
+      line.pending.pop_front();
+  }
 }

@@ -2,9 +2,11 @@
 // of a platform backend. It records every call that would reach the
 // platform, and delivers the bytes that a test makes "arrive" on the line.
 //
-// Arrival is in batches. A Read takes bytes from the first batch only; when
-// that batch runs dry before `count` bytes, the read has waited out its whole
-// time-out and returns short, and the next batch is what arrives after it.
+// Time is the stand-in's own clock (MonotonicUs), which moves only when a
+// read waits. Bytes arrive in batches, each at a time of its own. A Read
+// takes the bytes that arrive before its time-out (the COMMTIMEOUTS in
+// force) and returns when it has `count` of them, at the arrival of the last
+// one, or else at the time-out, short.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "link/comm_types.h"
+#include "link/port_error.h"
 #include "tests/support/modbus_frames.h"
 
 struct LineCall {
@@ -25,6 +28,11 @@ struct LineCall {
   size_t frameOffset = 0;  // where a read stores, relative to the last write's buffer
 };
 
+struct Batch {
+  Bytes bytes;
+  int64_t atUs = 0;
+};
+
 class FakeLine {
  public:
   static FakeLine& Get();
@@ -33,21 +41,27 @@ class FakeLine {
   void Reset();
 
   // Every Write is answered by the batches this returns (none: silence).
+  // The first arrives `replyDelayUs` after the write returns, each further
+  // one `batchGapUs` after the one before.
   std::function<std::vector<Bytes>(const Bytes& request)> onWrite;
+  int64_t replyDelayUs = 0;
+  int64_t batchGapUs = 1000;
 
   // Bytes that arrive now, before the next call.
-  void Arrive(const Bytes& batch) { pending.push_back(batch); }
+  void Arrive(const Bytes& batch) { pending.push_back({batch, nowUs}); }
 
+  int64_t nowUs = 0;
   bool deviceExists = true;
+  // Why Open fails when the device does not exist.
+  PortError openError = {PortError::kNotFound, 2};
+  // The device has gone: reads and writes fail, as on a pulled adapter.
+  bool hungUp = false;
   std::string openedPath;
   COMMTIMEOUTS timeouts = {};
   uint32_t lineFlags = 0, baudRate = 0;
   uint8_t byteSize = 0, parity = 0, stopBits = 0;
   std::vector<LineCall> calls;
-  std::deque<Bytes> pending;
-  // Time the reads spent waiting for bytes that did not come, by the
-  // time-outs in force.
-  uint64_t waitedMs = 0;
+  std::deque<Batch> pending;
   const uint8_t* lastWriteBuffer = nullptr;
 
   // Convenience views of `calls`.

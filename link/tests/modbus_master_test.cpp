@@ -12,6 +12,13 @@ namespace {
 constexpr uint32_t kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
 constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 constexpr uint16_t kUntouched = 0xA5A5;
+constexpr int64_t kUs = 1000;  // a millisecond
+
+// A phase waits in whole milliseconds: it may end up to one later.
+void ExpectTookUs(int64_t tookUs, int64_t budgetUs) {
+  EXPECT_GE(tookUs, budgetUs);
+  EXPECT_LT(tookUs, budgetUs + 2 * kUs);
+}
 
 class ModbusMasterTest : public ::testing::Test {
  protected:
@@ -42,11 +49,12 @@ TEST(ModbusCrcTest, MatchesPublishedValues) {
 
 TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
   struct Rate {
-    uint32_t baud, multiplier, constant, firstFiveMs;
+    uint32_t baud, multiplier, constant, firstFiveMs, writeMultiplier;
   };
-  const Rate rates[] = {{1200, 10, 350, 400}, {2400, 5, 225, 250},  {4800, 3, 162, 177},
-                        {9600, 2, 131, 141},  {19200, 1, 115, 120}, {38400, 1, 107, 112},
-                        {57600, 1, 105, 110}, {115200, 1, 102, 107}};
+  // A write may take one character time a byte, rounded up, plus 100 ms.
+  const Rate rates[] = {{1200, 10, 350, 400, 10}, {2400, 5, 225, 250, 5},  {4800, 3, 162, 177, 3},
+                        {9600, 2, 131, 141, 2},   {19200, 1, 115, 120, 1}, {38400, 1, 107, 112, 1},
+                        {57600, 1, 105, 110, 1},  {115200, 1, 102, 107, 1}};
   for (const Rate& rate : rates) {
     SCOPED_TRACE(rate.baud);
     FakeLine& line = FakeLine::Get();
@@ -66,7 +74,7 @@ TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
     EXPECT_EQ(line.timeouts.ReadIntervalTimeout, 0u);
     EXPECT_EQ(line.timeouts.ReadTotalTimeoutMultiplier, rate.multiplier);
     EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, rate.constant);
-    EXPECT_EQ(line.timeouts.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(line.timeouts.WriteTotalTimeoutMultiplier, rate.writeMultiplier);
     EXPECT_EQ(line.timeouts.WriteTotalTimeoutConstant, 100u);
     EXPECT_EQ(5 * rate.multiplier + rate.constant, rate.firstFiveMs);
   }
@@ -99,7 +107,7 @@ TEST(ModbusMasterConfigureTest, OtherTimeOutsReplaceTheRatesOwnUntilTheNextPlain
   EXPECT_EQ(line.parity, ODDPARITY);
   uint16_t word;
   EXPECT_FALSE(master.ReadInputRegisters(1, 0, 1, &word));
-  EXPECT_EQ(line.waitedMs, 5u * 1 + 9);
+  ExpectTookUs(line.nowUs, modbus::WireUs(38400, 8) + (5 * 1 + 9) * kUs);
 
   EXPECT_TRUE(master.Configure(38400, ODDPARITY));
   EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, 107u);
@@ -119,6 +127,8 @@ struct WireCase {
   std::vector<uint32_t> reads;
   std::vector<uint32_t> purges;  // all of them, the one before sending included
   std::vector<uint16_t> words;   // read results; kUntouched when a read fails
+  RequestFailure::Kind failure = RequestFailure::kNone;
+  uint8_t exceptionCode = 0;
 };
 
 Bytes Frame(std::initializer_list<uint8_t> bytes) { return WithCrc(Bytes(bytes)); }
@@ -167,7 +177,7 @@ std::vector<WireCase> WireCases() {
         Bytes(measurement.begin() + 2, measurement.end())},
        true,
        "01 04 00 20 00 04 F0 03",
-       {5, 3, 8},
+       {5, 8},
        {PURGE_RXCLEAR},
        {0x0000, 0x41C8, 0xFFFF, 0xFFFF}},
       {"ExceptionEndsAfterFiveBytesWithoutPurge",
@@ -177,7 +187,9 @@ std::vector<WireCase> WireCases() {
        "01 03 03 10 00 14 44 44",
        {5},
        {PURGE_RXCLEAR},
-       std::vector<uint16_t>(20, kUntouched)},
+       std::vector<uint16_t>(20, kUntouched),
+       RequestFailure::kException,
+       0x02},
       {"BadCrcPurgesBothQueues",
        ReadInput(1, 32, 4),
        {Corrupt(measurement)},
@@ -185,7 +197,8 @@ std::vector<WireCase> WireCases() {
        "01 04 00 20 00 04 F0 03",
        {5, 8},
        {PURGE_RXCLEAR, kPurgeBoth},
-       untouched4},
+       untouched4,
+       RequestFailure::kCrcError},
       {"BadCrcOnExceptionPurgesToo",
        ReadInput(1, 32, 4),
        {Corrupt(Frame({0x01, 0x84, 0x02}))},
@@ -193,7 +206,8 @@ std::vector<WireCase> WireCases() {
        "01 04 00 20 00 04 F0 03",
        {5},
        {PURGE_RXCLEAR, kPurgeBoth},
-       untouched4},
+       untouched4,
+       RequestFailure::kCrcError},
       {"OtherSlaveAddressIsAccepted",
        ReadInput(1, 32, 4),
        {ReadReply(7, 4, {1, 2, 3, 4})},
@@ -217,7 +231,8 @@ std::vector<WireCase> WireCases() {
        "01 04 00 20 00 04 F0 03",
        {5},
        {PURGE_RXCLEAR},
-       untouched4},
+       untouched4,
+       RequestFailure::kNoAnswer},
       // A read that finds nothing arriving stores nothing (the stand-in
       // once handed memcpy a null source here).
       {"EmptyBatchIsSilence",
@@ -227,23 +242,26 @@ std::vector<WireCase> WireCases() {
        "01 04 00 20 00 04 F0 03",
        {5},
        {PURGE_RXCLEAR},
-       untouched4},
+       untouched4,
+       RequestFailure::kNoAnswer},
       {"FewerThanFiveBytesFail",
        ReadInput(1, 32, 4),
        {Bytes{0x01, 0x04, 0x08}},
        false,
        "01 04 00 20 00 04 F0 03",
-       {5, 2},
+       {5},
        {PURGE_RXCLEAR},
-       untouched4},
+       untouched4,
+       RequestFailure::kShortReply},
       {"HeaderWithoutTheRestFails",
        ReadInput(1, 32, 4),
        {Bytes(measurement.begin(), measurement.begin() + 9)},
        false,
        "01 04 00 20 00 04 F0 03",
-       {5, 8, 4},
+       {5, 8},
        {PURGE_RXCLEAR},
-       untouched4},
+       untouched4,
+       RequestFailure::kShortReply},
       {"GarbageFailsItsCrc",
        ReadInput(1, 32, 4),
        {Bytes{0x55, 0x21, 0x00, 0x7F, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
@@ -251,7 +269,8 @@ std::vector<WireCase> WireCases() {
        "01 04 00 20 00 04 F0 03",
        {5, 8},
        {PURGE_RXCLEAR, kPurgeBoth},
-       untouched4},
+       untouched4,
+       RequestFailure::kCrcError},
       {"WriteSingleRegisterTakesTheEcho",
        [](ModbusMaster& m, uint16_t*) { return m.WriteSingleRegister(1, 256, 5); },
        {Frame({0x01, 0x06, 0x01, 0x00, 0x00, 0x05})},
@@ -276,7 +295,9 @@ std::vector<WireCase> WireCases() {
        "01 06 01 00 00 1F C9 FE",
        {5},
        {PURGE_RXCLEAR},
-       {}},
+       {},
+       RequestFailure::kException,
+       0x03},
   };
 }
 
@@ -287,6 +308,8 @@ TEST_P(WireTest, DoesWhatTheTableSays) {
   Answer(c.answer);
   std::vector<uint16_t> words(c.words.size(), kUntouched);
   EXPECT_EQ(c.request(master, words.data()), c.ok);
+  EXPECT_EQ(master.LastFailure().kind, c.failure);
+  EXPECT_EQ(master.LastFailure().exceptionCode, c.exceptionCode);
 
   ASSERT_EQ(line().Writes().size(), 1u);
   EXPECT_EQ(Hex(line().Writes()[0]), c.sent);
@@ -305,20 +328,115 @@ TEST_P(WireTest, DoesWhatTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(Wire, WireTest, ::testing::ValuesIn(WireCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ModbusMasterTest, SilentSlaveCostsOneReadTimeOutOfFiveBytes) {
+TEST_F(ModbusMasterTest, SilentSlaveCostsTheRequestsWireTimeAndOneReadTimeOutOfFiveBytes) {
   uint16_t words[4];
   EXPECT_FALSE(master.ReadInputRegisters(1, 32, 4, words));
-  EXPECT_EQ(line().waitedMs, 5u * 1 + 115);
+  ExpectTookUs(line().nowUs, modbus::WireUs(19200, 8) + (5 * 1 + 115) * kUs);
 }
 
-TEST_F(ModbusMasterTest, SlaveStoppingMidReplyCostsOneMoreTimeOut) {
+TEST_F(ModbusMasterTest, SlaveStoppingMidReplyCostsTheRestsTimeOutOnce) {
   const Bytes reply = ReadReply(1, 3, std::vector<uint16_t>(20, 7));
   Answer({Bytes(reply.begin(), reply.begin() + 20)});
   uint16_t words[20];
   EXPECT_FALSE(master.ReadHoldingRegisters(1, 784, 20, words));
-  // The header came at once; the rest (40 bytes) was waited for, then its
-  // last 25 bytes once more.
-  EXPECT_EQ(line().waitedMs, (40u * 1 + 115) + (25u * 1 + 115));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kShortReply);
+  EXPECT_EQ(master.LastFailure().received, 20);
+  // The header came at once; the rest (40 bytes) was waited for, once.
+  ExpectTookUs(line().nowUs, (40 * 1 + 115) * kUs);
+}
+
+// A line that brings one byte at a time, each just within a read's
+// time-out, must not keep a request going: each phase has one deadline.
+TEST(ModbusMasterDeadlineTest, DribblingReplyEndsWithinThePhaseBudgets) {
+  struct Case {
+    uint32_t baud;
+    uint16_t count;  // holding registers read
+    int64_t gapUs;   // between reply bytes
+  };
+  const Case cases[] = {{19200, 4, 100 * kUs}, {19200, 20, 100 * kUs}, {1200, 20, 300 * kUs}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.baud << " bit/s, " << c.count << " registers");
+    FakeLine& line = FakeLine::Get();
+    line.Reset();
+    ModbusMaster master;
+    ASSERT_TRUE(master.Open("\\\\.\\COM1"));
+    ASSERT_TRUE(master.Configure(c.baud, EVENPARITY));
+    const Bytes reply = ReadReply(1, 3, std::vector<uint16_t>(c.count, 7));
+    line.batchGapUs = c.gapUs;
+    line.onWrite = [&reply](const Bytes&) {
+      std::vector<Bytes> bytes;
+      for (uint8_t byte : reply)
+        bytes.push_back({byte});
+      return bytes;
+    };
+    std::vector<uint16_t> words(c.count, kUntouched);
+    EXPECT_FALSE(master.ReadHoldingRegisters(1, 784, c.count, words.data()));
+    EXPECT_EQ(master.LastFailure().kind, RequestFailure::kShortReply);
+
+    const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(c.baud);
+    const int64_t headerUs = (5 * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) * kUs;
+    const int64_t restUs =
+        ((2 * c.count) * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) * kUs;
+    EXPECT_LE(line.nowUs, modbus::WireUs(c.baud, 8) + headerUs + restUs + 2 * kUs);
+    EXPECT_EQ(words, std::vector<uint16_t>(c.count, kUntouched));
+  }
+}
+
+// On a USB adapter or a terminal, Write returns once the request is queued:
+// the reply can only begin once the request has gone out on the wire.
+TEST(ModbusMasterDeadlineTest, ReplyBudgetCountsFromWhenTheRequestHasLeft) {
+  constexpr uint32_t kBaud = 1200;
+  const int64_t requestUs = modbus::WireUs(kBaud, 49);  // the sensor table, 449 ms
+  const int64_t silenceUs = modbus::WireUs(kBaud, 4);   // 3.5 characters, and a bit
+  const int64_t headerBudgetUs = 400 * kUs;
+  struct Case {
+    int64_t replyDelayUs;
+    bool ok;
+  };
+  // The master waits 400 ms for the reply's first 5 bytes from when the
+  // request has left (here they all arrive at once).
+  const Case cases[] = {{requestUs + silenceUs, true},
+                        {requestUs + headerBudgetUs - kUs, true},
+                        {requestUs + headerBudgetUs + 2 * kUs, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replyDelayUs);
+    FakeLine& line = FakeLine::Get();
+    line.Reset();
+    ModbusMaster master;
+    ASSERT_TRUE(master.Open("\\\\.\\COM1"));
+    ASSERT_TRUE(master.Configure(kBaud, EVENPARITY));
+    line.replyDelayUs = c.replyDelayUs;
+    line.onWrite = [](const Bytes&) {
+      return std::vector<Bytes>{Frame({0x01, 0x10, 0x03, 0x10, 0x00, 0x14})};
+    };
+    EXPECT_EQ(master.WriteMultipleRegisters(1, 784, 20, kTwenty), c.ok);
+    EXPECT_EQ(master.LastFailure().kind, c.ok ? RequestFailure::kNone : RequestFailure::kNoAnswer);
+  }
+}
+
+TEST_F(ModbusMasterTest, GoneDeviceFailsAtOnceAndSaysSo) {
+  line().hungUp = true;
+  Answer({ReadReply(1, 4, {1})});
+  uint16_t words[1] = {kUntouched};
+  EXPECT_FALSE(master.ReadInputRegisters(1, 4, 1, words));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kPortGone);
+  EXPECT_EQ(master.PortState().kind, PortError::kGone);
+  EXPECT_EQ(line().ReadCounts(), std::vector<uint32_t>{});  // not even waited for
+  EXPECT_EQ(line().nowUs, 0);
+  EXPECT_EQ(words[0], kUntouched);
+}
+
+TEST_F(ModbusMasterTest, FailureNamesTheRequestAndASuccessClearsIt) {
+  Answer({Frame({0x01, 0x84, 0x04})});
+  uint16_t words[4];
+  EXPECT_FALSE(master.ReadInputRegisters(1, 32, 4, words));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kException);
+  EXPECT_EQ(master.LastFailure().function, modbus::kReadInputRegisters);
+  EXPECT_EQ(master.LastFailure().reg, 32);
+  EXPECT_EQ(master.LastFailure().exceptionCode, 4);
+  Answer({Frame({0x01, 0x06, 0x01, 0x00, 0x00, 0x05})});
+  EXPECT_TRUE(master.WriteSingleRegister(1, 256, 5));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kNone);
 }
 
 TEST_F(ModbusMasterTest, LateReplyIsNotTakenForTheNextOne) {
@@ -349,6 +467,7 @@ TEST_F(ModbusMasterTest, OversizedRequestsAreRefusedBeforeSending) {
   EXPECT_FALSE(master.ReadHoldingRegisters(1, 0, 0xFFFF, words.data()));
   EXPECT_FALSE(master.WriteMultipleRegisters(1, 0, modbus::kMaxWriteCount + 1, words.data()));
   EXPECT_TRUE(line().calls.empty());
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kRefused);
   EXPECT_EQ(words, std::vector<uint16_t>(200, kUntouched));
 }
 
@@ -372,9 +491,10 @@ TEST_F(ModbusMasterTest, ClosedPortFailsAtOnce) {
   uint16_t words[1] = {kUntouched};
   EXPECT_FALSE(master.ReadInputRegisters(1, 4, 1, words));
   EXPECT_FALSE(master.WriteSingleRegister(1, 256, 1));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kPortClosed);
   EXPECT_EQ(words[0], kUntouched);
   EXPECT_TRUE(line().calls.empty());
-  EXPECT_EQ(line().waitedMs, 0u);
+  EXPECT_EQ(line().nowUs, 0);
   master.Close();  // closing again does nothing
   EXPECT_TRUE(line().calls.empty());
 }
@@ -384,8 +504,11 @@ TEST(ModbusMasterOpenTest, PassesThePathOnAndReportsFailure) {
   line.Reset();
   line.deviceExists = false;
   ModbusMaster master;
+  line.openError = {PortError::kInUse, 5};
   EXPECT_FALSE(master.Open("\\\\.\\COM9"));
   EXPECT_EQ(line.openedPath, "\\\\.\\COM9");
+  EXPECT_EQ(master.PortState().kind, PortError::kInUse);
+  EXPECT_EQ(master.PortState().code, 5);
 }
 
 }  // namespace

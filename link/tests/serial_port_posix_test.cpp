@@ -1,13 +1,22 @@
 // The POSIX backend's line settings, and what it leaves in a terminal.
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
 #include "link/posix_line_state.h"
 #include "link/serial_port.h"
 #include "tests/support/line_pair.h"
+#include "tests/support/stopwatch.h"
 
 namespace {
 
@@ -110,16 +119,178 @@ TEST(SerialPortPosixTest, PortIsForExclusiveUse) {
   EXPECT_TRUE(second.Open(cable.path(0).c_str()));
 }
 
-TEST(SerialPortPosixTest, DevicePathsAreMappedToDeviceFiles) {
+// A folder of its own in the working directory, for relative paths.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char name[] = "zv3-port-XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~ScratchDir() {
+    for (const std::string& entry : entries_)
+      unlink(entry.c_str());
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+  // `name` inside it, removed with it.
+  std::string Entry(const std::string& name) {
+    entries_.push_back(path_ + "/" + name);
+    return entries_.back();
+  }
+  bool ok() const { return !path_.empty(); }
+
+ private:
+  std::string path_;
+  std::vector<std::string> entries_;
+};
+
+TEST(SerialPortPosixTest, BareNamesAreDevicesOfDevAndOtherPathsAreTakenAsGiven) {
   LinePair cable;
   ASSERT_TRUE(cable.ok());
-  const std::string name = cable.path(0).substr(std::string("/dev/").size());
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string relative = dir.Entry("line");
+  ASSERT_EQ(symlink(cable.path(0).c_str(), relative.c_str()), 0);
+
+  struct Case {
+    std::string path;
+    bool opens;
+  };
+  const std::string pts = cable.path(0).substr(std::string("/dev/").size());  // "pts/N"
+  const Case cases[] = {
+      {"ptmx", true},                // /dev/ptmx, a terminal for everybody
+      {"\\\\.\\ptmx", true},         // the Win32 prefix is dropped
+      {cable.path(0), true},         // absolute
+      {relative, true},              // relative to the working directory
+      {"\\\\.\\" + relative, true},  //
+      {"\\\\.\\" + pts, false},      // "pts/N" here, not /dev/pts/N
+      {"zv3-no-such-port", false},   // /dev/zv3-no-such-port
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SerialPort port;
+    EXPECT_EQ(port.Open(c.path.c_str()), c.opens);
+    EXPECT_EQ(port.LastError().kind, c.opens ? PortError::kNone : PortError::kNotFound);
+  }
+}
+
+TEST(SerialPortPosixTest, FailedOpenSaysWhy) {
+  LinePair cable;
+  ASSERT_TRUE(cable.ok());
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string file = dir.Entry("file");
+  close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  SerialPort holder;
+  ASSERT_TRUE(holder.Open(cable.path(0).c_str()));
+
+  struct Case {
+    std::string path;
+    PortError::Kind kind;
+    int code;
+  };
+  // In use: the terminal's exclusive flag refuses a normal user (EBUSY),
+  // the lock refuses root.
+  const int inUse = geteuid() == 0 ? EWOULDBLOCK : EBUSY;
+  const Case cases[] = {
+      {"/nonexistent/ttyUSB0", PortError::kNotFound, ENOENT},
+      {"/dev/null", PortError::kNotSerial, ENOTTY},
+      {file, PortError::kNotSerial, ENOTTY},
+      {cable.path(0), PortError::kInUse, inUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SerialPort port;
+    EXPECT_FALSE(port.Open(c.path.c_str()));
+    EXPECT_EQ(port.LastError().kind, c.kind);
+    EXPECT_EQ(port.LastError().code, c.code);
+    EXPECT_EQ(SystemErrorText(c.code), std::strerror(c.code));
+  }
+}
+
+// Root opens whatever the mode says; everybody else, as on Linux a user
+// outside the dialout group, is refused.
+TEST(SerialPortPosixTest, TerminalTheUserMayNotOpenIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may open any terminal";
+  LinePair cable;
+  ASSERT_TRUE(cable.ok());
+  ASSERT_EQ(chmod(cable.path(1).c_str(), 0), 0);
   SerialPort port;
-  EXPECT_TRUE(port.Open(("\\\\.\\" + name).c_str()));  // "\\.\pts/N" is /dev/pts/N
-  port.Close();
-  EXPECT_TRUE(port.Open(cable.path(0).c_str()));
-  port.Close();
-  EXPECT_FALSE(port.Open("/dev/null"));  // not a terminal
+  EXPECT_FALSE(port.Open(cable.path(1).c_str()));
+  EXPECT_EQ(port.LastError().kind, PortError::kAccessDenied);
+}
+
+// The exclusive flag belongs to the terminal: left set, it would refuse the
+// next open of every user but root while the line's other end stays open.
+TEST(SerialPortPosixTest, PortOpensAgainAndAgainAndCloseLeavesTheTerminalShared) {
+  LinePair cable;
+  ASSERT_TRUE(cable.ok());
+  SerialPort port;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(port.Open(cable.path(0).c_str()));
+    port.Close();
+  }
+  const int fd = open(cable.path(0).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  int exclusive = -1;
+  ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(fd);
+}
+
+long long ProcessCpuMs() {
+  timespec used;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return used.tv_sec * 1000LL + used.tv_nsec / 1000000;
+}
+
+COMMTIMEOUTS LongReadTimeouts() {
+  COMMTIMEOUTS timeouts = {};
+  timeouts.ReadTotalTimeoutConstant = 2000;
+  timeouts.WriteTotalTimeoutConstant = 100;
+  return timeouts;
+}
+
+// A hung-up terminal is always readable and never has anything to read.
+TEST(SerialPortPosixTest, HangUpEndsReadsAtOnceWithoutSpinning) {
+  struct Case {
+    const char* name;
+    bool withTimeouts;  // else the zero time-outs of a port just opened: no limit
+    unsigned cutAfterMs;
+  };
+  const Case cases[] = {{"cut before the read", true, 0},
+                        {"cut before a read without time-outs", false, 0},
+                        {"cut during the read", true, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinePair cable;
+    ASSERT_TRUE(cable.ok());
+    SerialPort port;
+    ASSERT_TRUE(port.Open(cable.path(0).c_str()));
+    if (c.withTimeouts) {
+      ASSERT_TRUE(port.SetTimeouts(LongReadTimeouts()));
+    }
+    std::thread cutter([&] {
+      PauseMs(c.cutAfterMs);
+      cable.Cut();
+    });
+    if (c.cutAfterMs == 0) cutter.join();
+
+    const long long cpuBefore = ProcessCpuMs();
+    Stopwatch clock;
+    uint8_t bytes[5];
+    EXPECT_EQ(port.Read(bytes, 5), 0u);
+    const long long took = clock.ElapsedMs();
+    if (cutter.joinable()) cutter.join();
+    EXPECT_LT(took, 1500);  // well before the 2 s time-out
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 200);
+    EXPECT_EQ(port.LastError().kind, PortError::kGone);
+    // Later transfers fail at once too.
+    EXPECT_EQ(port.Write(bytes, 5), 0u);
+    EXPECT_EQ(port.Read(bytes, 5), 0u);
+    port.Close();
+    EXPECT_FALSE(port.Open(cable.path(0).c_str()));  // a hung-up terminal does not open again
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST(SerialPortTest, ClosedPortDoesNothingAndSaysSo) {
 TEST(SerialPortTest, OpenOfAMissingDeviceFailsAndReadsNothingAtOnce) {
   SerialPort port;
   EXPECT_FALSE(port.Open("\\\\.\\COM199"));
+  EXPECT_EQ(port.LastError().kind, PortError::kNotFound);
   Stopwatch clock;
   uint8_t bytes[5];
   EXPECT_EQ(port.Read(bytes, 5), 0u);

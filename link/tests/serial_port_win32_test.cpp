@@ -64,4 +64,13 @@ TEST(SerialPortWin32Test, LineStateReplacesFlagsAndKeepsTheCharacters) {
   EXPECT_EQ(after.EofChar, before.EofChar);
 }
 
+// A device that opens but has no line state is no serial port.
+TEST(SerialPortWin32Test, DeviceWithoutALineIsNotASerialPort) {
+  SerialPort port;
+  EXPECT_FALSE(port.Open("\\\\.\\NUL"));
+  EXPECT_EQ(port.LastError().kind, PortError::kNotSerial);
+  uint8_t byte = 0;
+  EXPECT_EQ(port.Read(&byte, 1), 0u);  // closed again
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/support/stopwatch.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
+#include "version.h"
 
 namespace {
 
@@ -246,6 +247,64 @@ TEST_F(SimProcessTest, PacedRepliesTakeTheirWireTime) {
   EXPECT_GE(clock.ElapsedMs(), 400);
 }
 
+// On a cable the request takes its wire time too: the 49-byte table write
+// arrives 449 ms after it was sent, and only then is it answered.
+TEST_F(SimProcessTest, PacedRequestsTakeTheirWireTimeBeforeTheyAreAnswered) {
+  Start({"--pace", "--baud", "1200"});
+  master.Configure(1200, EVENPARITY);
+  const uint16_t table[zv3::kSensorTableCount] = {};
+  Stopwatch clock;
+  // Without the unlock: the answer is an exception, but it is an answer.
+  EXPECT_FALSE(master.WriteMultipleRegisters(kSlave, zv3::kSensorTableRegister,
+                                             zv3::kSensorTableCount, table));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kException);
+  // The request, 3.5 characters of silence (32 ms) and the 5 bytes of the reply.
+  EXPECT_GE(clock.ElapsedMs(), (modbus::WireUs(1200, 49 + 5) + 32000) / 1000);
+}
+
+TEST_F(SimProcessTest, DribblingRepliesComeAByteAtATime) {
+  Start();
+  COMMTIMEOUTS patient = ModbusMaster::TimeoutsFor(19200);
+  patient.ReadTotalTimeoutConstant = 2000;
+  master.Configure(19200, EVENPARITY, patient);
+  ASSERT_EQ(sim->Command("dribble 50"), "ok");
+  uint16_t filter = 0;
+  Stopwatch clock;
+  ASSERT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kFilterRegister, 1, &filter));
+  EXPECT_GE(clock.ElapsedMs(), 6 * 50);  // 7 bytes, 50 ms apart
+  ASSERT_EQ(sim->Command("dribble 0"), "ok");
+  clock = Stopwatch();
+  ASSERT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kFilterRegister, 1, &filter));
+  EXPECT_LT(clock.ElapsedMs(), 200);
+  EXPECT_EQ(sim->Command("dribble x"), "error dribble takes a number up to 600000");
+}
+
+TEST_F(SimProcessTest, HungUpLineFailsAtOnceAndAnotherTerminalAnswersBehindTheLink) {
+  Start();
+  uint16_t words[4] = {};
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  ASSERT_EQ(sim->Command("hangup 500"), "ok");
+  Stopwatch clock;
+  EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kPortGone);
+  EXPECT_LT(clock.ElapsedMs(), 100);
+  struct stat link;
+  EXPECT_EQ(lstat(sim->link().c_str(), &link), 0);  // the link stays
+
+  master.Close();
+  bool reopened = false;
+  for (int i = 0; i < 100 && !reopened; ++i) {
+    PauseMs(20);
+    reopened = master.Open(sim->link().c_str());
+  }
+  ASSERT_TRUE(reopened);
+  ASSERT_TRUE(master.Configure(19200, EVENPARITY));
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
+  EXPECT_EQ(sim->Command("hangup soon"),
+            "error hangup takes an optional time in ms up to 600000, on a pseudo-terminal that "
+            "is plugged in");
+}
+
 TEST_F(SimProcessTest, EndsCleanlyOnSigterm) {
   Start();
   master.Close();
@@ -328,6 +387,15 @@ TEST(LineStateTest, MatchesTheSameRateAndParityOnly) {
       }
     }
   }
+}
+
+TEST(SimProcessStartTest, TellsTheProjectsVersion) {
+  FILE* program = popen(ZV3SIM_PATH " --version", "r");
+  ASSERT_NE(program, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, program), nullptr);
+  EXPECT_EQ(pclose(program), 0);
+  EXPECT_EQ(std::string(line), std::string("zv3sim ") + kVersion + "\n");
 }
 
 TEST(SimProcessStartTest, ABadOptionStopsItBeforeItServes) {

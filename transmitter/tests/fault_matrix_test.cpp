@@ -6,7 +6,9 @@
 //   4. once the fault is cleared, the next request succeeds with fresh data.
 // A reply followed by extra bytes is still a whole, correct reply: there the
 // first check is that the data are right, and the fourth that the extra
-// bytes do not spill into the next request.
+// bytes do not spill into the next request. A hung-up line is the adapter
+// pulled out and put back: it fails at once, and the port is opened again
+// before the next request.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,6 +34,8 @@ constexpr uint8_t kAddress = 1;
 constexpr unsigned kRestartSilenceMs = 300;
 constexpr unsigned kLateArrivalWaitMs = 700;  // the simulator's late replies come 500 ms late
 constexpr long long kBudgetSlackMs = 300;     // scheduling, generously
+constexpr unsigned kDribbleSettleMs = 100;    // the rest of the reply, sent at once when cleared
+constexpr unsigned kReplugWaitMs = 200;       // for the terminal behind the link to be replaced
 
 // What a read hands out, with a marker for "untouched".
 struct Outputs {
@@ -143,17 +147,22 @@ struct Fault {
   std::vector<std::string> on;
   unsigned settleMs;  // after it is cleared, before the next request
   bool replyIsWhole;  // the reply is complete and correct (extra bytes after it)
+  RequestFailure::Kind failure;
+  bool reopen = false;  // the port has to be opened again afterwards
 };
 
 const Fault kFaults[] = {
-    {"Silence", {"silence on"}, 0, false},
-    {"Delay", {"delay 600"}, kLateArrivalWaitMs, false},
-    {"CutReply", {"cut 6"}, 0, false},
-    {"WrongCrc", {"crc on"}, 0, false},
-    {"Exception", {"exception 4 REG"}, 0, false},
-    {"LateReply", {"late 1"}, kLateArrivalWaitMs, false},
-    {"ExtraBytes", {"extra 3"}, 0, true},
-    {"RestartSilence", {"restart"}, kRestartSilenceMs + 100, false},
+    {"Silence", {"silence on"}, 0, false, RequestFailure::kNoAnswer},
+    {"Delay", {"delay 600"}, kLateArrivalWaitMs, false, RequestFailure::kNoAnswer},
+    {"CutReply", {"cut 6"}, 0, false, RequestFailure::kShortReply},
+    {"WrongCrc", {"crc on"}, 0, false, RequestFailure::kCrcError},
+    {"Exception", {"exception 4 REG"}, 0, false, RequestFailure::kException},
+    {"LateReply", {"late 1"}, kLateArrivalWaitMs, false, RequestFailure::kNoAnswer},
+    {"ExtraBytes", {"extra 3"}, 0, true, RequestFailure::kNone},
+    {"RestartSilence", {"restart"}, kRestartSilenceMs + 100, false, RequestFailure::kNoAnswer},
+    // A byte each 100 ms: each read's time-out would pass for it.
+    {"Dribble", {"dribble 100"}, kDribbleSettleMs, false, RequestFailure::kShortReply},
+    {"HangUp", {"hangup"}, kReplugWaitMs, false, RequestFailure::kPortGone, true},
 };
 
 struct Case {
@@ -170,11 +179,13 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-// The longest a request may take: the first five bytes' read time-out, the
-// rest's, and the write's.
+// The longest a request may take: its wire time (the longest request is
+// the table, 49 bytes), the first five bytes' read time-out, the rest's,
+// and the write's.
 long long BudgetMs(uint16_t replySize) {
   const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(kRate);
-  return (5LL * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) +
+  return modbus::WireUs(kRate, 49) / 1000 + 1 +
+         (5LL * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) +
          (int64_t(replySize - 5) * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) +
          t.WriteTotalTimeoutConstant;
 }
@@ -193,6 +204,9 @@ class FaultMatrixTest : public ::testing::TestWithParam<Case> {
     for (const char* command : {"clear", "temperature 21.5", "set 256 0", "set 773 1"}) {
       ASSERT_EQ(sim->Command(command), "ok");
     }
+    OpenPort();
+  }
+  void OpenPort() {
     ASSERT_TRUE(transmitter.Open(sim->link().c_str()));
     transmitter.Configure(kRate, kEven, kAddress);
   }
@@ -239,6 +253,7 @@ TEST_P(FaultMatrixTest, FailsInTimeLeavesOutputsAndRecovers) {
     EXPECT_FALSE(result);
     EXPECT_TRUE(Untouched(outputs));
   }
+  EXPECT_EQ(transmitter.LastFailure().kind, fault.failure);
   EXPECT_LE(took, BudgetMs(operation.replySize) + kBudgetSlackMs);
 
   // Cleared, and the transmitter's state changed meanwhile: the next request
@@ -248,6 +263,7 @@ TEST_P(FaultMatrixTest, FailsInTimeLeavesOutputsAndRecovers) {
     ASSERT_EQ(sim->Command(operation.change), "ok");
   }
   if (fault.settleMs != 0) PauseMs(fault.settleMs);
+  if (fault.reopen) OpenPort();
   if (operation.guarded) {
     ASSERT_TRUE(transmitter.Unlock());
   }
@@ -270,8 +286,11 @@ TEST(FaultMatrixRestartTest, RestartFailsInTimeUnderEveryFaultAndIsCarriedOutAft
   SimProcess sim({"--restart-ms", "100"});
   ASSERT_TRUE(sim.ready());
   Transmitter transmitter;
-  ASSERT_TRUE(transmitter.Open(sim.link().c_str()));
-  transmitter.Configure(kRate, kEven, kAddress);
+  auto open = [&] {
+    ASSERT_TRUE(transmitter.Open(sim.link().c_str()));
+    transmitter.Configure(kRate, kEven, kAddress);
+  };
+  open();
   for (const Fault& fault : kFaults) {
     SCOPED_TRACE(fault.name);
     for (std::string command : fault.on) {
@@ -285,6 +304,7 @@ TEST(FaultMatrixRestartTest, RestartFailsInTimeUnderEveryFaultAndIsCarriedOutAft
     EXPECT_LE(clock.ElapsedMs(), BudgetMs(modbus::kWriteReplySize) + kBudgetSlackMs);
     ASSERT_EQ(sim.Command("clear"), "ok");
     PauseMs(kLateArrivalWaitMs);
+    if (fault.reopen) open();
   }
   const size_t before = sim.LogLines().size();
   EXPECT_FALSE(transmitter.Restart());

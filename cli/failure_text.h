@@ -1,0 +1,19 @@
+// Why a port did not open, or why a request failed, in a few words for the
+// user; with a hint at the likely cause where there is one.
+#pragma once
+
+#include <string>
+
+#include "link/port_error.h"
+#include "link/request_failure.h"
+
+// "not found", "permission denied (...)", "in use by another program", ...
+std::string PortErrorText(const PortError& error);
+
+// "no answer", "CRC error: noise on the line, or another parity?",
+// "exception 4 (server device failure) at register 32", ...
+std::string RequestFailureText(const RequestFailure& failure);
+
+// The standard name of a Modbus exception code ("illegal data value");
+// empty for a code without one.
+const char* ExceptionName(uint8_t code);

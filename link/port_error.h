@@ -1,0 +1,21 @@
+// Why a serial port could not be opened, or that its device has gone.
+#pragma once
+
+#include <string>
+
+struct PortError {
+  enum Kind {
+    kNone,          // opened, and the device is still there
+    kNotFound,      // no such device
+    kAccessDenied,  // the user may not open it
+    kInUse,         // another program has it
+    kNotSerial,     // a device, but no serial port
+    kGone,          // it was open, and the device went away (pulled out, hung up)
+    kOther,         // another error of the system, with its code
+  };
+  Kind kind = kNone;
+  int code = 0;  // errno, or the Win32 error code
+};
+
+// The system's own text for an error code of PortError.
+std::string SystemErrorText(int code);

@@ -1,0 +1,23 @@
+// What became of the last request of a ModbusMaster that failed.
+#pragma once
+
+#include <cstdint>
+
+struct RequestFailure {
+  enum Kind {
+    kNone,        // the last request succeeded
+    kRefused,     // beyond what a frame holds; nothing was sent
+    kPortClosed,  // no port is open; nothing was sent
+    kPortGone,    // the device went away (a USB adapter pulled out, a hung-up line)
+    kNotSent,     // the request did not go out within the write time-out
+    kNoAnswer,    // nothing came within the time-out
+    kShortReply,  // the reply stopped before its end
+    kCrcError,    // a whole reply with a wrong CRC: noise, or another parity
+    kException,   // the slave refused the request with an exception reply
+  };
+  Kind kind = kNone;
+  uint8_t function = 0;       // of the request
+  uint16_t reg = 0;           // its first register
+  uint8_t exceptionCode = 0;  // for kException
+  uint16_t received = 0;      // bytes of the reply that came
+};
