@@ -3,8 +3,13 @@
 //    WaitMessage, so it should be near zero);
 // 2. the cost of one message dispatched through an object's instance
 //    procedure (cell, entry, Receive, Dispatch, default processing) against
-//    a plain window procedure doing the same default processing.
+//    a plain window procedure doing the same default processing, and
+//    against one that reaches it through CallWindowProcA (what default
+//    processing costs when it goes that way). Rounds alternate between the
+//    three, and each figure is its best round: other work on the machine
+//    only ever adds time.
 // Figures only; nothing here passes or fails.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +20,11 @@ namespace {
 
 constexpr UINT kProbe = WM_APP + 1;
 constexpr char kPlainClass[] = "ZV3PlainBench";
+constexpr char kCallingClass[] = "ZV3CallingBench";
+constexpr int kRounds = 7;
+
+// The windows measured, in the order of each round.
+enum Measured { kInstance, kPlain, kCalling, kMeasuredCount };
 
 double CpuSeconds() {
   FILETIME created, exited, kernel, user;
@@ -52,9 +62,24 @@ LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+LRESULT CALLBACK CallingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcA(DefWindowProcA, window, message, wParam, lParam);
+}
+
+HWND PlainWindow(const char* className, WNDPROC procedure) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = ModuleInstance();
+  windowClass.lpszClassName = className;
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, className, className, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                         ModuleInstance(), nullptr);
+}
+
 double NanosecondsPerMessage(HWND window, int count) {
   const double start = WallSeconds();
-  for (int i = 0; i < count; ++i) SendMessageA(window, kProbe, WPARAM(i), 0);
+  for (int i = 0; i < count; ++i)
+    SendMessageA(window, kProbe, WPARAM(i), 0);
   return (WallSeconds() - start) * 1e9 / count;
 }
 
@@ -74,23 +99,27 @@ int main(int argc, char** argv) {
   std::printf("Idle message loop: %.2f s of CPU time over %.1f s (%.2f %%)\n", cpu, wall,
               100.0 * cpu / wall);
 
-  WNDCLASSA plainClass = {};
-  plainClass.lpfnWndProc = PlainProc;
-  plainClass.hInstance = ModuleInstance();
-  plainClass.lpszClassName = kPlainClass;
-  RegisterClassA(&plainClass);
   TimedWindow* window = new TimedWindow;
   window->CreateHandle();
-  const HWND plain = CreateWindowExA(0, kPlainClass, "plain", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                     nullptr, ModuleInstance(), nullptr);
-  NanosecondsPerMessage(window->Handle(), messages / 10);  // warm up
-  NanosecondsPerMessage(plain, messages / 10);
-  const double ours = NanosecondsPerMessage(window->Handle(), messages);
-  const double theirs = NanosecondsPerMessage(plain, messages);
-  std::printf("One sent message, %d each: instance procedure %.0f ns, plain window procedure "
-              "%.0f ns, ratio %.2f\n",
-              messages, ours, theirs, ours / theirs);
-  DestroyWindow(plain);
+  const HWND windows[kMeasuredCount] = {window->Handle(), PlainWindow(kPlainClass, PlainProc),
+                                        PlainWindow(kCallingClass, CallingProc)};
+  double best[kMeasuredCount];
+  for (int k = 0; k < kMeasuredCount; ++k)
+    best[k] = NanosecondsPerMessage(windows[k], messages / 10);  // warm up
+  for (int round = 0; round < kRounds; ++round) {
+    for (int k = 0; k < kMeasuredCount; ++k)
+      best[k] = std::min(best[k], NanosecondsPerMessage(windows[k], messages));
+  }
+  std::printf(
+      "One sent message, best of %d rounds of %d: instance procedure %.0f ns, plain window "
+      "procedure %.0f ns, ratio %.2f\n",
+      kRounds, messages, best[kInstance], best[kPlain], best[kInstance] / best[kPlain]);
+  std::printf(
+      "Default processing through CallWindowProcA instead of a direct call: %.0f ns more "
+      "a message\n",
+      best[kCalling] - best[kPlain]);
+  DestroyWindow(windows[kPlain]);
+  DestroyWindow(windows[kCalling]);
   window->Destroy();
   return 0;
 }

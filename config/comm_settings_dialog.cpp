@@ -3,6 +3,18 @@
 #include "config/colours.h"
 #include "resource_ids.h"
 
+namespace {
+
+// The value of the box's selected row (row + valueOfRowZero) into `value`;
+// a box without a selection, or with a row past the `count` values, leaves
+// `value` as it was.
+void TakeRow(ComboBox& box, uint8_t& value, int count, int valueOfRowZero = 0) {
+  const int row = box.GetSelIndex();
+  if (row >= 0 && row < count) value = uint8_t(row + valueOfRowZero);
+}
+
+}  // namespace
+
 void GreyDialog::Dispatch(Message& message) {
   switch (message.message) {
     case WM_CTLCOLORDLG: message.result = LightGreyBrush(); break;
@@ -39,9 +51,10 @@ void CommSettingsDialog::PrepareWindow() {
 
 void CommSettingsDialog::HandleOk(Message& message) {
   if (settings != nullptr) {
-    settings->baudIndex = uint8_t(baudBox->GetSelIndex());
-    settings->parityIndex = uint8_t(parityBox->GetSelIndex());
-    settings->address = uint8_t(addressBox->GetSelIndex() + 1);
+    TakeRow(*baudBox, settings->baudIndex, kBaudIndexCount);
+    TakeRow(*parityBox, settings->parityIndex, kParityIndexCount);
+    TakeRow(*addressBox, settings->address, kMaxSlaveAddress - kMinSlaveAddress + 1,
+            kMinSlaveAddress);
   }
   GreyDialog::HandleOk(message);
 }

@@ -145,6 +145,11 @@ void MainWindow::FillClassInfo(WNDCLASSA& info) {
 
 void MainWindow::PrepareWindow() {
   Window::PrepareWindow();
+  // In the system font "Výrobní číslo:" and the units of the value labels
+  // wrap out of their 90 pixels; the standard GUI font keeps every label
+  // whole on its line.
+  const auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  ForEachChild([font](WindowObject* control) { control->SetFont(font); });
   for (const char* name : ui::kWiringNames)
     wiringBox->AddString(name);
   catalogue->ForEach([this](const SensorType& sensor) { sensorBox->AddString(sensor.Name()); });

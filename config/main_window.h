@@ -71,6 +71,9 @@ class MainWindow : public Window {
   void CreateValuesGroup(int x0, int y0);
   // A drop-down list whose rows keep the order they are added in.
   ComboBox* UnsortedBox(int x, int y, int width, int height, int id);
+  // Configures the open port, checks the identity and reads everything back;
+  // false when the port is to be closed again.
+  bool ReachTransmitter();
   void ShowMeasurement(const Measurement& measurement);
   // Writes the selected row's value (row + valueOfRowZero) with `write`.
   void WriteSelection(ComboBox* box, bool (Transmitter::*write)(uint16_t), int valueOfRowZero = 0);

@@ -57,26 +57,28 @@ void MainWindow::ClearIdentity() {
 void MainWindow::Connect() {
   char portName[kPortNameLimit + 1] = "";
   portBox->GetSelectedString(portName, kPortNameLimit);  // stays empty without a selection
-  if (!transmitter->Open(portName)) {
-    ClearIdentity();
-    return;
+  if (transmitter->Open(portName)) {
+    if (ReachTransmitter()) return;  // the port stays open
+    transmitter->Close();
   }
+  ClearIdentity();
+}
+
+bool MainWindow::ReachTransmitter() {
+  // Only the dialog sets the index, from its list; past the table there is
+  // no rate to reach a transmitter at.
+  if (commSettings.baudIndex >= kBaudIndexCount) return false;
   transmitter->Configure(BaudRateTable[commSettings.baudIndex], commSettings.parityIndex,
                          commSettings.address);
   const char* identity = transmitter->ReadIdentity();
-  if (identity == nullptr) {
-    transmitter->Close();
-    ClearIdentity();
-    return;
+  if (identity == nullptr) return false;
+  if (!IsZv3(identity)) {
+    ShowMessage(ui::kNotCompatible, identity, MB_ICONERROR | MB_OK);
+    return false;
   }
-  if (IsZv3(identity)) {
-    deviceDisplay->SetText(identity);
-    ReadBack();
-    return;  // the port stays open
-  }
-  MessageBoxA(handle, ui::kNotCompatible, identity, MB_ICONERROR | MB_OK);
-  transmitter->Close();
-  ClearIdentity();
+  deviceDisplay->SetText(identity);
+  ReadBack();
+  return true;
 }
 
 void MainWindow::ReadBack() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/framework.h"
+#include "framework/modal_loop.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ void Dialog::HandleChildNotice(Message& message, int id) {
 HWND Dialog::ParentHandle() const { return parent != nullptr ? parent->Handle() : nullptr; }
 
 bool Dialog::CreateHandle() {
+  // Without a procedure of its own the dialog could never be ended.
+  if (instanceProc == nullptr) return false;
   // The message loop gives a modeless dialog its dialog keys.
   SetFlags(KeyboardNavigation);
   handle = CreateDialogParamA(ModuleInstance(), templateName, ParentHandle(),
@@ -88,6 +91,10 @@ void Dialog::HandleCancel(Message&) {
 
 INT_PTR Dialog::RunModal() {
   isModal = true;
+  if (instanceProc == nullptr) return kNotShown;
+  // Neither the dialog nor its owners may go while the loop runs: the
+  // caller goes on with them, and RunDialog destroys the dialog.
+  ModalLoop loop(this);
   return DialogBoxParamA(ModuleInstance(), templateName, ParentHandle(),
                          reinterpret_cast<DLGPROC>(instanceProc), initParam);
 }

@@ -6,6 +6,9 @@
 
 #include "framework/window_object.h"
 
+// DialogBoxParamA's end code when the dialog could not be created.
+constexpr INT_PTR kNotShown = -1;
+
 class Dialog : public WindowObject {
  public:
   // `templateName` is a resource number (MAKEINTRESOURCEA) or a name, of
@@ -25,8 +28,9 @@ class Dialog : public WindowObject {
   virtual void HandleOk(Message& message);
   virtual void HandleCancel(Message& message);
 
-  // Runs the dialog modally: the code given to EndModal, or -1 when the
-  // dialog could not be created.
+  // Runs the dialog modally: the code given to EndModal, or kNotShown when
+  // the dialog could not be created. While it runs, the dialog and its
+  // owners refuse to close.
   INT_PTR RunModal();
   void EndModal(INT_PTR code);
 

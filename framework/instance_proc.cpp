@@ -16,6 +16,11 @@ constexpr size_t kJumpOffset = 5;
 constexpr size_t kDataWordOffset = 5;
 constexpr size_t kRel32End = 5;  // a call or jump's displacement counts from its end
 
+void* AllocatePage() {
+  return VirtualAlloc(nullptr, kPageSize, MEM_COMMIT, PAGE_EXECUTE_READWRITE);
+}
+
+PageSource pageSource = AllocatePage;
 uint8_t* newestPage = nullptr;
 uint8_t* freeCells = nullptr;
 
@@ -61,8 +66,7 @@ extern "C" LRESULT __stdcall InstanceDispatch(WindowObject* object, HWND window,
 namespace {
 
 bool AddPage() {
-  auto* page =
-      static_cast<uint8_t*>(VirtualAlloc(nullptr, kPageSize, MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+  auto* page = static_cast<uint8_t*>(pageSource());
   if (page == nullptr) return false;
   PutWord(page, uint32_t(reinterpret_cast<uintptr_t>(newestPage)));
   page[kPopOffset] = kPopEcx;
@@ -96,6 +100,12 @@ void FreeInstanceProc(WNDPROC procedure) {
   auto* cell = reinterpret_cast<uint8_t*>(procedure);
   NextFree(cell) = freeCells;
   freeCells = cell;
+}
+
+PageSource SetPageSource(PageSource source) {
+  const PageSource previous = pageSource;
+  pageSource = source;
+  return previous;
 }
 
 WindowObject* InstanceProcObject(WNDPROC procedure) {

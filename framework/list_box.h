@@ -28,6 +28,10 @@ enum ListOp {
 
 // InsertString at this position adds at the end, without sorting.
 constexpr int kAtTheEnd = -1;
+// The selection index that selects nothing.
+constexpr int kNoSelection = -1;
+// What a list answers for an index it has no item at (LB_ERR, CB_ERR).
+constexpr int kListError = -1;
 // The text length of a box that exchanges no text and limits nothing.
 constexpr int32_t kNoExchangeText = 0;
 
@@ -78,7 +82,14 @@ class ListBox : public Control {
   }
   // Negative when nothing is selected.
   int GetSelIndex() { return Send(kGetSelIndex, 0, 0); }
-  void SetSelIndex(int index) { Send(kSetSelIndex, WPARAM(index), 0); }
+  // An index outside the list selects nothing. Windows clears the selection
+  // itself; Wine answers CB_ERR (LB_ERR) and keeps the old one, so the
+  // "no selection" index follows.
+  void SetSelIndex(int index) {
+    if (Send(kSetSelIndex, WPARAM(index), 0) == kListError && index != kNoSelection) {
+      Send(kSetSelIndex, WPARAM(kNoSelection), 0);
+    }
+  }
   int GetCount() { return Send(kGetCount, 0, 0); }
 
   // The selected item's text, at most `maximum` characters and a terminator

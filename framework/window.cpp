@@ -51,9 +51,17 @@ Window::Window(WindowObject* parent, int controlId, FromTemplate)
 
 Window::~Window() { delete[] title; }
 
+// CallWindowProcA is for a previous procedure, which may be a handle rather
+// than an address. The plain default procedure is called straight: under
+// Wine CallWindowProcA costs a third of what a whole message costs.
 void Window::HandleDefault(Message& message) {
-  message.result =
-      CallWindowProcA(defaultProc, message.window, message.message, message.wParam, message.lParam);
+  if (defaultProc == DefWindowProcA) {
+    message.result =
+        DefWindowProcA(message.window, message.message, message.wParam, message.lParam);
+  } else {
+    message.result = CallWindowProcA(defaultProc, message.window, message.message, message.wParam,
+                                     message.lParam);
+  }
 }
 
 void Window::Dispatch(Message& message) {
@@ -88,6 +96,8 @@ void Window::CallCreateWindow(HWND parentHandle) {
 }
 
 bool Window::CreateHandle() {
+  // Without a procedure of its own the window could not be bound: none is made.
+  if (instanceProc == nullptr) return false;
   const HWND parentHandle = parent != nullptr ? parent->Handle() : nullptr;
   if (HasFlags(BoundFromTemplate)) {
     handle = GetDlgItem(parentHandle, id);
@@ -166,7 +176,7 @@ void Window::RefreshGeometry() {
   if (IsIconic(handle) || IsZoomed(handle)) return;
   const RECT bounds = RefreshSize();
   POINT corner = {bounds.left, bounds.top};
-  if (parent != nullptr && (style & WS_CHILD) != 0) ScreenToClient(parent->Handle(), &corner);
+  if (parent != nullptr && IsChildWindow()) ScreenToClient(parent->Handle(), &corner);
   x = corner.x;
   y = corner.y;
 }

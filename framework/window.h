@@ -40,7 +40,8 @@ class Window : public WindowObject {
 
   void SaveFocusChild();
   void RestoreFocusChild();
-  // Position and size from the window, unless it is minimised or maximised.
+  // Position and size from the window, unless it is minimised or maximised;
+  // a child window's position in its parent's client coordinates.
   void RefreshGeometry();
 
   // Before the window exists: takes style bits away from its creation style.

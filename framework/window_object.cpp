@@ -3,6 +3,7 @@
 #include "framework/application.h"
 #include "framework/framework.h"
 #include "framework/instance_proc.h"
+#include "framework/modal_loop.h"
 #include "runtime/run_time_error.h"
 
 namespace {
@@ -165,8 +166,11 @@ void WindowObject::HandleHScrollMsg(Message& message) { RouteScroll(message); }
 
 void WindowObject::HandleVScrollMsg(Message& message) { RouteScroll(message); }
 
-// Not given to default processing: the object's end destroys the window.
-void WindowObject::HandleCloseMsg(Message&) { TryClose(); }
+// Not given to default processing: the object's end destroys the window. A
+// control's object is held by its parent, which goes on using it.
+void WindowObject::HandleCloseMsg(Message&) {
+  if (!IsChildWindow()) TryClose();
+}
 
 void WindowObject::HandleDestroyMsg(Message& message) {
   if (IsMainWindow()) PostQuitMessage(0);
@@ -231,8 +235,18 @@ bool WindowObject::IsMainWindow() const {
   return theApplication != nullptr && theApplication->MainWindow() == this;
 }
 
+bool WindowObject::IsChildWindow() const {
+  return handle != nullptr && (uint32_t(GetWindowLongA(handle, GWL_STYLE)) & WS_CHILD) != 0;
+}
+
 bool WindowObject::ClosingAllowed() {
+  if (ModalLoop::RunsUnder(this)) return false;
   return IsMainWindow() ? theApplication->MayQuit() : MayClose();
+}
+
+int WindowObject::ShowMessage(const char* text, const char* caption, UINT type) {
+  ModalLoop loop(this);
+  return MessageBoxA(handle, text, caption, type);
 }
 
 void WindowObject::TryClose() {

@@ -10,6 +10,10 @@
 // (window, children, ring, application, instance procedure) runs while the
 // object is still whole, so the messages of DestroyWindow reach the derived
 // class; then the object is deleted.
+//
+// Only top-level windows close: a child window consumes WM_CLOSE and lives
+// as long as its parent. A window under which a modal loop runs refuses to
+// close until the loop has returned (ModalLoop).
 #pragma once
 
 #include <cstdint>
@@ -88,6 +92,11 @@ class WindowObject {
   bool CreateChildren();
   void ExchangeChildData(int direction);
   void Show(int command);
+  // WM_SETFONT without a redraw: for windows that are not shown yet.
+  void SetFont(HFONT font) { SendMessageA(handle, WM_SETFONT, WPARAM(font), FALSE); }
+  // A message box owned by the window, which refuses to close while it is
+  // open; MessageBoxA's result.
+  int ShowMessage(const char* text, const char* caption, UINT type);
   // Destroys the object when closing is allowed.
   void TryClose();
 
@@ -104,9 +113,13 @@ class WindowObject {
   // it releases in its C++ destructor.
   virtual void Teardown();
 
-  // Closing rules: the application decides for its main window.
+  // Closing rules: never while a modal loop runs under the object; else the
+  // application decides for its main window.
   bool ClosingAllowed();
   bool IsMainWindow() const;
+  // Whether the window has the WS_CHILD style now, whatever the object was
+  // built with (a template-bound object knows no style of its own).
+  bool IsChildWindow() const;
 
   WindowObject* parent = nullptr;
   WindowObject* lastChild = nullptr;

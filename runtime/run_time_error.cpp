@@ -15,7 +15,14 @@ namespace {
 
 constexpr char kCaption[] = "Error";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kTextStart[] = "Runtime error ";
+constexpr char kBeforeAddress[] = " at $";
 constexpr int kAddressDigits = 8;
+constexpr size_t kLongestCode = 11;  // "-2147483648"
+static_assert(sizeof kTextStart - 1 + kLongestCode + sizeof kBeforeAddress - 1 + kAddressDigits +
+                      1 ==
+                  kRunTimeErrorTextSize,
+              "the text has room for any code");
 
 char* PutText(char* at, const char* text) {
   while (*text)
@@ -25,18 +32,20 @@ char* PutText(char* at, const char* text) {
 
 }  // namespace
 
-void FormatRunTimeError(char* text, int code, uintptr_t address) {
-  char* at = PutText(text, "Runtime error ");
-  char digits[12];
+void FormatRunTimeError(char (&text)[kRunTimeErrorTextSize], int code, uintptr_t address) {
+  char* at = PutText(text, kTextStart);
+  if (code < 0) *at++ = '-';
+  // The magnitude in unsigned arithmetic: -2147483648 has no positive int.
+  unsigned value = code < 0 ? 0u - unsigned(code) : unsigned(code);
+  char digits[10];
   int count = 0;
-  unsigned value = unsigned(code);
   do {
     digits[count++] = char('0' + value % 10);
     value /= 10;
   } while (value != 0);
   while (count > 0)
     *at++ = digits[--count];
-  at = PutText(at, " at $");
+  at = PutText(at, kBeforeAddress);
   // The low 32 bits: the whole address of a 32-bit program.
   const uint32_t low = uint32_t(address);
   for (int shift = 4 * (kAddressDigits - 1); shift >= 0; shift -= 4) {
@@ -46,7 +55,7 @@ void FormatRunTimeError(char* text, int code, uintptr_t address) {
 }
 
 [[noreturn]] void RunTimeErrorAt(int code, uintptr_t address) {
-  char text[32];
+  char text[kRunTimeErrorTextSize];
   FormatRunTimeError(text, code, address);
 #ifdef _WIN32
   MessageBoxA(nullptr, text, kCaption, MB_OK | MB_ICONHAND | MB_TASKMODAL);

@@ -4,6 +4,7 @@
 // leads here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace run_time_error {
@@ -22,6 +23,9 @@ constexpr int kListFull = 214;      // an item added to a full list
 #define RUN_TIME_ERROR(code) \
   RunTimeErrorAt((code), reinterpret_cast<uintptr_t>(__builtin_return_address(0)))
 
+// "Runtime error ", a code of up to 11 characters ("-2147483648"), " at $",
+// eight digits and the terminator.
+constexpr size_t kRunTimeErrorTextSize = 39;
+
 // The text of the message box: "Runtime error 213 at $0040123A".
-// `text` must have room for 32 characters.
-void FormatRunTimeError(char* text, int code, uintptr_t address);
+void FormatRunTimeError(char (&text)[kRunTimeErrorTextSize], int code, uintptr_t address);

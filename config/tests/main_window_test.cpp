@@ -10,6 +10,7 @@
 
 #include "config/config_application.h"
 #include "config/tests/dialog_script.h"
+#include "config/tests/label_text.h"
 #include "config/tests/sim_control.h"
 #include "config/ui_texts.h"
 #include "resource_ids.h"
@@ -166,6 +167,19 @@ TEST_F(MainWindowTest, ThirtyControlsInTheirPlacesAndOrder) {
     if (row.height != 0) {
       EXPECT_EQ(bounds.bottom - bounds.top, row.height);
     }
+  }
+}
+
+TEST_F(MainWindowTest, EveryLabelShowsItsWholeTextOnOneLine) {
+  size_t labelsInLayout = 0;
+  for (const Row& row : kLayout)
+    labelsInLayout += std::string(row.className) == "Static" && row.text[0] != '\0';
+  const std::vector<HWND> labels = LabelsOf(main->Handle());
+  ASSERT_EQ(labels.size(), labelsInLayout);
+  for (HWND label : labels) {
+    const LabelFit fit = MeasureLabel(label);
+    EXPECT_TRUE(fit.Fits()) << fit.text << ": " << fit.extent.cx << " x " << fit.extent.cy << " in "
+                            << fit.client.right << " x " << fit.client.bottom;
   }
 }
 
@@ -392,6 +406,32 @@ TEST_F(MainWindowTest, MissingMeasurementShowsWhiteOnRedUntilTheNextGoodOne) {
                          LPARAM(TemperatureDisplay())),
             grey);
   ReleaseDC(main->Handle(), context);
+}
+
+// All ones in the table's last coefficient: the temperature that the
+// transmitter computes through the table comes out all ones as well, while
+// the resistance stays a number.
+constexpr const char* kTemperatureFaultCommands[] = {"set 802 65535", "set 803 65535"};
+
+TEST_F(MainWindowTest, FaultOfOneValueColoursItsOwnFieldAlone) {
+  Connect();
+  for (const char* command : kTemperatureFaultCommands)
+    ASSERT_EQ(sim.Command(command), "ok");
+  main->UpdateMeasurement();
+  EXPECT_EQ(Text(TemperatureDisplay()), "Neplatn\xE1");
+  EXPECT_NEAR(std::atof(Text(ResistanceDisplay()).c_str()), 108.4, 0.1);
+  EXPECT_EQ(main->FaultFlags(), kTemperatureFault);
+
+  HDC context = GetDC(main->Handle());
+  auto colour = [&](HWND field) {
+    SetBkColor(context, RGB(0, 0, 0));
+    SendMessageA(main->Handle(), WM_CTLCOLORSTATIC, WPARAM(context), LPARAM(field));
+    return GetBkColor(context);
+  };
+  EXPECT_EQ(colour(TemperatureDisplay()), RGB(255, 0, 0));
+  EXPECT_EQ(colour(ResistanceDisplay()), RGB(192, 192, 192));
+  ReleaseDC(main->Handle(), context);
+  Choose(kSensorBox, 0);  // the table written back
 }
 
 TEST_F(MainWindowTest, ReadingRunsOnceAtOnceThenEverySecondWhileChecked) {

@@ -50,6 +50,14 @@ TEST(NumberTextTest, FixedPointTextsWithTwoDecimals) {
       {138.505493f, "138.51"},
       {-200.0f, "-200.00"},
       {0.995f, "1.00"},
+      // The pattern after the decimals at its edges, each single cut to ten
+      // digits. 12006.4248046875: 1200642480, a 4 and an 8 with no 9
+      // between: cut. 1019.29498291015625: 1019294983 (the cut rounds up),
+      // a 4, one 9, an 8 and a last digit: up. 1101.10498046875:
+      // 1101104980, the same with a last digit 0, which counts: up.
+      {12006.425f, "12006.42"},
+      {1019.295f, "1019.30"},
+      {1101.105f, "1101.11"},
       // Large: digits past the tenth are zeros.
       {1.0e20f, "100000002000000000000.00"},
       // -3.99999982481e25 and 9.90000008522e26, in 30 characters: still fit.

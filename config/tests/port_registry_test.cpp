@@ -48,4 +48,68 @@ TEST(PortRegistryTest, PortBoxShowsTheListWithNothingSelected) {
   host->Destroy();
 }
 
+// HKEY_LOCAL_MACHINE of this process stands for a key of the test's own, in
+// which the serial ports' key is missing, empty, or holds the given ports.
+class StandInMachineKey {
+ public:
+  StandInMachineKey(bool withSerialComm, const Strings& ports) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kStandIn);
+    RegCreateKeyExA(HKEY_CURRENT_USER, kStandIn, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine,
+                    nullptr);
+    if (withSerialComm) {
+      HKEY serialComm = nullptr;
+      RegCreateKeyExA(machine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &serialComm, nullptr);
+      for (size_t i = 0; i < ports.size(); ++i) {
+        const std::string name = "\\Device\\Serial" + std::to_string(i);
+        RegSetValueExA(serialComm, name.c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(ports[i].c_str()), DWORD(ports[i].size() + 1));
+      }
+      RegCloseKey(serialComm);
+    }
+    overridden = RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) == ERROR_SUCCESS;
+  }
+  ~StandInMachineKey() {
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegCloseKey(machine);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kStandIn);
+  }
+  bool overridden = false;
+
+ private:
+  static constexpr char kStandIn[] = "Software\\ZV3 tests\\machine";
+  HKEY machine = nullptr;
+};
+
+TEST(PortRegistryTest, MissingOrEmptyKeyGivesAnEmptyListAndAnEmptyBox) {
+  const struct {
+    const char* what;
+    bool withSerialComm;
+    Strings ports;
+  } cases[] = {
+      {"missing", false, {}},
+      {"empty", true, {}},
+      {"one port", true, {"COM9"}},  // the stand-in is what is read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandInMachineKey machine(c.withSerialComm, c.ports);
+    ASSERT_TRUE(machine.overridden);
+    PortNameList list;
+    list.FillFromRegistry();
+    Strings names;
+    for (size_t i = 0; i < list.Count(); ++i)
+      names.push_back(list.At(i));
+    EXPECT_EQ(names, c.ports);
+
+    Host* host = new Host;
+    ASSERT_TRUE(host->CreateHandle());
+    PortComboBox* box = new PortComboBox(host, 10, 10, 80, 160, 101);
+    ASSERT_TRUE(box->CreateHandle());
+    EXPECT_EQ(box->GetCount(), int(c.ports.size()));
+    EXPECT_LT(box->GetSelIndex(), 0);
+    host->Destroy();
+  }
+}
+
 }  // namespace

@@ -3,94 +3,14 @@
 // keys, against the simulated transmitter on COM23. What is checked is what
 // the windows show (texts, selections, colours on the screen) and what the
 // transmitter received (its request log).
-#include <gtest/gtest.h>
+#include "config/tests/tool_fixture.h"
 
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-#include "config/tests/sim_control.h"
-#include "config/tests/wine_paths.h"
 #include "resources/resource_ids.h"
-#include "tests/support/stopwatch.h"
-#include "tests/support/tool_driver.h"
 
 namespace {
 
-using Strings = std::vector<std::string>;
 using namespace tool;
-
-constexpr char kSimPort[] = "COM23";
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(192, 192, 192);
-constexpr DWORD kExitWaitMs = 20000;
-
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim.connected()) << "the simulated transmitter is not running";
-    ASSERT_TRUE(sim.Restore());
-    Start();
-  }
-  void TearDown() override {
-    if (process.hProcess == nullptr) return;
-    if (IsWindow(main)) PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, kExitWaitMs), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    EXPECT_EQ(exitCode, 0u) << "the tool's exit code";
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-
-  void Start() {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    std::string commandLine = "\"" + WindowsPath(ZV3CONFIG_EXE) + "\"";
-    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
-    main = WaitForWindow(kMainCaption, process.dwProcessId);
-    ASSERT_NE(main, nullptr);
-  }
-
-  HWND Item(int id) const { return ControlById(main, id); }
-  std::string Shown(int nth) const { return TextOf(NthControl(main, nth)); }
-  int Row(int id) const { return SelectedRow(Item(id)); }
-  void ChoosePort(const char* name) { ASSERT_TRUE(ChooseText(main, kPortBox, name)); }
-  void Connect() {
-    ChoosePort(kSimPort);
-    ASSERT_EQ(Shown(kDeviceDisplay), "ZV3");
-  }
-  size_t Mark() const { return sim.LogLines().size(); }
-  Strings Requests(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
-  Strings Writes(size_t mark) const { return WritesSince(sim.LogLines(), mark); }
-  int Count(const Strings& requests, const std::string& what) const {
-    int n = 0;
-    for (const std::string& request : requests)
-      n += request == what;
-    return n;
-  }
-  // Whether any pixel of a control on the screen has this colour.
-  bool Shows(int nth, COLORREF colour) const {
-    RECT bounds;
-    GetWindowRect(NthControl(main, nth), &bounds);
-    HDC screen = GetDC(nullptr);
-    bool found = false;
-    for (LONG y = bounds.top + 2; y < bounds.bottom - 2 && !found; ++y) {
-      for (LONG x = bounds.left + 2; x < bounds.right - 2 && !found; ++x) {
-        found = GetPixel(screen, x, y) == colour;
-      }
-    }
-    ReleaseDC(nullptr, screen);
-    return found;
-  }
-  double Number(int nth) const { return std::atof(Shown(nth).c_str()); }
-
-  SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
-  PROCESS_INFORMATION process = {};
-  HWND main = nullptr;
-};
+using Strings = std::vector<std::string>;
 
 TEST_F(ToolTest, PickingThePortShowsEverythingTheTransmitterHoldsAndWritesNothing) {
   const size_t mark = Mark();
@@ -199,9 +119,7 @@ TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
   ASSERT_NE(dialog, nullptr);
   PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);  // address 2
   PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
-  for (int i = 0; i < 250 && IsWindow(dialog); ++i)
-    Sleep(20);
-  ASSERT_FALSE(IsWindow(dialog));
+  ASSERT_TRUE(WaitUntilGone(dialog));
   EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
   EXPECT_TRUE(Requests(mark).empty());
 
@@ -212,9 +130,7 @@ TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
   PressKey(GetDlgItem(dialog, ZV3_COMM_ADDRESS), VK_DOWN);
   mark = Mark();
   PostMessageA(GetDlgItem(dialog, ZV3_COMM_BAUD), WM_KEYDOWN, VK_RETURN, 0);  // Enter: OK
-  for (int i = 0; i < 250 && IsWindow(dialog); ++i)
-    Sleep(20);
-  ASSERT_FALSE(IsWindow(dialog));
+  ASSERT_TRUE(WaitUntilGone(dialog));
   PressKey(main, 0);  // the reconnection is done when this is dealt with
   const Strings log = sim.LogLines();
   ASSERT_GT(log.size(), mark);
@@ -224,9 +140,7 @@ TEST_F(ToolTest, SettingsDialogEscapeKeepsEverythingOkReconnects) {
 
 TEST_F(ToolTest, AnotherIdentityIsShownInAMessageBoxThenTheFieldsAreClearedAndThePortClosed) {
   Connect();
-  ASSERT_EQ(sim.Command("identity QX7"), "ok");
-  ASSERT_TRUE(ChooseText(main, kPortBox, kSimPort, false));
-  HWND box = WaitForWindow("QX7", process.dwProcessId);
+  HWND box = ConnectToIdentity("QX7");
   ASSERT_NE(box, nullptr);
   std::string message;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
@@ -237,8 +151,7 @@ TEST_F(ToolTest, AnotherIdentityIsShownInAMessageBoxThenTheFieldsAreClearedAndTh
             "P\xF8"
             "evodn\xEDk nen\xED kompatibiln\xED s t\xEDmto n\xE1strojem.");
   PostMessageA(box, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 250 && IsWindow(box); ++i)
-    Sleep(20);
+  ASSERT_TRUE(WaitUntilGone(box));
   PressKey(main, 0);
   EXPECT_EQ(Shown(kDeviceDisplay), "");
   EXPECT_EQ(Shown(kFirmwareDisplay), "");
@@ -276,6 +189,39 @@ TEST_F(ToolTest, ValuesOutsideTheListsLeaveTheirBoxesEmpty) {
   EXPECT_EQ(Row(kParityBox), 2);
 }
 
+TEST_F(ToolTest, ReconnectingToValuesOutsideTheListsClearsTheSelectionsOfBefore) {
+  Connect();  // every value in its list
+  for (int id : {kAddressBox, kBaudBox, kParityBox, kWiringBox, kFilterBox}) {
+    ASSERT_GE(Row(id), 0) << id;
+  }
+  for (const char* command : {"set 512 248", "set 513 8", "set 514 4", "set 773 3", "set 256 31"}) {
+    ASSERT_EQ(sim.Command(command), "ok");
+  }
+  Connect();
+  for (int id : {kAddressBox, kBaudBox, kParityBox, kWiringBox, kFilterBox}) {
+    EXPECT_LT(Row(id), 0) << id;
+  }
+}
+
+TEST_F(ToolTest, FaultOfTheTemperatureAloneShowsOnlyItsFieldWhiteOnRed) {
+  Connect();
+  // All ones in the table's last coefficient: the temperature computed
+  // through the table comes out all ones as well; the resistance does not.
+  for (const char* command : {"set 802 65535", "set 803 65535"})
+    ASSERT_EQ(sim.Command(command), "ok");
+  Click(Item(kReadCheck));
+  Sleep(300);  // painted
+  EXPECT_EQ(Shown(kTemperatureDisplay), "Neplatn\xE1");
+  EXPECT_NEAR(Number(kResistanceDisplay), 108.4, 0.1);
+  EXPECT_EQ(BackgroundOf(NthControl(main, kTemperatureDisplay)), kRed);
+  EXPECT_TRUE(Shows(kTemperatureDisplay, kWhite));
+  EXPECT_EQ(BackgroundOf(NthControl(main, kResistanceDisplay)), kGrey);
+  EXPECT_FALSE(Shows(kResistanceDisplay, kWhite));
+  Click(Item(kReadCheck));
+  PressKey(Item(kSensorBox), VK_DOWN);  // a table written, and the one before
+  PressKey(Item(kSensorBox), VK_UP);
+}
+
 TEST_F(ToolTest, UnknownSensorTableLeavesTheSensorBoxAsItWas) {
   Connect();
   ASSERT_EQ(Row(kSensorBox), 0);
@@ -286,9 +232,7 @@ TEST_F(ToolTest, UnknownSensorTableLeavesTheSensorBoxAsItWas) {
 
   // Another start of the tool: the box had nothing, and keeps nothing.
   PostMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, kExitWaitMs), WAIT_OBJECT_0);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  ExpectEndsWithZero();
   Start();
   Connect();
   EXPECT_LT(Row(kSensorBox), 0);

@@ -8,6 +8,7 @@
 
 #include "config/comm_settings_dialog.h"
 #include "config/tests/dialog_script.h"
+#include "config/tests/label_text.h"
 #include "framework/application.h"
 #include "resource_ids.h"
 
@@ -134,6 +135,47 @@ TEST_F(CommSettingsDialogTest, EscapeAndTheCloseBoxCancelAndKeepTheSettings) {
     EXPECT_EQ(settings.baudIndex, 3);
     EXPECT_EQ(settings.parityIndex, 1);
     EXPECT_EQ(settings.address, 17);
+  }
+}
+
+TEST_F(CommSettingsDialogTest, OkWithABoxWithoutASelectionKeepsThatValueAndTakesTheOthers) {
+  const struct {
+    int cleared;
+    CommSettings expected;  // baud row 7, parity row 0 and address row 246 chosen elsewhere
+  } cases[] = {
+      {ZV3_COMM_BAUD, {3, 0, 247}},
+      {ZV3_COMM_PARITY, {7, 1, 247}},
+      {ZV3_COMM_ADDRESS, {7, 0, 17}},
+  };
+  for (const auto& c : cases) {
+    settings = {3, 1, 17};
+    const INT_PTR code = Run([&](HWND dialog) {
+      Choose(dialog, ZV3_COMM_BAUD, 7);
+      Choose(dialog, ZV3_COMM_PARITY, 0);
+      Choose(dialog, ZV3_COMM_ADDRESS, 246);
+      Choose(dialog, c.cleared, -1);
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    SCOPED_TRACE(c.cleared);
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(settings.baudIndex, c.expected.baudIndex);
+    EXPECT_EQ(settings.parityIndex, c.expected.parityIndex);
+    EXPECT_EQ(settings.address, c.expected.address);
+  }
+}
+
+TEST_F(CommSettingsDialogTest, EveryLabelShowsItsWholeTextOnOneLine) {
+  std::vector<LabelFit> fits;
+  Run([&](HWND dialog) {
+    for (HWND label : LabelsOf(dialog))
+      fits.push_back(MeasureLabel(label));
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+  });
+  ASSERT_EQ(fits.size(), 3u);  // "Rychlost", "Parita", "Adresa"
+  for (const LabelFit& fit : fits) {
+    EXPECT_TRUE(fit.Fits()) << fit.text << ": " << fit.extent.cx << " x " << fit.extent.cy << " in "
+                            << fit.client.right << " x " << fit.client.bottom;
   }
 }
 

@@ -103,6 +103,27 @@ TEST_F(ControlTest, SelectedStringIsCutToTheMaximumWithATerminator) {
   }
 }
 
+TEST_F(ControlTest, IndexOutsideTheListLeavesNothingSelected) {
+  ListBox* lists[] = {Create(new ListBox(parent, 0, 0, 80, 80, 15)),
+                      Create(new ComboBox(parent, 90, 0, 80, 80, 16, 0, false))};
+  for (ListBox* list : lists) {
+    SCOPED_TRACE(list->ClassName());
+    for (const char* text : {"a", "b", "c"})
+      list->InsertString(text, kAtTheEnd);
+    // From a selection, which Windows clears and Wine would keep.
+    for (int outside : {3, 4, 1000, kNoSelection, -7}) {
+      list->SetSelIndex(1);
+      ASSERT_EQ(list->GetSelIndex(), 1);
+      list->SetSelIndex(outside);
+      EXPECT_EQ(list->GetSelIndex(), kNoSelection) << outside;
+    }
+    for (int inside : {0, 2}) {
+      list->SetSelIndex(inside);
+      EXPECT_EQ(list->GetSelIndex(), inside);
+    }
+  }
+}
+
 TEST_F(ControlTest, ComboTextSelectsByPrefixInAnyCaseOrBecomesTheText) {
   ComboBox* box = Create(new ComboBox(parent, 0, 0, 120, 120, 12, 0, true));
   for (const char* name : {"Pt 100 (3850)", "Ni 100 (5000)", "Ni 1000 (5000)"}) {

@@ -34,37 +34,6 @@ class ProbeList : public ListBox {
   ~ProbeList() override { Journal().push_back("list:deleted"); }
 };
 
-// A dialog that, once initialised, runs a script: the user's actions,
-// posted so that the dialog manager's loop carries them out.
-class ScriptedDialog : public Dialog {
- public:
-  ScriptedDialog(WindowObject* parent, const char* name,
-                 std::function<void(ScriptedDialog&)> script)
-      : Dialog(parent, name), script(std::move(script)) {}
-  void HandleInitDialogMsg(Message& message) override {
-    Dialog::HandleInitDialogMsg(message);
-    Journal().push_back("dialog:init");
-    if (script) script(*this);
-  }
-  void HandleOk(Message& message) override {
-    Journal().push_back("dialog:ok");
-    Dialog::HandleOk(message);
-  }
-  void HandleCancel(Message& message) override {
-    Journal().push_back("dialog:cancel");
-    Dialog::HandleCancel(message);
-  }
-  void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    PostMessageA(handle, message, wParam, lParam);
-  }
-  HWND Item(int id) const { return GetDlgItem(handle, id); }
-
-  std::function<void(ScriptedDialog&)> script;
-
- protected:
-  ~ScriptedDialog() override { Journal().push_back("dialog:deleted"); }
-};
-
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,19 +149,20 @@ TEST_F(DialogTest, ChildWhoseIdIsMissingStopsTheBinding) {
 }
 
 TEST_F(DialogTest, EndOfSessionAnswerIsInvertedForTheDialogManager) {
-  ProbeList* list = nullptr;
-  LRESULT allowed = -5, refused = -5;
-  ScriptedDialog* dialog = Full([&](ScriptedDialog& d) {
-    allowed = CallWindowProcA(d.InstanceProc(), d.Handle(), WM_QUERYENDSESSION, 0, 0);
-    list->mayClose = false;
-    refused = CallWindowProcA(d.InstanceProc(), d.Handle(), WM_QUERYENDSESSION, 0, 0);
-    list->mayClose = true;
-    d.Post(WM_CLOSE);
-  });
-  list = new ProbeList(dialog, TEST_LIST);
-  EXPECT_EQ(Run(dialog), IDCANCEL);
-  EXPECT_EQ(allowed, 0);  // not handled: the dialog manager lets the session end
-  EXPECT_EQ(refused, 1);  // handled, with the message result 0: refused
+  // Modeless: no modal loop runs, so only the children decide.
+  ScriptedDialog* dialog = Full(nullptr);
+  ProbeList* list = new ProbeList(dialog, TEST_LIST);
+  ASSERT_TRUE(dialog->CreateHandle());
+  const HWND window = dialog->Handle();
+  auto answer = [&] {
+    return CallWindowProcA(dialog->InstanceProc(), window, WM_QUERYENDSESSION, 0, 0);
+  };
+  EXPECT_EQ(answer(), 0);  // not handled: the dialog manager lets the session end
+  list->mayClose = false;
+  EXPECT_EQ(answer(), 1);  // handled, with the message result 0: refused
+  EXPECT_TRUE(IsWindow(window));
+  list->mayClose = true;
+  dialog->Destroy();
 }
 
 TEST_F(DialogTest, ModelessDialogHasDialogKeysAndClosesItself) {

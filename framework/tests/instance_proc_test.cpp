@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
+#include "framework/dialog.h"
 #include "framework/framework.h"
+#include "framework/tests/test_dialog_ids.h"
+#include "framework/window.h"
 #include "framework/window_object.h"
 
 extern "C" void InstanceEntry();
@@ -120,6 +124,60 @@ TEST(InstanceProcTest, NewPageHandsOutItsLastCellFirstAndHolds454) {
 
   for (Answerer* object : objects)
     object->Destroy();
+}
+
+void* NoPage() { return nullptr; }
+
+constexpr size_t kFreeCellsAtMost = 64 * kCellsPerPage;
+
+// The next object that needs a new page while none can be had; every object
+// taken on the way (the free cells, from all the pages earlier tests left)
+// goes into `taken`.
+template <typename T>
+T* FirstWithoutACell(std::vector<WindowObject*>& taken, std::function<T*()> make) {
+  const PageSource previous = SetPageSource(NoPage);
+  T* without = nullptr;
+  for (size_t i = 0; i <= kFreeCellsAtMost && without == nullptr; ++i) {
+    T* object = make();
+    taken.push_back(object);
+    if (object->InstanceProc() == nullptr) without = object;
+  }
+  SetPageSource(previous);
+  return without;
+}
+
+TEST(InstanceProcTest, WithoutAnExecutablePageNoWindowIsMadeAndNoNullProcedureInstalled) {
+  std::vector<WindowObject*> taken;
+  Window* parent = new Window(nullptr, "parent");
+  ASSERT_TRUE(parent->CreateHandle());
+  const HWND control =
+      CreateWindowExA(0, "Button", "bound", WS_CHILD, 5, 5, 50, 20, parent->Handle(),
+                      reinterpret_cast<HMENU>(308), ModuleInstance(), nullptr);
+  const WNDPROC buttonProcedure = reinterpret_cast<WNDPROC>(GetWindowLongA(control, GWL_WNDPROC));
+
+  Window* topLevel =
+      FirstWithoutACell<Window>(taken, [] { return new Window(nullptr, "no cell"); });
+  ASSERT_NE(topLevel, nullptr);
+  EXPECT_FALSE(topLevel->CreateHandle());
+  EXPECT_EQ(topLevel->Handle(), nullptr);
+  EXPECT_EQ(FindWindowA(nullptr, "no cell"), nullptr);
+
+  Window* bound = FirstWithoutACell<Window>(
+      taken, [parent] { return new Window(parent, 308, FromTemplate()); });
+  ASSERT_NE(bound, nullptr);
+  EXPECT_FALSE(bound->CreateHandle());
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(control, GWL_WNDPROC)), buttonProcedure);
+
+  // A dialog without a procedure of its own could never be ended.
+  Dialog* dialog = FirstWithoutACell<Dialog>(
+      taken, [parent] { return new Dialog(parent, MAKEINTRESOURCEA(TEST_DIALOG_FULL)); });
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->RunModal(), kNotShown);
+  EXPECT_FALSE(dialog->CreateHandle());
+
+  for (WindowObject* object : taken)
+    object->Destroy();
+  parent->Destroy();
 }
 
 }  // namespace

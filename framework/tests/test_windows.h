@@ -100,6 +100,37 @@ class ProbeApplication : public Application {
   int idleCalls = 0;
 };
 
+// A dialog that, once initialised, runs a script: the user's actions,
+// posted so that the dialog manager's loop carries them out.
+class ScriptedDialog : public Dialog {
+ public:
+  ScriptedDialog(WindowObject* parent, const char* name,
+                 std::function<void(ScriptedDialog&)> script)
+      : Dialog(parent, name), script(std::move(script)) {}
+  void HandleInitDialogMsg(Message& message) override {
+    Dialog::HandleInitDialogMsg(message);
+    Journal().push_back("dialog:init");
+    if (script) script(*this);
+  }
+  void HandleOk(Message& message) override {
+    Journal().push_back("dialog:ok");
+    Dialog::HandleOk(message);
+  }
+  void HandleCancel(Message& message) override {
+    Journal().push_back("dialog:cancel");
+    Dialog::HandleCancel(message);
+  }
+  void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    PostMessageA(handle, message, wParam, lParam);
+  }
+  HWND Item(int id) const { return GetDlgItem(handle, id); }
+
+  std::function<void(ScriptedDialog&)> script;
+
+ protected:
+  ~ScriptedDialog() override { Journal().push_back("dialog:deleted"); }
+};
+
 // Bound to a dialog control that does not exist: its creation fails.
 class UncreatableWindow : public ProbeWindow {
  public:

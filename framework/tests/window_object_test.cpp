@@ -199,6 +199,39 @@ TEST(ClosingTest, CloseBoxDestroysTheObjectAndItsWindowThroughTheDerivedClass) {
                               "child:teardown", "child:deleted", "top:deleted"}));
 }
 
+// Has a parent object, yet its window is a top-level one.
+class OwnedPopup : public ProbeWindow {
+ public:
+  explicit OwnedPopup(WindowObject* owner) : ProbeWindow(owner, "popup") {
+    style = WS_POPUP | WS_CAPTION;
+  }
+};
+
+TEST(ClosingTest, ChildWindowsConsumeCloseAndLiveAsLongAsTheirParent) {
+  ClearJournal();
+  ProbeWindow* top = new ProbeWindow(nullptr, "top");
+  ASSERT_TRUE(top->CreateHandle());
+  ProbeWindow* child = new ProbeWindow(top, "child");         // of the framework's class
+  ProbeButton* button = new ProbeButton(top, "button", 501);  // a subclassed control
+  OwnedPopup* popup = new OwnedPopup(top);
+  ASSERT_TRUE(top->CreateChildren());
+  for (Window* control : std::initializer_list<Window*>{child, button}) {
+    SendMessageA(control->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(control->Handle()));
+    EXPECT_EQ(ObjectFromHandle(control->Handle()), control);
+  }
+  EXPECT_TRUE(Journal().empty());
+
+  // What closes is the window's kind, not whether its object has a parent.
+  SendMessageA(popup->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(Journal(), (Names{"popup:teardown", "popup:WM_DESTROY", "popup:deleted"}));
+  ClearJournal();
+  top->Destroy();
+  EXPECT_EQ(Journal(), (Names{"top:teardown", "top:WM_DESTROY", "child:WM_DESTROY",
+                              "button:WM_DESTROY", "child:teardown", "child:deleted",
+                              "button:teardown", "button:deleted", "top:deleted"}));
+}
+
 TEST(TeardownTest, HandleIsClearedWhenWindowsDestroysTheWindow) {
   ProbeWindow* parent = new ProbeWindow(nullptr, "parent");
   ASSERT_TRUE(parent->CreateHandle());

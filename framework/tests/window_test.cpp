@@ -129,6 +129,24 @@ TEST(WindowTest, ChildPositionIsKeptInTheParentsClientCoordinates) {
   parent->Destroy();
 }
 
+TEST(WindowTest, TemplateBoundControlKeepsItsPositionInTheParentsClientCoordinates) {
+  ProbeWindow* parent = new ProbeWindow(nullptr, "parent");
+  ASSERT_TRUE(parent->CreateHandle());
+  // The client area away from the screen's corner, so that the two differ.
+  SetWindowPos(parent->Handle(), nullptr, 200, 150, 300, 200, SWP_NOZORDER);
+  const HWND control =
+      CreateWindowExA(0, "Button", "bound", WS_CHILD | WS_VISIBLE, 25, 35, 50, 20, parent->Handle(),
+                      reinterpret_cast<HMENU>(307), ModuleInstance(), nullptr);
+  Window* bound = new Window(parent, 307, FromTemplate());
+  ASSERT_TRUE(bound->CreateHandle());
+  EXPECT_EQ(bound->X(), 25);  // at binding
+  EXPECT_EQ(bound->Y(), 35);
+  SetWindowPos(control, nullptr, 40, 45, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(bound->X(), 40);  // and when it moves
+  EXPECT_EQ(bound->Y(), 45);
+  parent->Destroy();
+}
+
 TEST(WindowTest, OnlyARestoredSizeIsRecorded) {
   ProbeWindow* window = new ProbeWindow(nullptr, "sized");
   ASSERT_TRUE(window->CreateHandle());

@@ -1,6 +1,10 @@
 // The run-time stops: message and exit code, in a child process.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <string>
+
 #include "runtime/run_time_error.h"
 #include "tests/support/stop_scenario.h"
 
@@ -45,11 +49,23 @@ TEST(RunTimeErrorTest, TextNamesTheErrorAndTheAddressInEightDigits) {
       {211, 0, "Runtime error 211 at $00000000"},
       {214, 0xFFFFFFFF, "Runtime error 214 at $FFFFFFFF"},
       {7, 0xABCDEF, "Runtime error 7 at $00ABCDEF"},
+      // Codes of every length fit, the longest exactly.
+      {10000, 0x00401000, "Runtime error 10000 at $00401000"},
+      {-1, 0x00401000, "Runtime error -1 at $00401000"},
+      {std::numeric_limits<int>::max(), 0xFFFFFFFF, "Runtime error 2147483647 at $FFFFFFFF"},
+      {std::numeric_limits<int>::min(), 0xFFFFFFFF, "Runtime error -2147483648 at $FFFFFFFF"},
   };
   for (const Case& c : cases) {
-    char text[32];
-    FormatRunTimeError(text, c.code, c.address);
-    EXPECT_STREQ(text, c.text);
+    // Bytes after the text's room show a write past it.
+    struct {
+      char text[kRunTimeErrorTextSize];
+      char after[8];
+    } buffer;
+    std::memset(&buffer, 'x', sizeof buffer);
+    FormatRunTimeError(buffer.text, c.code, c.address);
+    EXPECT_STREQ(buffer.text, c.text);
+    EXPECT_EQ(std::string(buffer.after, sizeof buffer.after), std::string(sizeof buffer.after, 'x'))
+        << c.code;
   }
 }
 

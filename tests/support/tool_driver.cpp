@@ -23,6 +23,12 @@ HWND WaitForWindow(const char* caption, DWORD process, DWORD waitMs) {
   return nullptr;
 }
 
+bool WaitUntilGone(HWND window, DWORD waitMs) {
+  for (DWORD waited = 0; waited < waitMs && IsWindow(window); waited += kStepMs)
+    Sleep(kStepMs);
+  return !IsWindow(window);
+}
+
 HWND ControlById(HWND window, int id) { return GetDlgItem(window, id); }
 
 HWND NthControl(HWND window, int n) {

@@ -28,6 +28,9 @@ constexpr int kTemperatureDisplay = kTemperatureDisplayPlace;
 // waiting for it up to `waitMs`; null when none shows.
 HWND WaitForWindow(const char* caption, DWORD process = 0, DWORD waitMs = 30000);
 
+// Waits up to `waitMs` for `window` to go; false when it is still there.
+bool WaitUntilGone(HWND window, DWORD waitMs = 30000);
+
 // The control with this id, or the n-th control of `window`.
 HWND ControlById(HWND window, int id);
 HWND NthControl(HWND window, int n);

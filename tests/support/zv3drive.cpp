@@ -5,8 +5,9 @@
 //   zv3drive port NAME            choose the port NAME
 //   zv3drive read                 click "Číst"
 //   zv3drive settings             click "..." (returns at once; the dialog stays open)
-//   zv3drive close-dialog         close the "MODBUS RTU" dialog
-//   zv3drive quit                 close the main window
+//   zv3drive close-dialog         close the "MODBUS RTU" dialog (returns once it is gone)
+//   zv3drive quit                 close the main window (refused while the dialog or a
+//                                 message box of the tool is open)
 //   zv3drive rect [dialog]        print the window's screen rectangle: x y width height
 //   zv3drive text ID|#N           print a control's text (#N: the N-th control)
 //   zv3drive resources            print the tool's windows and GDI and USER objects:
@@ -85,8 +86,12 @@ int main(int argc, char** argv) {
     Click(ControlById(window, tool::kReadCheck));
   } else if (Is(command, "settings")) {
     Click(ControlById(window, tool::kCommSettingsButton), false);
-  } else if (Is(command, "quit") || Is(command, "close-dialog")) {
+  } else if (Is(command, "quit")) {
     PostMessageA(window, WM_CLOSE, 0, 0);
+  } else if (Is(command, "close-dialog")) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    // The main window closes only once the dialog's loop has returned.
+    if (!WaitUntilGone(window)) return 1;
   } else if (Is(command, "rect")) {
     RECT bounds;
     GetWindowRect(window, &bounds);
@@ -104,8 +109,7 @@ int main(int argc, char** argv) {
     SendDlgItemMessageA(dialog, ZV3_COMM_BAUD, CB_SETCURSEL, WPARAM(std::atoi(argv[2])), 0);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  LPARAM(GetDlgItem(dialog, IDOK)));
-    while (IsWindow(dialog))
-      Sleep(20);
+    if (!WaitUntilGone(dialog)) return 1;
   } else if (Is(command, "resources")) {
     PrintResources(window);
   } else if (!Is(command, "wait")) {

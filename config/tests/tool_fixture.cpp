@@ -1,0 +1,93 @@
+#include "config/tests/tool_fixture.h"
+
+#include <cstdlib>
+
+#include "config/tests/wine_paths.h"
+
+namespace {
+
+constexpr DWORD kExitWaitMs = 20000;
+constexpr UINT kAnswerWaitMs = 5000;
+// Wine's heap checks for the tool: freed blocks are filled, so that a use
+// after free faults at once rather than by chance.
+constexpr char kDebugVariable[] = "WINEDEBUG";
+constexpr char kHeapChecks[] = "-all,warn+heap";
+
+}  // namespace
+
+void ToolTest::SetUp() {
+  ASSERT_TRUE(sim.connected()) << "the simulated transmitter is not running";
+  ASSERT_TRUE(sim.Restore());
+  Start();
+}
+
+void ToolTest::TearDown() {
+  if (process.hProcess == nullptr) return;
+  if (IsWindow(main)) PostMessageA(main, WM_CLOSE, 0, 0);
+  ExpectEndsWithZero();
+}
+
+void ToolTest::Start() {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  std::string commandLine = "\"" + WindowsPath(ZV3CONFIG_EXE) + "\"";
+  SetEnvironmentVariableA(kDebugVariable, kHeapChecks);  // for the tool, which inherits it
+  ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process));
+  main = WaitForWindow(tool::kMainCaption, process.dwProcessId);
+  ASSERT_NE(main, nullptr);
+}
+
+void ToolTest::ExpectEndsWithZero() {
+  const bool ended = WaitForSingleObject(process.hProcess, kExitWaitMs) == WAIT_OBJECT_0;
+  EXPECT_TRUE(ended) << "the tool did not end";
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u) << "the tool's exit code";
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  process = {};
+}
+
+void ToolTest::Connect() {
+  ChoosePort(tool::kSimPort);
+  ASSERT_EQ(Shown(tool::kDeviceDisplay), "ZV3");
+}
+
+HWND ToolTest::ConnectToIdentity(const char* identity) {
+  if (sim.Command(std::string("identity ") + identity) != "ok") return nullptr;
+  if (!ChooseText(main, tool::kPortBox, tool::kSimPort, false)) return nullptr;
+  return WaitForWindow(identity, process.dwProcessId);
+}
+
+bool ToolTest::Settle() const {
+  for (int round = 0; round < 2; ++round) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_BLOCK, kAnswerWaitMs, &answer)) return false;
+  }
+  return true;
+}
+
+int ToolTest::Count(const Strings& requests, const std::string& what) const {
+  int n = 0;
+  for (const std::string& request : requests)
+    n += request == what;
+  return n;
+}
+
+bool ToolTest::Shows(int nth, COLORREF colour) const {
+  RECT bounds;
+  GetWindowRect(NthControl(main, nth), &bounds);
+  HDC screen = GetDC(nullptr);
+  bool found = false;
+  for (LONG y = bounds.top + 2; y < bounds.bottom - 2 && !found; ++y) {
+    for (LONG x = bounds.left + 2; x < bounds.right - 2 && !found; ++x) {
+      found = GetPixel(screen, x, y) == colour;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+double ToolTest::Number(int nth) const { return std::atof(Shown(nth).c_str()); }

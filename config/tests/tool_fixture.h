@@ -1,0 +1,60 @@
+// The real executable under Wine, for the end-to-end tests: ZV3 config
+// started as its user starts it, with the heap checked (a use after free
+// faults at once), worked from the test with the messages of clicks and
+// keys, against the simulated transmitter on COM23. Each test ends by
+// closing the main window, after which the tool must have ended with 0.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/tests/sim_control.h"
+#include "tests/support/tool_driver.h"
+
+namespace tool {
+constexpr char kSimPort[] = "COM23";
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = RGB(192, 192, 192);
+}  // namespace tool
+
+class ToolTest : public ::testing::Test {
+ protected:
+  using Strings = std::vector<std::string>;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the tool and waits for its main window.
+  void Start();
+  // Waits for the tool to end (ending it when it does not) and checks its
+  // exit code.
+  void ExpectEndsWithZero();
+
+  HWND Item(int id) const { return ControlById(main, id); }
+  std::string Shown(int nth) const { return TextOf(NthControl(main, nth)); }
+  int Row(int id) const { return SelectedRow(Item(id)); }
+  void ChoosePort(const char* name) { ASSERT_TRUE(ChooseText(main, tool::kPortBox, name)); }
+  void Connect();
+  // Reconnects to a transmitter that reports `identity`, and waits for the
+  // message box that says it is not a ZV3 (captioned with the identity).
+  HWND ConnectToIdentity(const char* identity);
+  // Once this returns, the tool has dealt with what was posted to it
+  // before: two round trips of a sent message, answered by whatever loop
+  // runs. False when the tool does not answer.
+  bool Settle() const;
+
+  size_t Mark() const { return sim.LogLines().size(); }
+  Strings Requests(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
+  Strings Writes(size_t mark) const { return WritesSince(sim.LogLines(), mark); }
+  int Count(const Strings& requests, const std::string& what) const;
+  // Whether any pixel of a control on the screen has this colour.
+  bool Shows(int nth, COLORREF colour) const;
+  double Number(int nth) const;
+
+  SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
+  PROCESS_INFORMATION process = {};
+  HWND main = nullptr;
+};

@@ -1,0 +1,15 @@
+// Acts on a window of this thread once it shows, from within whatever modal
+// loop is running (a dialog's, a message box's): a thread timer, dispatched
+// by that loop, looks for the window by its caption.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// Calls `actions` with the first window captioned `caption` once one shows.
+void WhenWindowShows(const std::string& caption, std::function<void(HWND window)> actions);
