@@ -12,6 +12,9 @@ namespace {
 constexpr uint64_t kMaxLogCount = UINT32_MAX;
 constexpr uint64_t kMinScanWaitMs = 1;
 constexpr uint64_t kMaxScanWaitMs = 1000;
+constexpr uint64_t kMinTimeoutMs = 1;
+constexpr uint64_t kMaxTimeoutMs = 60000;
+constexpr uint64_t kMaxRetries = 10;
 
 // Stores one option's value; false with `why` when it is out of bounds.
 using Store = std::function<bool(const std::string& value, Arguments& arguments, std::string& why)>;
@@ -44,6 +47,18 @@ void AddLinkRules(std::vector<OptionRule>& rules) {
                    }});
   rules.push_back({"address", true, [](const std::string& v, Arguments& a, std::string& why) {
                      return AddressValue(v, LinkOf(a).comm.address, why);
+                   }});
+  rules.push_back({"timeout", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t ms;
+                     if (!WholeValue(v, kMinTimeoutMs, kMaxTimeoutMs, ms, why)) return false;
+                     LinkOf(a).timeoutMs = uint32_t(ms);
+                     return true;
+                   }});
+  rules.push_back({"retries", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     uint64_t count;
+                     if (!WholeValue(v, 0, kMaxRetries, count, why)) return false;
+                     LinkOf(a).retries = uint32_t(count);
+                     return true;
                    }});
 }
 

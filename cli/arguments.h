@@ -18,6 +18,11 @@ enum class Command { kNone, kInfo, kSet, kLog, kScan };
 struct LinkOptions {
   std::string port;
   CommSettings comm = kDefaultCommSettings;
+  // How long the transmitter may take to begin its answer; absent: the
+  // master's own time-out for the rate.
+  std::optional<uint32_t> timeoutMs;
+  // How often a request lost on the line is sent again.
+  uint32_t retries = 0;
 };
 
 struct InfoOptions {

@@ -10,8 +10,10 @@
 
 namespace {
 
-void Configure(Transmitter& transmitter, const CommSettings& comm) {
-  transmitter.Configure(BaudRateTable[comm.baudIndex], comm.parityIndex, comm.address);
+// "the request for register 32 (function 4)".
+std::string RequestText(const RequestFailure& failure) {
+  return "the request for register " + std::to_string(failure.reg) + " (function " +
+         std::to_string(failure.function) + ")";
 }
 
 }  // namespace
@@ -42,7 +44,19 @@ Connection Connect(Transmitter& transmitter, const LinkOptions& link) {
 }
 
 void ConfigureLink(Transmitter& transmitter, const LinkOptions& link) {
-  Configure(transmitter, link.comm);
+  ConfigureLink(transmitter, link, link.comm);
+}
+
+void ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm) {
+  const uint32_t rate = BaudRateTable[comm.baudIndex];
+  COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(rate);
+  if (link.timeoutMs) timeouts.ReadTotalTimeoutConstant = *link.timeoutMs;
+  transmitter.Configure(rate, comm.parityIndex, comm.address, timeouts);
+  const uint32_t retries = link.retries;
+  transmitter.SetRetries(retries, [retries](const RequestFailure& failure, uint32_t retry) {
+    PrintError("retry " + std::to_string(retry) + " of " + std::to_string(retries) + " of " +
+               RequestText(failure) + ": " + RequestFailureText(failure));
+  });
 }
 
 std::string OpenError(const std::string& port, const PortError& error) {
@@ -83,15 +97,19 @@ int ExitStatusOf(ConnectOutcome outcome) {
   return kExitFailure;
 }
 
-Connection AwaitAnswer(Transmitter& transmitter, const CommSettings& comm) {
+Connection AwaitAnswer(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kRestartAnswerBudgetMs);
-  Configure(transmitter, comm);
+  // The tries are retries enough: no more of them, and none told.
+  LinkOptions once = link;
+  once.retries = 0;
+  ConfigureLink(transmitter, once, comm);
   // Each silent try waits out the master's read time-out.
   for (;;) {
     const Connection connection = Identify(transmitter);
     const bool gone = connection.failure.kind == RequestFailure::kPortGone;
     if (connection.outcome != ConnectOutcome::kNoAnswer || gone || Clock::now() >= end) {
+      ConfigureLink(transmitter, link, comm);
       return connection;
     }
   }

@@ -18,8 +18,10 @@ struct Connection {
 };
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link);
-// The line settings, time-outs and address of `link`, on an open port.
+// The line settings, time-outs, retries and address of `link`, on an open
+// port; with `comm`, at those settings instead of the link's.
 void ConfigureLink(Transmitter& transmitter, const LinkOptions& link);
+void ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm);
 // Reads the identity on the open, configured port and judges it.
 Connection Identify(Transmitter& transmitter);
 // Silence alone: a port that opened, and no answer at all.
@@ -33,7 +35,7 @@ constexpr uint32_t kRestartAnswerBudgetMs = 5000;
 
 // After a restart: asks for the identity at `comm` until the transmitter
 // answers or kRestartAnswerBudgetMs have passed.
-Connection AwaitAnswer(Transmitter& transmitter, const CommSettings& comm);
+Connection AwaitAnswer(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm);
 
 // Prints "zv3: <message>" on standard error.
 void PrintError(const std::string& message);

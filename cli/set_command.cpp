@@ -82,7 +82,7 @@ std::optional<std::string> SetRun::Guarded(RefusedStep refused, const RequestFai
 
 std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
   const CommSettings next = CommAfterRestart(pending, current);
-  const Connection connection = AwaitAnswer(transmitter, next);
+  const Connection connection = AwaitAnswer(transmitter, options.link, next);
   if (connection.outcome == ConnectOutcome::kNotZv3) {
     return std::string("after ") + restart + " the device at " + Where(next) + " reports \"" +
            connection.identity + "\", not ZV3";

@@ -15,6 +15,8 @@ const char kControlCommandHelp[] =
     "  delay MS              every reply MS ms late (0: off)\n"
     "  late [COUNT]|off      the next COUNT replies (default 1) come 500 ms late,\n"
     "                        after the master's time-out\n"
+    "  drop [COUNT]|off      the next COUNT requests (default 1) are lost on the\n"
+    "                        line: not carried out and not answered\n"
     "  cut N                 replies end after N bytes (0: off)\n"
     "  crc on|off            replies with a wrong CRC\n"
     "  extra N               N extra bytes after each reply's CRC (0: off)\n"
@@ -40,7 +42,7 @@ const char kControlCommandHelp[] =
 namespace {
 
 constexpr uint32_t kQuietNanBits = 0x7FC00000u;
-constexpr uint32_t kDefaultLateReplies = 1;
+constexpr uint32_t kDefaultLateReplies = 1;  // and lost requests
 constexpr uint8_t kMaxExceptionCode = 0xFF;
 constexpr uint32_t kMaxDelayMs = 600000;  // ten minutes
 
@@ -108,15 +110,15 @@ std::string RunControlCommand(const std::string& line, DeviceModel& model, Fault
     if (name == "dribble") faults.dribbleMs = number;
     return kOk;
   }
-  if (name == "late") {
+  if (name == "late" || name == "drop") {
     if (args == 0)
       number = kDefaultLateReplies;
     else if (args == 1 && arg == "off")
       number = 0;
     else if (args != 1 || !ParseNumber(arg, UINT32_MAX, number)) {
-      return Error("late takes a count or off");
+      return Error(name + " takes a count or off");
     }
-    faults.lateReplies = number;
+    (name == "late" ? faults.lateReplies : faults.dropRequests) = number;
     return kOk;
   }
   if (name == "exception") {

@@ -43,6 +43,7 @@ DeviceModel::DeviceModel(const DeviceSettings& settings, const SensorCatalogue& 
       baseIdentity(settings.identity.substr(0, kMaxIdentityLength)),
       restartMs(settings.restartMs),
       active(settings.comm),
+      alsoAddress(settings.alsoAddress),
       temperature(settings.temperature),
       filter(settings.temperature) {
   StoreIdentity(baseIdentity);

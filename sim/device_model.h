@@ -47,6 +47,10 @@ class DeviceModel {
 
   bool Restarting(int64_t nowMs) const { return nowMs < restartEndMs; }
   const CommSettings& ActiveComm() const { return active; }
+  // Whether requests to `slave` are this transmitter's.
+  bool AnswersAt(uint8_t slave) const {
+    return slave == active.address || (alsoAddress != 0 && slave == alsoAddress);
+  }
 
   // Fault injection and control: no validation, no guard.
   // A configuration register (not unlock or restart) to any raw value.
@@ -71,6 +75,7 @@ class DeviceModel {
   uint16_t input[kInputSpan] = {};
   uint16_t holding[kHoldingSpan] = {};
   CommSettings active;
+  uint8_t alsoAddress;
   bool armed = false;
   bool armedForRequest = false;
   int64_t restartEndMs = INT64_MIN;

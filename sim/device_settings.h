@@ -34,6 +34,9 @@ struct DeviceSettings {
   float temperature = kDefaultTemperature;
   // How long a restart keeps the transmitter silent.
   uint32_t restartMs = kDefaultRestartMs;
+  // A second address it answers at too, as a second transmitter with the
+  // same registers on the line; 0: none.
+  uint8_t alsoAddress = 0;
 };
 
 }  // namespace sim

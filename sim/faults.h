@@ -24,6 +24,7 @@ struct Faults {
   uint32_t lateReplies = 0;  // the next this many replies come kLateReplyMs late
   size_t extraBytes = 0;     // appended to every reply, after its CRC
   uint32_t dribbleMs = 0;    // each reply byte this long after the one before; 0: off
+  uint32_t dropRequests = 0;  // the next this many requests are lost: not carried out, unanswered
 };
 
 // What the reply faults did to one reply, for the log.

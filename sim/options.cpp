@@ -51,6 +51,7 @@ enum Option {
   kBroken,
   kHelp,
   kVersion,
+  kAlsoAddress,
   kControlTcp,
   kControlPortFile,
 };
@@ -67,6 +68,7 @@ const option kLongOptions[] = {
     {"pace", no_argument, nullptr, kPace},
     {"line-check", no_argument, nullptr, kLineCheck},
     {"address", required_argument, nullptr, kAddress},
+    {"also-address", required_argument, nullptr, kAlsoAddress},
     {"baud", required_argument, nullptr, kBaud},
     {"parity", required_argument, nullptr, kParity},
     {"sensor", required_argument, nullptr, kSensor},
@@ -146,6 +148,8 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "\n"
          "Transmitter at start:\n"
          "  --address N           slave address 1-247 (default 1)\n"
+         "  --also-address N      answer at address N too, as a second transmitter with\n"
+         "                        the same registers on the line\n"
          "  --baud RATE           " +
          rates +
          " (default 19200)\n"
@@ -234,6 +238,10 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
       case kAddress:
         if (!Number(arg, kMinSlaveAddress, kMaxSlaveAddress, value)) return bad("address 1-247");
         device.comm.address = uint8_t(value);
+        break;
+      case kAlsoAddress:
+        if (!Number(arg, kMinSlaveAddress, kMaxSlaveAddress, value)) return bad("address 1-247");
+        device.alsoAddress = uint8_t(value);
         break;
       case kBaud: {
         bool found = false;

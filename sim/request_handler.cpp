@@ -29,6 +29,7 @@ const char* DropReasonName(DropReason reason) {
     case DropReason::kOtherSlave: return "other-slave";
     case DropReason::kRestart: return "restart";
     case DropReason::kOtherLine: return "other-line";
+    case DropReason::kDropped: return "dropped";
   }
   return "unknown";
 }
@@ -86,8 +87,11 @@ Outcome RequestHandler::Handle(const uint8_t* bytes, size_t size, int64_t nowMs)
     out.drop = DropReason::kBadCrc;
   } else if (request.slave == 0) {
     out.drop = DropReason::kBroadcast;
-  } else if (request.slave != model.ActiveComm().address) {
+  } else if (!model.AnswersAt(request.slave)) {
     out.drop = DropReason::kOtherSlave;
+  } else if (faults.dropRequests > 0) {
+    --faults.dropRequests;
+    out.drop = DropReason::kDropped;
   } else {
     model.BeginRequest();
     Answer(out, nowMs);

@@ -31,6 +31,7 @@ enum class DropReason {
   kOtherSlave,
   kRestart,    // the restart command: carried out, never answered
   kOtherLine,  // sent at another rate or parity (with the line check)
+  kDropped,    // lost on the way, as the drop fault makes it
 };
 
 const char* DropReasonName(DropReason reason);

@@ -21,6 +21,18 @@ void Split(uint32_t value, uint16_t* words) {
 // Singles travel as their bit patterns, without conversion.
 float JoinSingle(const uint16_t* words) { return SingleFromBits(Join(words)); }
 
+// Lost on the line, so worth sending again; a refusal or a port that has
+// gone would answer the same.
+bool IsLost(const RequestFailure& failure) {
+  switch (failure.kind) {
+    case RequestFailure::kNoAnswer:
+    case RequestFailure::kShortReply:
+    case RequestFailure::kCrcError:
+    case RequestFailure::kNotSent: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 Transmitter::Transmitter() : identity(), slaveAddress(0) {}
@@ -51,23 +63,52 @@ void Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address,
   slaveAddress = address;
 }
 
+template <typename Request>
+bool Transmitter::Attempt(Request request) {
+  for (uint32_t retry = 1;; ++retry) {
+    if (request()) return true;
+    if (retry > retries || !IsLost(master.LastFailure())) return false;
+    if (onRetry) onRetry(master.LastFailure(), retry);
+  }
+}
+
+void Transmitter::SetRetries(uint32_t count, RetryObserver observer) {
+  retries = count;
+  onRetry = std::move(observer);
+}
+
 bool Transmitter::ReadInput(uint16_t first, uint16_t count, uint16_t* words) {
-  return master.ReadInputRegisters(slaveAddress, first, count, words);
+  return Attempt([&] { return master.ReadInputRegisters(slaveAddress, first, count, words); });
 }
 
 bool Transmitter::ReadHolding(uint16_t first, uint16_t count, uint16_t* words) {
-  return master.ReadHoldingRegisters(slaveAddress, first, count, words);
+  return Attempt([&] { return master.ReadHoldingRegisters(slaveAddress, first, count, words); });
+}
+
+bool Transmitter::ReadInputRegisters(uint16_t first, uint16_t count, uint16_t* words) {
+  return ReadInput(first, count, words);
+}
+
+bool Transmitter::ReadHoldingRegisters(uint16_t first, uint16_t count, uint16_t* words) {
+  return ReadHolding(first, count, words);
+}
+
+bool Transmitter::WriteRegisters(uint16_t first, uint16_t count, const uint16_t* words) {
+  if (count == 1) return WriteHolding(first, words[0]);
+  return Attempt(
+      [&] { return master.WriteMultipleRegisters(slaveAddress, first, count, words); });
 }
 
 bool Transmitter::WriteHolding(uint16_t reg, uint16_t value) {
-  return master.WriteSingleRegister(slaveAddress, reg, value);
+  return Attempt([&] { return master.WriteSingleRegister(slaveAddress, reg, value); });
 }
 
 bool Transmitter::WriteSingles(uint16_t first, const float* values, int count) {
   uint16_t words[2 * kMaxSinglesPerRequest];
   for (int i = 0; i < count; ++i)
     Split(BitsOfSingle(values[i]), words + 2 * i);
-  return master.WriteMultipleRegisters(slaveAddress, first, uint16_t(2 * count), words);
+  return Attempt(
+      [&] { return master.WriteMultipleRegisters(slaveAddress, first, uint16_t(2 * count), words); });
 }
 
 const char* Transmitter::ReadIdentity() {
@@ -159,8 +200,14 @@ bool Transmitter::WriteSensorTable(const SensorTable& table) {
 }
 
 bool Transmitter::Unlock() {
-  return master.WriteMultipleRegisters(slaveAddress, zv3::kUnlockRegister, zv3::kUnlockCount,
-                                       zv3::kUnlockValue);
+  return Attempt([&] {
+    return master.WriteMultipleRegisters(slaveAddress, zv3::kUnlockRegister, zv3::kUnlockCount,
+                                         zv3::kUnlockValue);
+  });
 }
 
-bool Transmitter::Restart() { return WriteHolding(zv3::kRestartRegister, zv3::kRestartCommand); }
+// Never sent again: a transmitter that restarted without an answer would
+// take a second one for another restart.
+bool Transmitter::Restart() {
+  return master.WriteSingleRegister(slaveAddress, zv3::kRestartRegister, zv3::kRestartCommand);
+}

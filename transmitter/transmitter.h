@@ -4,10 +4,13 @@
 // Every operation is exactly one request to `slaveAddress`, and its result
 // is the master's: true only for a complete, correct reply (for a write, the
 // transmitter's confirmation). Outputs are written only on success. What the
-// values mean to the user is the caller's business.
+// values mean to the user is the caller's business. With retries set, a
+// request lost on the line (no answer, a short or garbled reply) is sent
+// again; a refusal is not, and neither is the restart.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "link/modbus_master.h"
 #include "transmitter/sensor_table.h"
@@ -61,14 +64,32 @@ class Transmitter {
   // A transmitter that restarts before it answers makes this false.
   bool Restart();
 
+  // Registers as they are, for tools that speak the register map itself.
+  bool ReadInputRegisters(uint16_t first, uint16_t count, uint16_t* words);
+  bool ReadHoldingRegisters(uint16_t first, uint16_t count, uint16_t* words);
+  // One register with function 6, several with function 16.
+  bool WriteRegisters(uint16_t first, uint16_t count, const uint16_t* words);
+
+  // Called before each retry, with why the request failed and the retry's
+  // number (from 1).
+  using RetryObserver = std::function<void(const RequestFailure& failure, uint32_t retry)>;
+  // Up to `count` retries of a request lost on the line; 0 (the default): none.
+  void SetRetries(uint32_t count, RetryObserver observer);
+
  private:
   bool ReadInput(uint16_t first, uint16_t count, uint16_t* words);
   bool ReadHolding(uint16_t first, uint16_t count, uint16_t* words);
   bool WriteHolding(uint16_t reg, uint16_t value);
   bool WriteSingles(uint16_t first, const float* values, int count);
+  // `request` once, and again while it was lost and retries remain. A
+  // template, so that nothing is allocated per request.
+  template <typename Request>
+  bool Attempt(Request request);
 
   static constexpr int kIdentitySize = 16;
   char identity[kIdentitySize];
   ModbusMaster master;
   uint8_t slaveAddress;
+  uint32_t retries = 0;
+  RetryObserver onRetry;
 };
