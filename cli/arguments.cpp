@@ -4,6 +4,8 @@
 #include <set>
 
 #include "cli/option_values.h"
+#include "link/modbus_master.h"
+#include "transmitter/register_map.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_names.h"
 
@@ -25,12 +27,18 @@ struct OptionRule {
   Store store;
 };
 
+// Stores the argument at `position` among those that are not options.
+using Positional = std::function<bool(size_t position, const std::string& value,
+                                      Arguments& arguments, std::string& why)>;
+
 // The options that say how the transmitter is reached, for the command's
 // own LinkOptions.
 LinkOptions& LinkOf(Arguments& arguments) {
   switch (arguments.command) {
     case Command::kInfo: return arguments.info.link;
     case Command::kLog: return arguments.log.link;
+    case Command::kRead: return arguments.read.link;
+    case Command::kWrite: return arguments.write.link;
     default: return arguments.set.link;
   }
 }
@@ -113,6 +121,22 @@ void AddSetRules(std::vector<OptionRule>& rules, const SensorCatalogue& catalogu
                      a.set.restart = true;
                      return true;
                    }});
+  rules.push_back({"dry-run", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.set.dryRun = true;
+                     return true;
+                   }});
+  rules.push_back({"from", true, [](const std::string& v, Arguments& a, std::string& why) {
+                     if (v.empty()) {
+                       why = "the profile's file name is empty";
+                       return false;
+                     }
+                     a.set.profile = v;
+                     return true;
+                   }});
+  rules.push_back({"with-comm", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.set.withComm = true;
+                     return true;
+                   }});
 }
 
 void AddLogRules(std::vector<OptionRule>& rules) {
@@ -155,12 +179,84 @@ void AddScanRules(std::vector<OptionRule>& rules) {
                      a.scan.parityIndex = index;
                      return true;
                    }});
+  rules.push_back({"all", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.scan.all = true;
+                     return true;
+                   }});
+  rules.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.scan.json = true;
+                     return true;
+                   }});
   rules.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t ms;
                      if (!WholeValue(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;
                      a.scan.waitMs = uint32_t(ms);
                      return true;
                    }});
+}
+
+void AddReadRules(std::vector<OptionRule>& rules) {
+  for (const auto& [name, kind] : {std::pair{"input", zv3::RegisterKind::kInput},
+                                   std::pair{"holding", zv3::RegisterKind::kHolding}}) {
+    rules.push_back(
+        {name, false, [kind = kind](const std::string&, Arguments& a, std::string& why) {
+           if (a.read.kind) {
+             why = "one kind only: --input or --holding";
+             return false;
+           }
+           a.read.kind = kind;
+           return true;
+         }});
+  }
+  rules.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.read.json = true;
+                     return true;
+                   }});
+}
+
+bool ReadPositional(size_t position, const std::string& v, Arguments& a, std::string& why) {
+  uint64_t number;
+  if (position == 0) {
+    if (!NumberValue(v, 0, UINT16_MAX, number, why)) return false;
+    a.read.first = uint16_t(number);
+    return true;
+  }
+  if (position == 1) {
+    if (!NumberValue(v, 1, modbus::kMaxReadCount, number, why)) return false;
+    a.read.count = uint16_t(number);
+    return true;
+  }
+  why = "zv3 read takes a register and a count, no more";
+  return false;
+}
+
+void AddWriteRules(std::vector<OptionRule>& rules) {
+  rules.push_back({"unlock", false, [](const std::string&, Arguments& a, std::string&) {
+                     a.write.unlock = true;
+                     return true;
+                   }});
+}
+
+bool WritePositional(size_t position, const std::string& v, Arguments& a, std::string& why) {
+  uint64_t number;
+  if (!NumberValue(v, 0, UINT16_MAX, number, why)) return false;
+  if (position == 0) {
+    a.write.first = uint16_t(number);
+  } else if (a.write.values.size() < modbus::kMaxWriteCount) {
+    a.write.values.push_back(uint16_t(number));
+  } else {
+    why = "at most " + std::to_string(modbus::kMaxWriteCount) + " values in one write";
+    return false;
+  }
+  return true;
+}
+
+Positional PositionalOf(Command command) {
+  switch (command) {
+    case Command::kRead: return ReadPositional;
+    case Command::kWrite: return WritePositional;
+    default: return nullptr;
+  }
 }
 
 std::vector<OptionRule> RulesOf(Command command, const SensorCatalogue& catalogue) {
@@ -182,6 +278,14 @@ std::vector<OptionRule> RulesOf(Command command, const SensorCatalogue& catalogu
       AddLogRules(rules);
       break;
     case Command::kScan: AddScanRules(rules); break;
+    case Command::kRead:
+      AddLinkRules(rules);
+      AddReadRules(rules);
+      break;
+    case Command::kWrite:
+      AddLinkRules(rules);
+      AddWriteRules(rules);
+      break;
     case Command::kNone: break;
   }
   return rules;
@@ -193,13 +297,45 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"info", Command::kInfo},
-    {"set", Command::kSet},
-    {"log", Command::kLog},
-    {"scan", Command::kScan},
+    {"info", Command::kInfo}, {"set", Command::kSet},   {"log", Command::kLog},
+    {"scan", Command::kScan}, {"read", Command::kRead}, {"write", Command::kWrite},
 };
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool CheckRead(const ReadOptions& read, std::string& error) {
+  if (!read.kind) {
+    error = "give --input or --holding: which kind of register to read";
+  } else if (!read.first) {
+    error = "give the register to read, and how many from it (1 when left out)";
+  } else if (uint32_t(*read.first) + read.count - 1 > UINT16_MAX) {
+    error = "the registers read end past 65535";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+bool CheckWrite(const WriteOptions& write, std::string& error) {
+  if (!write.first || write.values.empty()) {
+    error = "give the register to write and its value (or values, one a register from it)";
+    return false;
+  }
+  if (uint32_t(*write.first) + write.values.size() - 1 > UINT16_MAX) {
+    error = "the registers written end past 65535";
+    return false;
+  }
+  // Refused here rather than by the transmitter, with what would do.
+  for (uint32_t reg = *write.first; reg < *write.first + write.values.size(); ++reg) {
+    if (!write.unlock && zv3::InBlocks(zv3::kGuardedBlocks, reg)) {
+      error = "register " + std::to_string(reg) +
+              " is guarded: the transmitter takes it only right after the unlock; give "
+              "--unlock to send the unlock first";
+      return false;
+    }
+  }
+  return true;
+}
 
 // What a command needs beyond single options.
 bool CheckComplete(const Arguments& arguments, const std::string& portName, std::string& error) {
@@ -208,13 +344,18 @@ bool CheckComplete(const Arguments& arguments, const std::string& portName, std:
     return false;
   }
   const SetOptions& set = arguments.set;
-  if (arguments.command == Command::kSet && !set.wiring && set.sensor == nullptr && !set.filter &&
-      !set.ChangesComm() && !set.restart) {
-    error =
-        "nothing to set: give --wiring, --sensor, --filter, --new-address, --new-baud, "
-        "--new-parity or --restart";
+  if (arguments.command == Command::kSet && set.withComm && set.profile.empty()) {
+    error = "--with-comm takes the communication settings of a profile: give --from";
     return false;
   }
+  if (arguments.command == Command::kSet && !set.ChangesAnything() && set.profile.empty()) {
+    error =
+        "nothing to set: give --wiring, --sensor, --filter, --new-address, --new-baud, "
+        "--new-parity, --restart or --from";
+    return false;
+  }
+  if (arguments.command == Command::kRead) return CheckRead(arguments.read, error);
+  if (arguments.command == Command::kWrite) return CheckWrite(arguments.write, error);
   return true;
 }
 
@@ -224,7 +365,7 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
                     Arguments& arguments, std::string& error) {
   arguments = Arguments();
   if (args.empty()) {
-    error = "no command given: info, set, log or scan (see zv3 --help)";
+    error = "no command given: info, set, log, scan, read or write (see zv3 --help)";
     return false;
   }
   if (IsHelp(args[0])) {
@@ -239,7 +380,8 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
     if (args[0] == entry.name) arguments.command = entry.command;
   }
   if (arguments.command == Command::kNone) {
-    error = "unknown command \"" + args[0] + "\": info, set, log or scan (see zv3 --help)";
+    error =
+        "unknown command \"" + args[0] + "\": info, set, log, scan, read or write (see zv3 --help)";
     return false;
   }
   const std::string command = args[0];
@@ -251,12 +393,22 @@ bool ParseArguments(const std::vector<std::string>& args, const SensorCatalogue&
   }
 
   const std::vector<OptionRule> rules = RulesOf(arguments.command, catalogue);
+  const Positional positional = PositionalOf(arguments.command);
+  size_t positionals = 0;
   std::set<std::string> given;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.compare(0, 2, "--") != 0) {
-      error = "unexpected argument \"" + arg + "\" (see zv3 " + command + " --help)";
-      return false;
+      std::string why;
+      if (!positional) {
+        error = "unexpected argument \"" + arg + "\" (see zv3 " + command + " --help)";
+        return false;
+      }
+      if (!positional(positionals++, arg, arguments, why)) {
+        error = why + " (see zv3 " + command + " --help)";
+        return false;
+      }
+      continue;
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);

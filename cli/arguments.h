@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "transmitter/comm_settings.h"
+#include "transmitter/register_names.h"
 #include "transmitter/sensor_catalogue.h"
 
-enum class Command { kNone, kInfo, kSet, kLog, kScan };
+enum class Command { kNone, kInfo, kSet, kLog, kScan, kRead, kWrite };
 
 // How the transmitter is reached.
 struct LinkOptions {
@@ -41,8 +42,17 @@ struct SetOptions {
   std::optional<uint8_t> newBaudIndex;
   std::optional<uint8_t> newParityIndex;
   bool restart = false;
+  // Print the requests instead of sending them.
+  bool dryRun = false;
+  // A profile (zv3 info --json) whose settings fill what the options leave;
+  // its communication settings only with `withComm`.
+  std::string profile;
+  bool withComm = false;
 
   bool ChangesComm() const { return newAddress || newBaudIndex || newParityIndex; }
+  bool ChangesAnything() const {
+    return wiring || sensor != nullptr || filter || ChangesComm() || restart;
+  }
 };
 
 constexpr uint32_t kDefaultLogIntervalMs = 1000;
@@ -65,6 +75,26 @@ struct ScanOptions {
   // Given: only this rate or parity is tried.
   std::optional<uint8_t> baudIndex;
   std::optional<uint8_t> parityIndex;
+  // Every ZV3 on the line, not just the first.
+  bool all = false;
+  bool json = false;
+};
+
+// Registers as they are.
+struct ReadOptions {
+  LinkOptions link;
+  std::optional<zv3::RegisterKind> kind;  // --input or --holding
+  std::optional<uint16_t> first;
+  uint16_t count = 1;
+  bool json = false;
+};
+
+struct WriteOptions {
+  LinkOptions link;
+  std::optional<uint16_t> first;
+  std::vector<uint16_t> values;
+  // Send the unlock sequence first, as a guarded register needs.
+  bool unlock = false;
 };
 
 struct Arguments {
@@ -75,6 +105,8 @@ struct Arguments {
   SetOptions set;
   LogOptions log;
   ScanOptions scan;
+  ReadOptions read;
+  WriteOptions write;
 };
 
 // `args` without the program name. False with `error` set (one sentence,

@@ -9,3 +9,5 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue);
 int RunSet(const SetOptions& options, const SensorCatalogue& catalogue);
 int RunLog(const LogOptions& options);
 int RunScan(const ScanOptions& options);
+int RunRead(const ReadOptions& options);
+int RunWrite(const WriteOptions& options);

@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/failure_text.h"
+#include "cli/json_writer.h"
 #include "cli/value_text.h"
 #include "transmitter/transmitter_steps.h"
 
@@ -97,7 +98,8 @@ int ExitStatusOf(ConnectOutcome outcome) {
   return kExitFailure;
 }
 
-Connection AwaitAnswer(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm) {
+Connection AwaitAnswer(Transmitter& transmitter, const LinkOptions& link,
+                       const CommSettings& comm) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kRestartAnswerBudgetMs);
   // The tries are retries enough: no more of them, and none told.
@@ -116,3 +118,17 @@ Connection AwaitAnswer(Transmitter& transmitter, const LinkOptions& link, const 
 }
 
 void PrintError(const std::string& message) { PrintErr("zv3: " + message + "\n"); }
+
+int Fail(const std::string& message, int status, bool json) {
+  PrintError(message);
+  if (json) {
+    JsonObject error;
+    error.String("error", message).Int("exit_code", status);
+    PrintOut(error.Text());
+  }
+  return status;
+}
+
+int FailToConnect(const Connection& connection, const LinkOptions& link, bool json) {
+  return Fail(ConnectError(connection, link), ExitStatusOf(connection.outcome), json);
+}

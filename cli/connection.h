@@ -39,6 +39,11 @@ Connection AwaitAnswer(Transmitter& transmitter, const LinkOptions& link, const 
 
 // Prints "zv3: <message>" on standard error.
 void PrintError(const std::string& message);
+// The same, and for a command asked for JSON also an error object on
+// standard output, {"error": <message>, "exit_code": <status>}; `status`.
+int Fail(const std::string& message, int status, bool json);
+// A connection that failed, told as Fail tells it.
+int FailToConnect(const Connection& connection, const LinkOptions& link, bool json);
 
 // "cannot open the port X: <why>".
 std::string OpenError(const std::string& port, const PortError& error);

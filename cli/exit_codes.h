@@ -9,5 +9,8 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 // The port cannot be opened.
 constexpr int kExitNoPort = 3;
+// `set` failed after it had written part of its changes: the transmitter
+// holds a mix of old and new settings (its read-back is printed).
+constexpr int kExitPartlyWritten = 4;
 // The scan was stopped by Ctrl-C before it found a ZV3.
 constexpr int kExitStopped = 130;

@@ -8,18 +8,20 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);
   if (connection.outcome != ConnectOutcome::kConnected) {
-    PrintError(ConnectError(connection, options.link));
-    return ExitStatusOf(connection.outcome);
+    return FailToConnect(connection, options.link, options.json);
   }
   const ReadBackValues values = ReadBack(transmitter, catalogue);
   const InfoSubject subject = {options.link.port, connection.identity, options.link.comm};
-  PrintOut(options.json ? InfoJson(subject, values) : InfoText(subject, values));
-
+  std::string error;
   const std::vector<std::string> missing = NotRead(values);
-  if (missing.empty()) return kExitOk;
-  std::string names;
-  for (const std::string& name : missing)
-    names += (names.empty() ? "" : ", ") + name;
-  PrintError(RequestError("the read of " + names, values.failure.value_or(RequestFailure())));
-  return kExitFailure;
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing)
+      names += (names.empty() ? "" : ", ") + name;
+    error = RequestError("the read of " + names, values.failure.value_or(RequestFailure()));
+  }
+  const int status = error.empty() ? kExitOk : kExitFailure;
+  PrintOut(options.json ? InfoJson(subject, values, error, status) : InfoText(subject, values));
+  if (!error.empty()) PrintError(error);
+  return status;
 }

@@ -14,6 +14,38 @@
 namespace {
 
 constexpr char kNotReadText[] = "not read";
+
+// Every member the JSON report may have.
+const char* const kInfoKeys[] = {
+    "port",
+    "identity",
+    "firmware",
+    "serial_number",
+    "address",
+    "baud_rate",
+    "parity",
+    "parity_letter",
+    "reached_at",
+    "comm_after_restart",
+    "wiring",
+    "wires",
+    "sensor",
+    "sensor_short_name",
+    "sensor_code",
+    "filter",
+    "resistance",
+    "resistance_text",
+    "resistance_fault",
+    "resistance_flag",
+    "temperature",
+    "temperature_text",
+    "temperature_fault",
+    "temperature_flag",
+    "not_read",
+    "invalid",
+    "error",
+    "exit_code",
+};
 constexpr size_t kLabelWidth = 19;  // "Temperature [°C]:" and two spaces
 
 // Characters, not bytes, for the alignment of UTF-8 labels.
@@ -198,10 +230,19 @@ std::string InfoText(const InfoSubject& subject, const ReadBackValues& values) {
   return report.TextLines();
 }
 
-std::string InfoJson(const InfoSubject& subject, const ReadBackValues& values) {
+std::string InfoJson(const InfoSubject& subject, const ReadBackValues& values,
+                     const std::string& error, int exitCode) {
   Report report;
   Fill(report, subject, values);
+  if (!error.empty()) report.Json().String("error", error).Int("exit_code", exitCode);
   return report.JsonText();
+}
+
+bool IsInfoKey(const std::string& key) {
+  for (const char* known : kInfoKeys) {
+    if (key == known) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> NotRead(const ReadBackValues& values) {

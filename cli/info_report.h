@@ -23,7 +23,13 @@ struct InfoSubject {
 };
 
 std::string InfoText(const InfoSubject& subject, const ReadBackValues& values);
-std::string InfoJson(const InfoSubject& subject, const ReadBackValues& values);
+// With `error`, the report ends with it and the exit status, as every
+// JSON report of a failure does.
+std::string InfoJson(const InfoSubject& subject, const ReadBackValues& values,
+                     const std::string& error = "", int exitCode = 0);
 
 // The JSON keys of the values whose read failed, in report order.
 std::vector<std::string> NotRead(const ReadBackValues& values);
+
+// Whether `key` is one of the members InfoJson writes.
+bool IsInfoKey(const std::string& key);

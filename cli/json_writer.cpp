@@ -116,6 +116,14 @@ JsonObject& JsonObject::Object(const std::string& key, const JsonObject& value) 
   return Add(key, value.Inline());
 }
 
+JsonObject& JsonObject::Objects(const std::string& key, const std::vector<JsonObject>& values) {
+  if (values.empty()) return Add(key, "[]");
+  std::string token = "[\n";
+  for (size_t i = 0; i < values.size(); ++i)
+    token += "    " + values[i].Inline() + (i + 1 < values.size() ? ",\n" : "\n");
+  return Add(key, token + "  ]");
+}
+
 std::string JsonObject::Inline() const {
   std::string text = "{";
   for (size_t i = 0; i < members.size(); ++i)

@@ -22,6 +22,8 @@ class JsonObject {
   JsonObject& Null(const std::string& key);
   JsonObject& Strings(const std::string& key, const std::vector<std::string>& values);
   JsonObject& Object(const std::string& key, const JsonObject& value);
+  // An array of objects, each on a line of its own.
+  JsonObject& Objects(const std::string& key, const std::vector<JsonObject>& values);
 
   // One member a line, indented by two spaces; nested objects on one line.
   std::string Text() const;

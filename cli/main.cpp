@@ -1,4 +1,6 @@
 // zv3: the command-line companion of the window tool. See zv3 --help.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,15 +10,36 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
+#include "cli/profile.h"
 #include "transmitter/sensor_catalogue.h"
 #include "version.h"
+
+namespace {
+
+// A profile's settings into `set`, before anything is sent.
+bool LoadProfile(SetOptions& set, const SensorCatalogue& catalogue, std::string& error) {
+  std::ifstream file(set.profile, std::ios::binary);
+  if (!file) {
+    error = "cannot read the profile " + set.profile;
+    return false;
+  }
+  const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!ApplyProfile(json, catalogue, set, error)) {
+    error = set.profile + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const SensorCatalogue catalogue;
   const std::vector<std::string> args(argv + 1, argv + argc);
   Arguments arguments;
   std::string error;
-  if (!ParseArguments(args, catalogue, arguments, error)) {
+  if (!ParseArguments(args, catalogue, arguments, error) ||
+      (!arguments.set.profile.empty() && !LoadProfile(arguments.set, catalogue, error))) {
     PrintError(error);
     return kExitUsage;
   }
@@ -33,6 +56,8 @@ int main(int argc, char** argv) {
     case Command::kSet: return RunSet(arguments.set, catalogue);
     case Command::kLog: return RunLog(arguments.log);
     case Command::kScan: return RunScan(arguments.scan);
+    case Command::kRead: return RunRead(arguments.read);
+    case Command::kWrite: return RunWrite(arguments.write);
     case Command::kNone: break;
   }
   return kExitUsage;

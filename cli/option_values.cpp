@@ -28,6 +28,24 @@ bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& v
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+bool NumberValue(const std::string& text, uint64_t min, uint64_t max, uint64_t& value,
+                 std::string& why) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  bool ok = !text.empty() && text.size() <= kMaxDigits;
+  value = 0;
+  for (size_t i = hex ? 2 : 0; ok && i < text.size(); ++i) {
+    const char c = text[i];
+    ok = hex ? std::isxdigit(uint8_t(c)) != 0 : std::isdigit(uint8_t(c)) != 0;
+    const uint64_t digit = std::isdigit(uint8_t(c)) ? uint64_t(c - '0')
+                                                    : uint64_t(std::tolower(uint8_t(c)) - 'a' + 10);
+    value = value * (hex ? 16 : 10) + digit;
+  }
+  if (ok && value >= min && value <= max) return true;
+  why = Quoted(text) + " is not a number from " + std::to_string(min) + " to " +
+        std::to_string(max) + " (decimal, or hexadecimal after 0x)";
+  return false;
+}
+
 bool WholeValue(const std::string& text, uint64_t min, uint64_t max, uint64_t& value,
                 std::string& why) {
   if (ParseWhole(text, min, max, value)) return true;

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// Decimal digits, or hexadecimal after "0x", within [min, max].
+bool NumberValue(const std::string& text, uint64_t min, uint64_t max, uint64_t& value,
+                 std::string& why);
+
 // Decimal digits only, within [min, max].
 bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value);
 bool WholeValue(const std::string& text, uint64_t min, uint64_t max, uint64_t& value,

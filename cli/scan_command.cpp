@@ -1,10 +1,13 @@
 // zv3 scan: one identity request to each address at each rate and parity,
-// in the plan's order, with the plan's short time-out.
+// in the plan's order, with the plan's short time-out. Its length is told
+// as an estimate: the tries that nobody answers, at their time-outs.
+#include <chrono>
+
 #include "cli/commands.h"
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/option_values.h"
+#include "cli/json_writer.h"
 #include "cli/scan_plan.h"
 #include "cli/stop_request.h"
 #include "cli/value_text.h"
@@ -12,6 +15,9 @@
 #include "transmitter/transmitter_steps.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint64_t kMsPerSecond = 1000;
 
 std::string SettingText(const LineSetting& setting) {
   return IntText(int32_t(BaudRateTable[setting.baudIndex])) + " bit/s, " +
@@ -22,11 +28,29 @@ std::string Count(size_t count, const char* one, const char* more) {
   return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
+std::string OptionsFor(const LineSetting& setting, unsigned address) {
+  return "--baud " + std::to_string(BaudRateTable[setting.baudIndex]) + " --parity " +
+         ParityKeyword(setting.parityIndex) + " --address " + std::to_string(address);
+}
+
+// What was searched: "at any rate, parity or address", "at 19200 bit/s,
+// Even parity, any address".
+std::string Searched(const ScanOptions& options) {
+  if (!options.baudIndex && !options.parityIndex) return "at any rate, parity or address";
+  std::string text = "at ";
+  text += options.baudIndex ? IntText(int32_t(BaudRateTable[*options.baudIndex])) + " bit/s"
+                            : std::string("any rate");
+  text += ", ";
+  text += options.parityIndex ? std::string(ParityText(*options.parityIndex)) + " parity"
+                              : std::string("any parity");
+  return text + ", any address";
+}
+
 // A line that the next one overwrites, on a terminal only; elsewhere a
 // line for each setting.
 class Progress {
  public:
-  Progress() : shown(ErrIsTerminal()) {}
+  Progress() : shown(ErrIsTerminal()), start(Clock::now()) {}
   ~Progress() { Clear(); }
 
   void Setting(const LineSetting& setting) {
@@ -35,10 +59,16 @@ class Progress {
                std::to_string(kMinSlaveAddress) + "-" + std::to_string(kMaxSlaveAddress) + ".\n");
     }
   }
-  void Address(const LineSetting& setting, uint8_t address) {
+  // With the time taken and about how much is left, if nobody answers.
+  void Address(const LineSetting& setting, uint8_t address, uint64_t leftMs) {
     if (!shown) return;
+    const uint64_t elapsed = uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    // Whole seconds taken, rounded down; the time left rounds up.
     const std::string text = SettingText(setting) + ": address " + std::to_string(address) +
-                             " of " + std::to_string(kMaxSlaveAddress);
+                             " of " + std::to_string(kMaxSlaveAddress) + "; " +
+                             DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
+                             " taken, about " + DurationText(leftMs) + " left";
     PrintErr("\r" + text + std::string(width > text.size() ? width - text.size() : 0, ' '));
     width = text.size();
   }
@@ -51,10 +81,16 @@ class Progress {
 
  private:
   const bool shown;
+  const Clock::time_point start;
   size_t width = 0;
 };
 
 enum class TryOutcome { kSilent, kZv3, kOther };
+
+struct Found {
+  LineSetting setting;
+  unsigned address;
+};
 
 class Scanner {
  public:
@@ -64,16 +100,18 @@ class Scanner {
 
  private:
   TryOutcome Try(const LineSetting& setting, uint8_t address);
+  void Tell(const Found& found);
+  int Report();
 
   const ScanOptions& options;
   Transmitter transmitter;
   Progress progress;
   bool lateTold = false;
+  std::vector<Found> found;
 };
 
 TryOutcome Scanner::Try(const LineSetting& setting, uint8_t address) {
   const uint32_t rate = BaudRateTable[setting.baudIndex];
-  progress.Address(setting, address);
   transmitter.Configure(rate, setting.parityIndex, address, ScanTimeouts(rate, options.waitMs));
   if (transmitter.ReadIdentity() == nullptr) return TryOutcome::kSilent;
   progress.Clear();
@@ -97,40 +135,78 @@ TryOutcome Scanner::Try(const LineSetting& setting, uint8_t address) {
   return TryOutcome::kOther;
 }
 
+void Scanner::Tell(const Found& one) {
+  if (options.json) return;  // all of them at the end
+  if (options.all) {
+    PrintOut("Found a ZV3 at " +
+             CommText(one.setting.baudIndex, one.setting.parityIndex, uint8_t(one.address)) + " (" +
+             OptionsFor(one.setting, one.address) + ").\n");
+    return;
+  }
+  PrintOut("Found a ZV3 at " +
+           CommText(one.setting.baudIndex, one.setting.parityIndex, uint8_t(one.address)) +
+           ".\nConnect with: --port " + options.port + " " + OptionsFor(one.setting, one.address) +
+           "\n");
+}
+
+int Scanner::Report() {
+  progress.Clear();
+  if (found.empty()) {
+    return Fail("no ZV3 answered " + Searched(options), kExitFailure, options.json);
+  }
+  if (options.json) {
+    std::vector<JsonObject> entries;
+    for (const Found& one : found) {
+      JsonObject entry;
+      entry.Int("address", one.address)
+          .Int("baud_rate", BaudRateTable[one.setting.baudIndex])
+          .String("parity_letter", std::string(1, ParityLetter(one.setting.parityIndex)))
+          .String("options", OptionsFor(one.setting, one.address));
+      entries.push_back(entry);
+    }
+    JsonObject json;
+    json.String("port", options.port).Objects("found", entries);
+    PrintOut(json.Text());
+  } else if (options.all) {
+    PrintErr(Count(found.size(), "ZV3 found.", "ZV3s found.") + "\n");
+  }
+  return kExitOk;
+}
+
 int Scanner::Run() {
   if (!transmitter.Open(options.port.c_str())) {
-    PrintError(OpenError(options.port, transmitter.PortState()));
-    return kExitNoPort;
+    return Fail(OpenError(options.port, transmitter.PortState()), kExitNoPort, options.json);
   }
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
   const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
+  uint64_t leftMs = WorstCaseMs(order, options.waitMs);
   PrintErr("Scanning " + options.port + ": " + Count(rates, "rate", "rates") + ", " +
            Count(order.size() / rates, "parity", "parities") + ", " +
            Count(kScanAddressCount, "address", "addresses") + " each (" +
-           Count(order.size() * kScanAddressCount, "try", "tries") + "); at most " +
-           DurationText(WorstCaseMs(order, options.waitMs)) + ".\n");
+           Count(order.size() * kScanAddressCount, "try", "tries") + "); about " +
+           DurationText(leftMs) + " if nothing answers.\n");
   CatchStopRequests();
 
   for (const LineSetting& setting : order) {
     progress.Setting(setting);
+    const uint64_t tryMs = SilentTryMs(BaudRateTable[setting.baudIndex], options.waitMs);
     for (unsigned address = kMinSlaveAddress; address <= kMaxSlaveAddress; ++address) {
       if (StopRequested()) {
         progress.Clear();
-        PrintError("scan stopped before a ZV3 was found");
-        return kExitStopped;
+        const std::string stopped =
+            found.empty() ? "scan stopped before a ZV3 was found"
+                          : "scan stopped after " + Count(found.size(), "ZV3", "ZV3s") + " found";
+        return Fail(stopped, kExitStopped, options.json);
       }
+      progress.Address(setting, uint8_t(address), leftMs);
+      leftMs -= std::min(leftMs, tryMs);
       if (Try(setting, uint8_t(address)) != TryOutcome::kZv3) continue;
-      PrintOut("Found a ZV3 at " +
-               CommText(setting.baudIndex, setting.parityIndex, uint8_t(address)) +
-               ".\nConnect with: --port " + options.port + " --baud " +
-               std::to_string(BaudRateTable[setting.baudIndex]) + " --parity " +
-               ParityKeyword(setting.parityIndex) + " --address " + std::to_string(address) + "\n");
-      return kExitOk;
+      found.push_back({setting, address});
+      Tell(found.back());
+      if (!options.all) return Report();
     }
   }
-  progress.Clear();
-  PrintError("no ZV3 answered at any rate, parity or address");
-  return kExitFailure;
+  return Report();
 }
 
 }  // namespace

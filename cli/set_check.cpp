@@ -65,6 +65,23 @@ std::vector<std::string> ReadBackProblems(const SetOptions& written, const ReadB
   return problems;
 }
 
+std::string HeldText(const ReadBackValues& values, const CommSettings& reached) {
+  const std::string notRead = "not read";
+  std::string text = "wiring " + (values.wiring ? WiringName(*values.wiring) : notRead);
+  text += ", sensor ";
+  text += !values.sensorTableRead ? notRead
+          : values.sensor         ? std::string(values.sensor->Name())
+                                  : std::string(kUnknownTableText);
+  text += ", filter " + (values.filter ? IntText(*values.filter) + " s" : notRead);
+  if (!values.comm) return text + ", address, baud rate and parity " + notRead;
+  const CommRegisters& comm = *values.comm;
+  auto pending = [](bool differs) { return differs ? std::string(" (after restart)") : ""; };
+  return text + ", address " + IntText(comm.address) + pending(comm.address != reached.address) +
+         ", baud rate " + BaudName(comm.baudIndex) + pending(comm.baudIndex != reached.baudIndex) +
+         ", parity " + ParityName(comm.parityIndex) +
+         pending(comm.parityIndex != reached.parityIndex);
+}
+
 CommSettings CommAfterRestart(const std::optional<CommRegisters>& registers,
                               const CommSettings& current) {
   CommSettings after = current;

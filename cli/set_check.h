@@ -20,6 +20,13 @@ std::vector<std::string> ChangeTexts(const SetOptions& changes);
 // restart that makes it take effect.
 std::vector<std::string> ReadBackProblems(const SetOptions& written, const ReadBackValues& values);
 
+// What the transmitter holds of the settings `set` changes, as read back:
+// "wiring Třídrát, sensor Pt 100 (3850), filter 2 s, address 9 (after
+// restart), baud rate 19200, parity Even"; "not read" for a value that was
+// not. A stored communication setting that differs from the one reached
+// at takes effect at the next restart.
+std::string HeldText(const ReadBackValues& values, const CommSettings& reached);
+
 // The settings a restart leaves the transmitter at: each communication
 // register that holds a valid value takes effect, the others stay as they
 // are. No registers read: nothing changes.

@@ -4,6 +4,10 @@
 // take effect at a restart, and the wiring change restarts the
 // transmitter, so they come after it; the transmitter goes on answering
 // at the settings it was reached at until --restart.
+//
+// A failure ends the run at once. When something had been written before
+// it, the transmitter holds a mix of old and new settings: the run says
+// what it wrote, what it did not, and what the transmitter now holds.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +16,7 @@
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/option_values.h"
+#include "cli/request_text.h"
 #include "cli/set_check.h"
 #include "cli/value_text.h"
 #include "transmitter/comm_names.h"
@@ -31,16 +35,36 @@ std::string OptionsFor(const CommSettings& comm) {
          ParityKeyword(comm.parityIndex) + " --address " + std::to_string(comm.address);
 }
 
-std::string RefusalOf(const std::string& request, const RequestFailure& failure) {
-  return RequestError(request, failure) + "; no later change was sent";
+// Whether a request that failed may still have been carried out: its
+// confirmation, not the request, may be what was lost.
+bool MayHaveArrived(const RequestFailure& failure) {
+  switch (failure.kind) {
+    case RequestFailure::kNoAnswer:
+    case RequestFailure::kShortReply:
+    case RequestFailure::kCrcError:
+    case RequestFailure::kPortGone: return true;
+    default: return false;
+  }
 }
 
-// One change: what it writes, and the requests that write it. `write`
-// returns an error sentence, or nothing when the change was made.
+// What became of one change.
+struct StepResult {
+  std::optional<std::string> error;  // none: made
+  bool mayHaveWritten = false;       // with an error: part of it may be in the transmitter
+};
+
+// One change: what it writes, and the requests that write it.
 struct Step {
   std::string change;
-  std::function<std::optional<std::string>()> write;
+  std::function<StepResult()> write;
 };
+
+std::string Listed(const std::vector<std::string>& texts) {
+  std::string list;
+  for (const std::string& text : texts)
+    list += (list.empty() ? "" : ", ") + text;
+  return list;
+}
 
 class SetRun {
  public:
@@ -51,13 +75,15 @@ class SetRun {
 
  private:
   std::vector<Step> Steps();
-  std::optional<std::string> Single(bool confirmed, const char* request);
-  std::optional<std::string> Guarded(RefusedStep refused, const RequestFailure& why,
-                                     const char* change);
+  StepResult Single(bool confirmed, const char* request);
+  StepResult Guarded(RefusedStep refused, const RequestFailure& why, const char* change);
   // Reaches the transmitter again at the settings a restart leaves it at.
   std::optional<std::string> AnswersAfter(const char* restart);
   bool Verify(ReadBackValues& values);
   bool RestartLast(const ReadBackValues& values);
+  // After a failure that left part of the changes written.
+  void TellWhatIsHeld(const std::vector<std::string>& notWritten);
+  int DryRun();
 
   const SetOptions& options;
   const SensorCatalogue& catalogue;
@@ -67,21 +93,33 @@ class SetRun {
   std::optional<CommRegisters> pending;
 };
 
-std::optional<std::string> SetRun::Single(bool confirmed, const char* request) {
+StepResult SetRun::Single(bool confirmed, const char* request) {
   if (confirmed) return {};
-  return RefusalOf(std::string("the ") + request + " write", transmitter.LastFailure());
+  const RequestFailure& failure = transmitter.LastFailure();
+  return {RequestError(std::string("the ") + request + " write", failure), MayHaveArrived(failure)};
 }
 
-std::optional<std::string> SetRun::Guarded(RefusedStep refused, const RequestFailure& why,
-                                           const char* change) {
+StepResult SetRun::Guarded(RefusedStep refused, const RequestFailure& why, const char* change) {
   if (refused == RefusedStep::kNone) return {};
-  return RefusalOf(
-      std::string("the ") + RefusedStepName(refused) + " request of the " + change + " change",
-      why);
+  const std::string request =
+      std::string("the ") + RefusedStepName(refused) + " request of the " + change + " change";
+  // The sensor change writes range, table and code whatever the others
+  // answer; the unlock writes no setting.
+  const bool more = refused != RefusedStep::kUnlock && refused != RefusedStep::kWiring;
+  return {RequestError(request, why),
+          refused != RefusedStep::kUnlock && (more || MayHaveArrived(why))};
 }
 
 std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
   const CommSettings next = CommAfterRestart(pending, current);
+  if (options.dryRun) {
+    // As the run would ask after a restart, once for all its tries.
+    PrintOut(std::string("After ") + restart + ", at " + Where(next) + ":\n");
+    ConfigureLink(transmitter, options.link, next);
+    transmitter.ReadIdentity();
+    current = next;
+    return {};
+  }
   const Connection connection = AwaitAnswer(transmitter, options.link, next);
   if (connection.outcome == ConnectOutcome::kNotZv3) {
     return std::string("after ") + restart + " the device at " + Where(next) + " reports \"" +
@@ -100,12 +138,13 @@ std::vector<Step> SetRun::Steps() {
   auto text = texts.begin();
   std::vector<Step> steps;
   if (options.wiring) {
-    steps.push_back({*text++, [this] {
+    steps.push_back({*text++, [this]() -> StepResult {
                        RequestFailure why;
                        const RefusedStep refused = ChangeWiring(transmitter, *options.wiring, &why);
-                       std::optional<std::string> error = Guarded(refused, why, "wiring");
-                       return error ? error
-                                    : AnswersAfter("the restart that follows the wiring change");
+                       StepResult result = Guarded(refused, why, "wiring");
+                       if (result.error) return result;
+                       // Written: whatever follows, the wiring is in.
+                       return {AnswersAfter("the restart that follows the wiring change"), true};
                      }});
   }
   if (options.sensor != nullptr) {
@@ -141,20 +180,19 @@ std::vector<Step> SetRun::Steps() {
 
 bool SetRun::Verify(ReadBackValues& values) {
   values = ReadBack(transmitter, catalogue);
+  if (options.dryRun) return true;
   const std::vector<std::string> problems = ReadBackProblems(options, values);
   for (const std::string& problem : problems)
     PrintError(problem);
   if (!problems.empty()) return false;
-  std::string list;
-  for (const std::string& text : ChangeTexts(options))
-    list += (list.empty() ? "" : ", ") + text;
+  const std::string list = Listed(ChangeTexts(options));
   if (!list.empty()) PrintOut("Read back as written: " + list + ".\n");
   return true;
 }
 
 bool SetRun::RestartLast(const ReadBackValues& values) {
   if (!options.restart) {
-    if (options.ChangesComm()) {
+    if (options.ChangesComm() && !options.dryRun) {
       PrintOut(
           "The new communication settings take effect at the next restart (--restart); until "
           "then the transmitter answers at " +
@@ -165,16 +203,49 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
   // Not confirmed by a transmitter that restarts at once: that is no refusal.
   transmitter.Restart();
   pending = values.comm;
+  if (options.dryRun) {
+    // The dry run's read-back holds nothing: the settings written count.
+    pending = CommRegisters{options.newAddress.value_or(current.address),
+                            options.newBaudIndex.value_or(current.baudIndex),
+                            options.newParityIndex.value_or(current.parityIndex)};
+  }
   if (const std::optional<std::string> error = AnswersAfter("the restart")) {
     PrintError(*error);
     return false;
   }
-  PrintOut("Restarted; the transmitter answers at " + Where(current) + " (" + OptionsFor(current) +
-           ").\n");
+  if (!options.dryRun) {
+    PrintOut("Restarted; the transmitter answers at " + Where(current) + " (" +
+             OptionsFor(current) + ").\n");
+  }
   return true;
 }
 
+void SetRun::TellWhatIsHeld(const std::vector<std::string>& notWritten) {
+  PrintOut("Not written: " + Listed(notWritten) + ".\n");
+  const ReadBackValues held = ReadBack(transmitter, catalogue);
+  PrintOut("The transmitter now holds: " + HeldText(held, current) + ".\n");
+}
+
+int SetRun::DryRun() {
+  // Every request as it would go out, answered as if by registers all 0.
+  transmitter.SetDryRun(
+      [](const uint8_t* frame, uint16_t size) { PrintOut(RequestLine(frame, size) + "\n"); });
+  ConfigureLink(transmitter, options.link);
+  transmitter.ReadIdentity();
+  CommRegisters comm;
+  transmitter.ReadCommSettings(comm.address, comm.baudIndex, comm.parityIndex);
+  pending = CommRegisters{current.address, current.baudIndex, current.parityIndex};
+  for (const Step& step : Steps())
+    step.write();
+  ReadBackValues values;
+  Verify(values);
+  RestartLast(values);
+  PrintErr("Dry run: nothing was sent.\n");
+  return kExitOk;
+}
+
 int SetRun::Run() {
+  if (options.dryRun) return DryRun();
   const Connection connection = Connect(transmitter, options.link);
   if (connection.outcome != ConnectOutcome::kConnected) {
     PrintError(ConnectError(connection, options.link));
@@ -183,12 +254,21 @@ int SetRun::Run() {
   CommRegisters comm;
   if (transmitter.ReadCommSettings(comm.address, comm.baudIndex, comm.parityIndex)) pending = comm;
 
-  for (const Step& step : Steps()) {
-    if (const std::optional<std::string> error = step.write()) {
-      PrintError(*error);
-      return kExitFailure;
+  const std::vector<Step> steps = Steps();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const StepResult result = steps[i].write();
+    if (!result.error) {
+      PrintOut("Wrote " + steps[i].change + ".\n");
+      continue;
     }
-    PrintOut("Wrote " + step.change + ".\n");
+    PrintError(*result.error + "; no later change was sent");
+    if (i == 0 && !result.mayHaveWritten) return kExitFailure;
+    std::vector<std::string> notWritten;
+    for (size_t j = i; j < steps.size(); ++j)
+      notWritten.push_back(steps[j].change +
+                           (j == i && result.mayHaveWritten ? " (in part, at most)" : ""));
+    TellWhatIsHeld(notWritten);
+    return kExitPartlyWritten;
   }
   ReadBackValues values;
   if (!Verify(values) || !RestartLast(values)) return kExitFailure;

@@ -94,7 +94,7 @@ bool ModbusMaster::Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_
   failure.function = function;
   failure.reg = reg;
   if (count > maxCount) return Fail(RequestFailure::kRefused);
-  if (!isOpen) return Fail(RequestFailure::kPortClosed);
+  if (!isOpen && !dryRun) return Fail(RequestFailure::kPortClosed);
   return true;
 }
 
@@ -151,8 +151,12 @@ bool ModbusMaster::SendFrame(uint16_t count) {
   // Whatever is still in the receive queue (a reply that came after its
   // time-out, line noise) belongs to no request of ours: without this a late
   // reply with a good CRC would be taken as the answer to this request.
-  port.Purge(PURGE_RXCLEAR);
   const uint32_t size = uint32_t(count + modbus::kCrcSize);
+  if (dryRun) {
+    dryRun(frame, uint16_t(size));
+    return true;
+  }
+  port.Purge(PURGE_RXCLEAR);
   const int64_t startUs = MonotonicUs();
   const uint32_t written = port.Write(frame, size);
   const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, size);
@@ -196,6 +200,11 @@ bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t 
 }
 
 bool ModbusMaster::ReceiveReply(uint16_t expected) {
+  if (dryRun) {
+    // Registers all 0 after the header of a read; a write is confirmed.
+    std::memset(frame + modbus::kReplyHeaderSize - 2, 0, expected - modbus::kReplyHeaderSize + 2);
+    return true;
+  }
   uint16_t received = 0;
   const bool header = ReceiveBytes(received, modbus::kReplyHeaderSize,
                                    PhaseDeadlineUs(sentUs, modbus::kReplyHeaderSize));

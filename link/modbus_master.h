@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "link/comm_types.h"
 #include "link/request_failure.h"
@@ -84,6 +85,12 @@ class ModbusMaster {
   bool WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value);
   bool WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count, const uint16_t* words);
 
+  // A dry run: each request frame goes to `sink` instead of the port, and
+  // is answered at once as if by a transmitter of registers all 0 that
+  // takes every write. No port needs to be open. An empty sink ends it.
+  using FrameSink = std::function<void(const uint8_t* frame, uint16_t size)>;
+  void SetDryRun(FrameSink sink) { dryRun = std::move(sink); }
+
   // The time-outs that Configure sets for a rate (not 0): the read budget
   // of n bytes is n times the multiplier plus the constant; a write may
   // take one character time a byte plus its constant.
@@ -116,4 +123,5 @@ class ModbusMaster {
   COMMTIMEOUTS portTimeouts = {};  // as the port has them now
   int64_t sentUs = 0;              // when the last request had left
   RequestFailure failure;
+  FrameSink dryRun;
 };

@@ -106,8 +106,8 @@ Reading DeviceModel::Measure(int64_t nowMs) {
 }
 
 uint8_t DeviceModel::ReadInputs(uint16_t first, uint16_t count, uint16_t* words, int64_t nowMs) {
-  if (!AllInBlocks(kInputBlocks, first, count)) return kIllegalDataAddress;
-  const RegisterBlock measurement = {zv3::kMeasurementRegister, zv3::kMeasurementCount};
+  if (!zv3::AllInBlocks(zv3::kInputBlocks, first, count)) return kIllegalDataAddress;
+  const zv3::RegisterBlock measurement = {zv3::kMeasurementRegister, zv3::kMeasurementCount};
   bool measured = false;
   for (uint32_t reg = first; reg < uint32_t(first) + count; ++reg) {
     if (measurement.Contains(reg) && !measured) {
@@ -122,9 +122,9 @@ uint8_t DeviceModel::ReadInputs(uint16_t first, uint16_t count, uint16_t* words,
 }
 
 uint8_t DeviceModel::ReadHoldings(uint16_t first, uint16_t count, uint16_t* words) const {
-  if (!AllInBlocks(kHoldingBlocks, first, count)) return kIllegalDataAddress;
+  if (!zv3::AllInBlocks(zv3::kHoldingBlocks, first, count)) return kIllegalDataAddress;
   for (uint32_t reg = first; reg < uint32_t(first) + count; ++reg)
-    words[reg - first] = InBlocks(kCommandBlocks, reg) ? 0 : holding[reg];
+    words[reg - first] = zv3::InBlocks(zv3::kCommandBlocks, reg) ? 0 : holding[reg];
   return kNoException;
 }
 
@@ -135,13 +135,13 @@ void DeviceModel::BeginRequest() {
 
 WriteResult DeviceModel::WriteHoldings(uint16_t first, uint16_t count, const uint16_t* values,
                                        int64_t nowMs) {
-  if (!AllInBlocks(kHoldingBlocks, first, count)) return {kIllegalDataAddress, false};
-  const bool guarded = AnyInBlocks(kGuardedBlocks, first, count);
+  if (!zv3::AllInBlocks(zv3::kHoldingBlocks, first, count)) return {kIllegalDataAddress, false};
+  const bool guarded = zv3::AnyInBlocks(zv3::kGuardedBlocks, first, count);
   if (guarded && !armedForRequest) return {kLockedException, false};
   // Guarded writes after one unlock follow each other with the guard armed.
   armed = guarded;
 
-  const RegisterBlock unlock = {zv3::kUnlockRegister, zv3::kUnlockCount};
+  const zv3::RegisterBlock unlock = {zv3::kUnlockRegister, zv3::kUnlockCount};
   if (unlock.Contains(first)) {
     if (!IsUnlock(first, count, values)) return {kIllegalDataValue, false};
     armed = true;
@@ -180,7 +180,8 @@ void DeviceModel::Restart(int64_t nowMs) {
 }
 
 bool DeviceModel::SetRaw(uint16_t reg, uint16_t value, int64_t nowMs) {
-  if (!InBlocks(kHoldingBlocks, reg) || InBlocks(kCommandBlocks, reg)) return false;
+  if (!zv3::InBlocks(zv3::kHoldingBlocks, reg) || zv3::InBlocks(zv3::kCommandBlocks, reg))
+    return false;
   if (reg == zv3::kFilterRegister) AdvanceFilter(nowMs);
   holding[reg] = value;
   return true;

@@ -19,8 +19,8 @@
 #include "sim/device_settings.h"
 #include "sim/first_order_lag.h"
 #include "sim/measurement.h"
-#include "sim/register_map.h"
 #include "transmitter/comm_settings.h"
+#include "transmitter/register_map.h"
 #include "transmitter/sensor_catalogue.h"
 
 namespace sim {
@@ -72,8 +72,8 @@ class DeviceModel {
   const SensorCatalogue& catalogue;
   const std::string baseIdentity;
   const uint32_t restartMs;
-  uint16_t input[kInputSpan] = {};
-  uint16_t holding[kHoldingSpan] = {};
+  uint16_t input[zv3::kInputSpan] = {};
+  uint16_t holding[zv3::kHoldingSpan] = {};
   CommSettings active;
   uint8_t alsoAddress;
   bool armed = false;

@@ -95,8 +95,7 @@ bool Transmitter::ReadHoldingRegisters(uint16_t first, uint16_t count, uint16_t*
 
 bool Transmitter::WriteRegisters(uint16_t first, uint16_t count, const uint16_t* words) {
   if (count == 1) return WriteHolding(first, words[0]);
-  return Attempt(
-      [&] { return master.WriteMultipleRegisters(slaveAddress, first, count, words); });
+  return Attempt([&] { return master.WriteMultipleRegisters(slaveAddress, first, count, words); });
 }
 
 bool Transmitter::WriteHolding(uint16_t reg, uint16_t value) {
@@ -107,8 +106,9 @@ bool Transmitter::WriteSingles(uint16_t first, const float* values, int count) {
   uint16_t words[2 * kMaxSinglesPerRequest];
   for (int i = 0; i < count; ++i)
     Split(BitsOfSingle(values[i]), words + 2 * i);
-  return Attempt(
-      [&] { return master.WriteMultipleRegisters(slaveAddress, first, uint16_t(2 * count), words); });
+  return Attempt([&] {
+    return master.WriteMultipleRegisters(slaveAddress, first, uint16_t(2 * count), words);
+  });
 }
 
 const char* Transmitter::ReadIdentity() {

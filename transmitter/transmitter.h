@@ -75,6 +75,8 @@ class Transmitter {
   using RetryObserver = std::function<void(const RequestFailure& failure, uint32_t retry)>;
   // Up to `count` retries of a request lost on the line; 0 (the default): none.
   void SetRetries(uint32_t count, RetryObserver observer);
+  // Requests go to `sink` rather than to the port (ModbusMaster::SetDryRun).
+  void SetDryRun(ModbusMaster::FrameSink sink) { master.SetDryRun(std::move(sink)); }
 
  private:
   bool ReadInput(uint16_t first, uint16_t count, uint16_t* words);

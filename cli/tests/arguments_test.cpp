@@ -115,6 +115,32 @@ TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
   EXPECT_EQ(error, "--csv: one format only: --csv or --jsonl");
 }
 
+TEST_F(ArgumentsTest, ReadAndWriteTakeRegistersAndValues) {
+  ASSERT_TRUE(Parse({"read", "--port", "COM1", "--input", "32", "4", "--json"})) << error;
+  EXPECT_EQ(arguments.read.kind, zv3::RegisterKind::kInput);
+  EXPECT_EQ(arguments.read.first, 32);
+  EXPECT_EQ(arguments.read.count, 4);
+  EXPECT_TRUE(arguments.read.json);
+  ASSERT_TRUE(Parse({"read", "--port", "COM1", "0x310", "--holding"})) << error;
+  EXPECT_EQ(arguments.read.kind, zv3::RegisterKind::kHolding);
+  EXPECT_EQ(arguments.read.first, 784);
+  EXPECT_EQ(arguments.read.count, 1);
+
+  ASSERT_TRUE(Parse({"write", "--port", "COM1", "256", "0x1F"})) << error;
+  EXPECT_EQ(arguments.write.first, 256);
+  EXPECT_EQ(arguments.write.values, std::vector<uint16_t>{31});
+  EXPECT_FALSE(arguments.write.unlock);
+  // Just before the guarded block, and the guarded block with the unlock.
+  ASSERT_TRUE(Parse({"write", "--port", "COM1", "766", "1", "2"})) << error;
+  ASSERT_TRUE(Parse({"write", "--port", "COM1", "--unlock", "772", "6", "2"})) << error;
+  EXPECT_EQ(arguments.write.values, (std::vector<uint16_t>{6, 2}));
+  EXPECT_TRUE(arguments.write.unlock);
+
+  ASSERT_TRUE(Parse({"info", "--port", "COM1", "--timeout", "500", "--retries", "3"})) << error;
+  EXPECT_EQ(arguments.info.link.timeoutMs, 500u);
+  EXPECT_EQ(arguments.info.link.retries, 3u);
+}
+
 TEST_F(ArgumentsTest, ScanTakesThePortAndNarrowings) {
   ASSERT_TRUE(Parse({"scan", "--port", "COM7"})) << error;
   EXPECT_EQ(arguments.command, Command::kScan);
@@ -157,7 +183,7 @@ struct Refusal {
 TEST_F(ArgumentsTest, RefusesWhatIsOutOfRangeUnknownOrMissing) {
   const Refusal refusals[] = {
       {{}, "no command"},
-      {{"read", "--port", "COM1"}, "unknown command \"read\""},
+      {{"frob", "--port", "COM1"}, "unknown command \"frob\""},
       {{"info"}, "--port is required"},
       {{"info", "--port", ""}, "--port: the port name is empty"},
       {{"info", "--port"}, "--port needs a value"},
@@ -199,6 +225,26 @@ TEST_F(ArgumentsTest, RefusesWhatIsOutOfRangeUnknownOrMissing) {
       {{"scan", "--port", "COM1", "--wait", "0"}, "--wait"},
       {{"scan", "--port", "COM1", "--wait", "1001"}, "--wait"},
       {{"scan"}, "--port is required"},
+      {{"info", "--port", "COM1", "--timeout", "0"}, "--timeout: \"0\" is not a whole number"},
+      {{"info", "--port", "COM1", "--timeout", "60001"}, "--timeout"},
+      {{"info", "--port", "COM1", "--retries", "11"}, "--retries"},
+      {{"set", "--port", "COM1", "--with-comm", "--filter", "2"}, "give --from"},
+      {{"set", "--port", "COM1", "--from", ""}, "--from: the profile's file name is empty"},
+      {{"read", "--port", "COM1", "32"}, "give --input or --holding"},
+      {{"read", "--port", "COM1", "--input"}, "give the register to read"},
+      {{"read", "--port", "COM1", "--input", "--holding", "3"}, "one kind only"},
+      {{"read", "--port", "COM1", "--input", "32", "126"}, "from 1 to 125"},
+      {{"read", "--port", "COM1", "--input", "32", "0"}, "from 1 to 125"},
+      {{"read", "--port", "COM1", "--input", "65535", "2"}, "end past 65535"},
+      {{"read", "--port", "COM1", "--input", "32", "4", "5"}, "a register and a count, no more"},
+      {{"read", "--port", "COM1", "--input", "0x1G"}, "hexadecimal after 0x"},
+      {{"write", "--port", "COM1", "256"}, "give the register to write and its value"},
+      {{"write", "--port", "COM1", "256", "65536"}, "from 0 to 65535"},
+      {{"write", "--port", "COM1", "773", "2"},
+       "register 773 is guarded: the transmitter takes it only right after the unlock; give "
+       "--unlock to send the unlock first"},
+      {{"write", "--port", "COM1", "766", "1", "2", "3"}, "register 768 is guarded"},
+      {{"write", "--port", "COM1", "803", "1"}, "register 803 is guarded"},
   };
   for (const Refusal& refusal : refusals) {
     std::string line;

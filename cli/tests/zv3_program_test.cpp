@@ -315,6 +315,8 @@ struct Refusal {
   Args changes;
   const char* told;  // what zv3 says of it
   Strings writes;
+  int status;          // 4: something was written before
+  const char* report;  // then: what was not written, and what the transmitter holds
 };
 
 TEST_F(Zv3ProgramTest, ARefusalIsNamedAndNoLaterChangeIsSent) {
@@ -323,35 +325,50 @@ TEST_F(Zv3ProgramTest, ARefusalIsNamedAndNoLaterChangeIsSent) {
        {"--wiring", "2", "--filter", "5"},
        "the unlock request of the wiring change failed: exception 4 (server device failure) at "
        "register 1028",
-       {"1028"}},
+       {"1028"},
+       1,
+       ""},
       {"3 773",
        {"--wiring", "2", "--filter", "5"},
        "the wiring request of the wiring change failed: exception 3 (illegal data value) at "
        "register 773",
-       {"1028", "773"}},
+       {"1028", "773"},
+       1,
+       ""},
       // The code after the table goes through: the table's own reason is told.
       {"3 784",
        {"--sensor", "Ni 100 (5000)", "--filter", "3"},
        "the sensor table request of the sensor change failed: exception 3 (illegal data value) "
        "at register 784",
-       {"1028", "768", "784", "772"}},
+       {"1028", "768", "784", "772"},
+       4,
+       "Not written: sensor Ni 100 (5000) (in part, at most), filter 3 s.\n"
+       "The transmitter now holds: wiring Třídrát, sensor unknown table, filter 2 s, address 1, "
+       "baud rate 19200, parity Even.\n"},
       {"2 256",
        {"--filter", "4", "--new-address", "9"},
        "the filter write failed: exception 2 (illegal data address) at register 256",
-       {"256"}},
+       {"256"},
+       1,
+       ""},
       {"3 514",
        {"--new-address", "9", "--new-parity", "none", "--restart"},
        "the parity write failed: exception 3 (illegal data value) at register 514",
-       {"512", "514"}},
+       {"512", "514"},
+       4,
+       "Wrote address 9.\nNot written: parity None.\n"
+       "The transmitter now holds: wiring Třídrát, sensor Pt 100 (3850), filter 2 s, address 9 "
+       "(after restart), baud rate 19200, parity Even.\n"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.told);
     StartSim();
     ASSERT_EQ(sim->Command(std::string("exception ") + refusal.exception), "ok");
     const ProgramResult set = Zv3("set", refusal.changes);
-    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.status, refusal.status);
     EXPECT_EQ(set.err, std::string("zv3: ") + refusal.told + "; no later change was sent\n");
     EXPECT_EQ(Writes(), refusal.writes);
+    EXPECT_EQ(set.out, refusal.report);
   }
 }
 
@@ -544,8 +561,8 @@ TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
                 sim->link() + " --baud 38400 --parity odd --address 200\n");
   const Strings lines = Lines(found.err);
   EXPECT_EQ(lines, (Strings{"Scanning " + sim->link() +
-                                ": 8 rates, 4 parities, 247 addresses each (7904 tries); at "
-                                "most 8 min 23 s.",
+                                ": 8 rates, 4 parities, 247 addresses each (7904 tries); "
+                                "about 8 min 23 s if nothing answers.",
                             "Trying 19200 bit/s, Even parity, addresses 1-247.",
                             "Trying 19200 bit/s, Odd parity, addresses 1-247.",
                             "Trying 19200 bit/s, None parity, addresses 1-247.",
@@ -573,7 +590,7 @@ TEST_F(Zv3ProgramTest, ScanPassesOverADeviceThatIsNotAZv3) {
   EXPECT_TRUE(
       Contains(scan.err, "Address 3 at 19200 bit/s, Even parity reports \"ZV4\": not a ZV3.\n"))
       << scan.err;
-  EXPECT_TRUE(Contains(scan.err, "zv3: no ZV3 answered at any rate, parity or address\n"))
+  EXPECT_TRUE(Contains(scan.err, "zv3: no ZV3 answered at 19200 bit/s, Even parity, any address\n"))
       << scan.err;
   EXPECT_EQ(Received().size(), 247u + 1);
 }
@@ -603,13 +620,13 @@ TEST_F(Zv3ProgramTest, ScanShowsItsProgressOnATerminal) {
   Zv3Process scan(On("scan", {"--baud", "115200", "--parity", "mark"}), true);
   const ProgramResult found = scan.Finish(kEndWaitMs);
   EXPECT_EQ(found.status, 0) << found.err;
-  EXPECT_TRUE(Contains(found.err,
-                       "\r115200 bit/s, Mark parity: address 4 of 247"
-                       "\r115200 bit/s, Mark parity: address 5 of 247"))
-      << found.err;
+  const std::regex progress(
+      "\r115200 bit/s, Mark parity: address 4 of 247; 0 s taken, about 7 s left"
+      "\r115200 bit/s, Mark parity: address 5 of 247; 0 s taken, about 7 s left"
+      // The progress line is blanked before the result.
+      "\r {72}\r");
+  EXPECT_TRUE(std::regex_search(found.err, progress)) << found.err;
   EXPECT_FALSE(Contains(found.err, "Trying")) << found.err;
-  // The progress line is blanked before the result.
-  EXPECT_TRUE(Contains(found.err, std::string("\r") + std::string(43, ' ') + "\r")) << found.err;
 }
 
 TEST_F(Zv3ProgramTest, ScanStopsAtCtrlC) {

@@ -16,12 +16,12 @@
 #include "sim/fuzz/request_fuzz_input.h"
 #include "sim/line_timing.h"
 #include "sim/modbus_exception.h"
-#include "sim/register_map.h"
 #include "sim/request_framer.h"
 #include "sim/request_handler.h"
 #include "sim/request_log.h"
 #include "tests/support/fuzz_check.h"
 #include "transmitter/comm_settings.h"
+#include "transmitter/register_map.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ using Holdings = std::vector<Register>;
 
 Holdings ReadAll(const sim::DeviceModel& model) {
   Holdings holdings;
-  for (const sim::RegisterBlock& block : sim::kHoldingBlocks) {
+  for (const zv3::RegisterBlock& block : zv3::kHoldingBlocks) {
     uint16_t words[modbus::kMaxReadCount];
     FUZZ_CHECK(model.ReadHoldings(block.first, block.count, words) == sim::kNoException);
     for (uint16_t i = 0; i < block.count; ++i)
@@ -107,7 +107,7 @@ Holdings AfterWrite(Holdings holdings, const Bytes& frame) {
     const uint16_t value =
         single ? WordAt(frame, 4) : WordAt(frame, sim::kWriteMultipleHeaderSize + 2 * i);
     for (Register& reg : holdings) {
-      if (reg.number == number) reg.value = sim::InBlocks(sim::kCommandBlocks, number) ? 0 : value;
+      if (reg.number == number) reg.value = zv3::InBlocks(zv3::kCommandBlocks, number) ? 0 : value;
     }
   }
   return holdings;

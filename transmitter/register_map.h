@@ -1,13 +1,14 @@
 // Which registers the transmitter has, of which kind, and which of them
 // are guarded by the unlock sequence. Built from the register numbers of
-// transmitter/registers.h.
+// transmitter/registers.h; the simulator serves this map, and zv3 checks
+// raw writes against it.
 #pragma once
 
 #include <cstdint>
 
 #include "transmitter/registers.h"
 
-namespace sim {
+namespace zv3 {
 
 struct RegisterBlock {
   uint16_t first;
@@ -16,38 +17,38 @@ struct RegisterBlock {
 };
 
 constexpr RegisterBlock kInputBlocks[] = {
-    {zv3::kIdentityRegister, zv3::kIdentityCount},
-    {zv3::kFirmwareRegister, 1},
-    {zv3::kSerialNumberRegister, zv3::kSerialNumberCount},
-    {zv3::kMeasurementRegister, zv3::kMeasurementCount},
+    {kIdentityRegister, kIdentityCount},
+    {kFirmwareRegister, 1},
+    {kSerialNumberRegister, kSerialNumberCount},
+    {kMeasurementRegister, kMeasurementCount},
 };
 
 constexpr RegisterBlock kHoldingBlocks[] = {
-    {zv3::kFilterRegister, 1},
-    {zv3::kCommSettingsRegister, zv3::kCommSettingsCount},
-    {zv3::kResistanceRangeRegister, zv3::kResistanceRangeCount},
-    {zv3::kInputConfigRegister, zv3::kInputConfigCount},
-    {zv3::kSensorTableRegister, zv3::kSensorTableCount},
-    {zv3::kUnlockRegister, zv3::kUnlockCount},
-    {zv3::kRestartRegister, 1},
+    {kFilterRegister, 1},
+    {kCommSettingsRegister, kCommSettingsCount},
+    {kResistanceRangeRegister, kResistanceRangeCount},
+    {kInputConfigRegister, kInputConfigCount},
+    {kSensorTableRegister, kSensorTableCount},
+    {kUnlockRegister, kUnlockCount},
+    {kRestartRegister, 1},
 };
 
 // Written only right after the unlock sequence.
 constexpr RegisterBlock kGuardedBlocks[] = {
-    {zv3::kResistanceRangeRegister, zv3::kResistanceRangeCount},
-    {zv3::kInputConfigRegister, zv3::kInputConfigCount},
-    {zv3::kSensorTableRegister, zv3::kSensorTableCount},
+    {kResistanceRangeRegister, kResistanceRangeCount},
+    {kInputConfigRegister, kInputConfigCount},
+    {kSensorTableRegister, kSensorTableCount},
 };
 
 // Commands rather than values: they read as 0.
 constexpr RegisterBlock kCommandBlocks[] = {
-    {zv3::kUnlockRegister, zv3::kUnlockCount},
-    {zv3::kRestartRegister, 1},
+    {kUnlockRegister, kUnlockCount},
+    {kRestartRegister, 1},
 };
 
 // One past the highest register of each kind: the size of its store.
-constexpr uint32_t kInputSpan = zv3::kMeasurementRegister + zv3::kMeasurementCount;
-constexpr uint32_t kHoldingSpan = zv3::kRestartRegister + 1;
+constexpr uint32_t kInputSpan = kMeasurementRegister + kMeasurementCount;
+constexpr uint32_t kHoldingSpan = kRestartRegister + 1;
 
 template <size_t N>
 bool InBlocks(const RegisterBlock (&blocks)[N], uint32_t reg) {
@@ -75,4 +76,4 @@ bool AnyInBlocks(const RegisterBlock (&blocks)[N], uint32_t first, uint32_t coun
   return false;
 }
 
-}  // namespace sim
+}  // namespace zv3

@@ -1,0 +1,57 @@
+#include "cli/request_text.h"
+
+#include "link/modbus_master.h"
+#include "transmitter/register_names.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr uint16_t kWriteHeaderSize = 7;  // slave, function, first, count, byte count
+
+uint16_t WordAt(const uint8_t* frame, uint16_t at) {
+  return uint16_t(frame[at] << 8 | frame[at + 1]);
+}
+
+std::string Registers(zv3::RegisterKind kind, uint16_t first, uint16_t count) {
+  std::string text =
+      count == 1 ? "register " + std::to_string(first)
+                 : "registers " + std::to_string(first) + "-" + std::to_string(first + count - 1);
+  if (const zv3::RegisterName* name = zv3::NameOfRegister(kind, first)) {
+    text += std::string(" (") + name->name + ")";
+  }
+  return text;
+}
+
+std::string Meaning(const uint8_t* frame, uint16_t size) {
+  const uint8_t function = frame[1];
+  const uint16_t first = WordAt(frame, 2);
+  const uint16_t count = WordAt(frame, 4);
+  switch (function) {
+    case modbus::kReadInputRegisters:
+      return "read input " + Registers(zv3::RegisterKind::kInput, first, count);
+    case modbus::kReadHoldingRegisters:
+      return "read holding " + Registers(zv3::RegisterKind::kHolding, first, count);
+    case modbus::kWriteSingleRegister:
+      return "write " + Registers(zv3::RegisterKind::kHolding, first, 1) + " = " +
+             std::to_string(count);
+    case modbus::kWriteMultipleRegisters: {
+      std::string values;
+      for (uint16_t at = kWriteHeaderSize; at + 1 < size - modbus::kCrcSize; at += 2)
+        values += (values.empty() ? "" : " ") + std::to_string(WordAt(frame, at));
+      return "write " + Registers(zv3::RegisterKind::kHolding, first, count) + " = " + values;
+    }
+    default: return "function " + std::to_string(function);
+  }
+}
+
+}  // namespace
+
+std::string RequestLine(const uint8_t* frame, uint16_t size) {
+  std::string hex;
+  for (uint16_t i = 0; i < size; ++i) {
+    if (i) hex += ' ';
+    hex += kHexDigits[frame[i] >> 4];
+    hex += kHexDigits[frame[i] & 0xF];
+  }
+  return hex + "  " + Meaning(frame, size);
+}
