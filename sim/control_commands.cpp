@@ -22,7 +22,9 @@ const char kControlCommandHelp[] =
     "  extra N               N extra bytes after each reply's CRC (0: off)\n"
     "  dribble MS            each reply byte MS ms after the one before, as on a\n"
     "                        line that stalls (0: off)\n"
-    "  exception CODE REG    requests touching register REG get exception CODE\n"
+    "  exception CODE REG [writes]\n"
+    "                        requests touching register REG get exception CODE\n"
+    "                        (with writes: only writes, as for a value refused)\n"
     "  exception off\n"
     "  identity [TEXT]       another identity text (none: the start-up one)\n"
     "  nan J                 a NaN in coefficient aj of the table (J 0-9)\n"
@@ -127,12 +129,14 @@ std::string RunControlCommand(const std::string& line, DeviceModel& model, Fault
       return kOk;
     }
     uint32_t reg = 0;
-    if (args != 2 || !ParseNumber(arg, kMaxExceptionCode, number) || number == 0 ||
+    const bool writesOnly = args == 3 && words[3] == "writes";
+    if ((args != 2 && !writesOnly) || !ParseNumber(arg, kMaxExceptionCode, number) || number == 0 ||
         !ParseNumber(words[2], UINT16_MAX, reg)) {
-      return Error("exception takes CODE (1-255) and REG, or off");
+      return Error("exception takes CODE (1-255) and REG, and writes for writes only; or off");
     }
     faults.exceptionCode = uint8_t(number);
     faults.exceptionRegister = uint16_t(reg);
+    faults.exceptionWritesOnly = writesOnly;
     return kOk;
   }
   if (name == "identity") {

@@ -21,6 +21,7 @@ struct Faults {
   bool badCrc = false;        // the CRC of every reply is wrong
   uint8_t exceptionCode = 0;  // requests touching exceptionRegister get it; 0: off
   uint16_t exceptionRegister = 0;
+  bool exceptionWritesOnly = false;
   uint32_t lateReplies = 0;   // the next this many replies come kLateReplyMs late
   size_t extraBytes = 0;      // appended to every reply, after its CRC
   uint32_t dribbleMs = 0;     // each reply byte this long after the one before; 0: off

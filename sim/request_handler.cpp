@@ -110,7 +110,10 @@ void RequestHandler::Answer(Outcome& out, int64_t nowMs) {
     out.drop = DropReason::kMalformed;
     return;
   }
-  if (faults.exceptionCode != 0 && Covers(request, faults.exceptionRegister)) {
+  const bool write = request.function == modbus::kWriteSingleRegister ||
+                     request.function == modbus::kWriteMultipleRegisters;
+  if (faults.exceptionCode != 0 && Covers(request, faults.exceptionRegister) &&
+      (write || !faults.exceptionWritesOnly)) {
     return Exception(out, faults.exceptionCode);
   }
   if (request.function == modbus::kReadHoldingRegisters ||

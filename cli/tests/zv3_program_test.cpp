@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -336,14 +337,14 @@ TEST_F(Zv3ProgramTest, ARefusalIsNamedAndNoLaterChangeIsSent) {
        1,
        ""},
       // The code after the table goes through: the table's own reason is told.
-      {"3 784",
+      {"3 784 writes",
        {"--sensor", "Ni 100 (5000)", "--filter", "3"},
        "the sensor table request of the sensor change failed: exception 3 (illegal data value) "
        "at register 784",
        {"1028", "768", "784", "772"},
        4,
        "Not written: sensor Ni 100 (5000) (in part, at most), filter 3 s.\n"
-       "The transmitter now holds: wiring Třídrát, sensor unknown table, filter 2 s, address 1, "
+       "The transmitter now holds: wiring Třídrát, sensor Pt 100 (3850), filter 2 s, address 1, "
        "baud rate 19200, parity Even.\n"},
       {"2 256",
        {"--filter", "4", "--new-address", "9"},
@@ -351,7 +352,7 @@ TEST_F(Zv3ProgramTest, ARefusalIsNamedAndNoLaterChangeIsSent) {
        {"256"},
        1,
        ""},
-      {"3 514",
+      {"3 514 writes",
        {"--new-address", "9", "--new-parity", "none", "--restart"},
        "the parity write failed: exception 3 (illegal data value) at register 514",
        {"512", "514"},
@@ -551,6 +552,190 @@ TEST_F(Zv3ProgramTest, LogGoesOnWhenThePortComesBackAfterAnUnplugOrAHangUp) {
   EXPECT_EQ(end.status, 0);
 }
 
+// What a program reading zv3's output gets: numbers only where numbers
+// go, and a flag that says why a value has none.
+TEST_F(Zv3ProgramTest, MachineReadableOutputCarriesNumbersAndFlags) {
+  struct Case {
+    const char* fault;  // control command
+    const char* resistanceFlag;
+    const char* temperatureFlag;  // as the CSV and the JSON give them
+  };
+  const Case cases[] = {
+      {"clear", "", ""},
+      {"broken on", "fault", "fault"},
+      {"nan 0", "", "nan"},  // a NaN in the table: the temperature is no number
+      {"silence on", "missed", "missed"},
+  };
+  auto json = [](const char* flag) {
+    return flag[0] == '\0' ? std::string("null") : "\"" + std::string(flag) + "\"";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    StartSim();
+    ASSERT_EQ(sim->Command(c.fault), "ok");
+    const std::string number = R"(-?\d+\.\d\d)";
+    const std::string resistance = c.resistanceFlag[0] ? "" : number;
+    const std::string temperature = c.temperatureFlag[0] ? "" : number;
+
+    const ProgramResult csv = Zv3("log", {"--count", "1", "--csv"});
+    EXPECT_TRUE(std::regex_match(
+        Lines(csv.out).at(1), std::regex(R"([^,]+,)" + resistance + "," + c.resistanceFlag + "," +
+                                         temperature + "," + c.temperatureFlag)))
+        << csv.out;
+    const ProgramResult jsonl = Zv3("log", {"--count", "1", "--jsonl"});
+    const std::string rNumber = resistance.empty() ? "null" : resistance;
+    const std::string tNumber = temperature.empty() ? "null" : temperature;
+    EXPECT_TRUE(std::regex_match(
+        jsonl.out,
+        std::regex(R"(\{"time": "[^"]+", "resistance_ohm": )" + rNumber +
+                   R"(, "resistance_flag": )" + json(c.resistanceFlag) + R"(, "temperature_c": )" +
+                   tNumber + R"(, "temperature_flag": )" + json(c.temperatureFlag) + "\\}\n")))
+        << jsonl.out;
+    if (std::string(c.fault) == "silence on") continue;  // info does not connect
+    const ProgramResult info = Zv3("info", {"--json"});
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"("resistance": )" + rNumber + ",")))
+        << info.out;
+    EXPECT_TRUE(Contains(info.out, "\"resistance_flag\": " + json(c.resistanceFlag) + ","))
+        << info.out;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"("temperature": )" + tNumber + ",")))
+        << info.out;
+    EXPECT_TRUE(Contains(info.out, "\"temperature_flag\": " + json(c.temperatureFlag) + ","))
+        << info.out;
+  }
+}
+
+// Raw registers: what zv3 prints, and the requests the transmitter got.
+TEST_F(Zv3ProgramTest, ReadAndWriteRegistersAsTheyAre) {
+  StartSim({"--filter", "7"});
+  const ProgramResult read = Zv3("read", {"--holding", "256"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "Register  Decimal  Hex     Single          Holds\n"
+            "     256        7  0x0007                  filter\n");
+  const ProgramResult pair = Zv3("read", {"--input", "32", "2", "--json"});
+  EXPECT_EQ(pair.status, 0) << pair.err;
+  EXPECT_TRUE(std::regex_search(
+      pair.out,
+      std::regex(R"(\{"register": 32, "value": \d+, "hex": "0x[0-9A-F]{4}", "holds": )"
+                 R"("temperature", "single": 21\.\d+, "single_bits": "0x41A[0-9A-F]{5}"\})")))
+      << pair.out;
+
+  const ProgramResult write = Zv3("write", {"256", "0x1E"});
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.out, "Wrote register 256: 30.\n");
+  // A guarded register: refused before anything is sent without --unlock.
+  const size_t before = sim->LogLines().size();
+  const ProgramResult refused = Zv3("write", {"773", "2"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(sim->LogLines().size(), before);
+  const ProgramResult guarded = Zv3("write", {"--unlock", "772", "6", "2"});
+  EXPECT_EQ(guarded.status, 0) << guarded.err;
+  EXPECT_EQ(guarded.out, "Wrote registers 772-773: 6 2.\n");
+  EXPECT_EQ(Writes(true), (Strings{"256=[30]", "1028=[23126,13123]", "772=[6,2]"}));
+  // Function 6 for one register, 16 for several.
+  Strings functions;
+  for (const std::string& line : sim->LogLines()) {
+    if (LogField(line, "dir") == "rx") functions.push_back(LogField(line, "function"));
+  }
+  EXPECT_EQ(functions, (Strings{"4", "3", "4", "4", "4", "6", "4", "16", "16"}));
+}
+
+TEST_F(Zv3ProgramTest, DryRunPrintsTheRequestsAndSendsNothing) {
+  StartSim();
+  const ProgramResult dry = Zv3(
+      "set", {"--dry-run", "--wiring", "4", "--filter", "5", "--new-baud", "38400", "--restart"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_TRUE(sim->LogLines().empty());
+  EXPECT_EQ(dry.err, "Dry run: nothing was sent.\n");
+  const Strings lines = Lines(dry.out);
+  ASSERT_GE(lines.size(), 6u) << dry.out;
+  EXPECT_EQ(lines[0], "01 04 00 00 00 04 F1 C9  read input registers 0-3 (identity)");
+  EXPECT_EQ(lines[2],
+            "01 10 04 04 00 02 04 5A 56 33 43 67 55  write registers 1028-1029 (unlock) = "
+            "23126 13123");
+  EXPECT_EQ(lines[3], "01 06 03 05 00 02 18 4E  write register 773 (wiring) = 2");
+  EXPECT_TRUE(Contains(dry.out, "01 06 01 00 00 05 48 35  write register 256 (filter) = 5\n"))
+      << dry.out;
+  EXPECT_TRUE(Contains(dry.out, "write register 513 (baud index) = 5\n")) << dry.out;
+  EXPECT_TRUE(Contains(dry.out,
+                       "After the restart, at 38400 bit/s, Even parity, address 1:\n"
+                       "01 04 00 00 00 04 F1 C9  read input registers 0-3 (identity)\n"))
+      << dry.out;
+}
+
+TEST_F(Zv3ProgramTest, RetriesSendARequestLostOnTheLineAgain) {
+  StartSim();
+  ASSERT_EQ(sim->Command("drop 1"), "ok");
+  EXPECT_EQ(Zv3("info").status, 1);  // no retry: the identity request was lost
+  ASSERT_EQ(sim->Command("drop 1"), "ok");
+  const ProgramResult info = Zv3("info", {"--retries", "2"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "zv3: retry 1 of 2 of the request for register 0 (function 4): no answer\n");
+  // A refusal is not sent again.
+  ASSERT_EQ(sim->Command("exception 2 256"), "ok");
+  EXPECT_EQ(Zv3("write", {"--retries", "2", "256", "3"}).status, 1);
+  EXPECT_EQ(Writes(), Strings{"256"});  // once
+}
+
+// Commissioning: the profile of one transmitter, applied to another set
+// up otherwise, reads back the same.
+TEST_F(Zv3ProgramTest, AProfileMovesTheSetupToAnotherTransmitter) {
+  StartSim({"--wiring", "4", "--sensor", "ni1000-6180", "--filter", "9", "--address", "7"});
+  const ProgramResult profile = Zv3("info", {"--json", "--address", "7"});
+  ASSERT_EQ(profile.status, 0) << profile.err;
+  const std::string file = sim->folder() + "/unit.json";
+  std::ofstream(file) << profile.out;
+
+  StartSim({"--wiring", "2", "--sensor", "pt100", "--filter", "1"});
+  const ProgramResult set = Zv3("set", {"--from", file});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_TRUE(Contains(set.out,
+                       "Read back as written: wiring Čtyřdrát, sensor Ni 1000 (6180), "
+                       "filter 9 s.\n"))
+      << set.out;
+  EXPECT_TRUE(Contains(Zv3("info").out, "Address:           1\n"));  // no --with-comm
+  const ProgramResult comm = Zv3("set", {"--from", file, "--with-comm"});
+  EXPECT_EQ(comm.status, 0) << comm.err;
+  EXPECT_TRUE(Contains(comm.out, "address 7")) << comm.out;
+
+  // A member info does not write, or a value out of range: nothing is sent.
+  std::ofstream(file) << "{\"wires\": 4, \"sensor\": \"pt100\", \"filter\": 31}";
+  const size_t before = sim->LogLines().size();
+  const ProgramResult bad = Zv3("set", {"--from", file});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Contains(bad.err, "the profile's filter is not a whole number from 0 to 30"))
+      << bad.err;
+  std::ofstream(file) << "{\"wires\": 4, \"colour\": \"red\"}";
+  EXPECT_TRUE(Contains(Zv3("set", {"--from", file}).err,
+                       "the profile has a member \"colour\" that zv3 info does not write"));
+  EXPECT_EQ(sim->LogLines().size(), before);
+}
+
+// Two transmitters on one line: every one is listed, as it is found.
+TEST_F(Zv3ProgramTest, ScanAllListsEveryTransmitterOnTheLine) {
+  StartSim({"--line-check", "--address", "3", "--also-address", "200"});
+  const ProgramResult scan = Zv3("scan", {"--all", "--baud", "19200", "--parity", "even"});
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(scan.out,
+            "Found a ZV3 at 19200 bit/s, Even parity, address 3 (--baud 19200 --parity even "
+            "--address 3).\n"
+            "Found a ZV3 at 19200 bit/s, Even parity, address 200 (--baud 19200 --parity even "
+            "--address 200).\n");
+  EXPECT_TRUE(Contains(scan.err, "2 ZV3s found.\n")) << scan.err;
+
+  const ProgramResult json = Zv3("scan", {"--all", "--json", "--baud", "19200", "--parity", "e"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(Contains(json.out,
+                       "{\"address\": 3, \"baud_rate\": 19200, \"parity_letter\": \"E\", "
+                       "\"options\": \"--baud 19200 --parity even --address 3\"},\n"))
+      << json.out;
+  const ProgramResult none = Zv3("scan", {"--json", "--baud", "115200", "--parity", "odd"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out,
+            "{\n  \"error\": \"no ZV3 answered at 115200 bit/s, Odd parity, any address\",\n"
+            "  \"exit_code\": 1\n}\n");
+}
+
 TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
   StartSim({"--line-check", "--baud", "38400", "--parity", "odd", "--address", "200"});
   Zv3Process scan(On("scan"));
@@ -624,7 +809,7 @@ TEST_F(Zv3ProgramTest, ScanShowsItsProgressOnATerminal) {
       "\r115200 bit/s, Mark parity: address 4 of 247; 0 s taken, about 7 s left"
       "\r115200 bit/s, Mark parity: address 5 of 247; 0 s taken, about 7 s left"
       // The progress line is blanked before the result.
-      "\r {72}\r");
+      "\r {70}\r");
   EXPECT_TRUE(std::regex_search(found.err, progress)) << found.err;
   EXPECT_FALSE(Contains(found.err, "Trying")) << found.err;
 }
