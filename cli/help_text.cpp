@@ -3,7 +3,7 @@
 #include "cli/exit_codes.h"
 #include "cli/option_values.h"
 #include "cli/scan_plan.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 #include "link/modbus_master.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"

@@ -5,7 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/json_writer.h"
 #include "cli/value_text.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"

@@ -4,7 +4,7 @@
 
 #include "cli/json_writer.h"
 #include "cli/value_text.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "cli/json_writer.h"
-#include "config/number_text.h"
-#include "config/ui_texts.h"
+#include "texts/number_text.h"
+#include "texts/ui_texts.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_table.h"

@@ -2,7 +2,7 @@
 // zv3's reports: integers, two-decimal measured values and firmware
 // versions in the tool's number texts; the tool's names of parities and
 // wirings and its fault texts for a measured value that is not there
-// (config/ui_texts.h). UTF-8.
+// (texts/ui_texts.h). UTF-8.
 #pragma once
 
 #include <cstdint>

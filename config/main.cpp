@@ -7,7 +7,7 @@
 #include <new>
 
 #include "config/config_application.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 #include "framework/framework.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

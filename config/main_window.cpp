@@ -2,8 +2,8 @@
 #include "config/main_window.h"
 
 #include "config/colours.h"
-#include "config/number_text.h"
-#include "config/ui_texts.h"
+#include "texts/number_text.h"
+#include "texts/ui_texts.h"
 #include "framework/framework.h"
 #include "resource_ids.h"
 

@@ -1,7 +1,7 @@
 #include "config/value_controls.h"
 
-#include "config/number_text.h"
-#include "config/ui_texts.h"
+#include "texts/number_text.h"
+#include "texts/ui_texts.h"
 #include "transmitter/comm_settings.h"
 
 namespace {

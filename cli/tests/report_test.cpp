@@ -10,7 +10,7 @@
 #include "cli/json_writer.h"
 #include "cli/log_line.h"
 #include "cli/value_text.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 #include "transmitter/registers.h"
 
 namespace {

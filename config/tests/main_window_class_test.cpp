@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_application.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 #include "framework/framework.h"
 #include "framework/window.h"
 #include "resource_ids.h"

@@ -12,7 +12,7 @@
 #include "config/tests/dialog_script.h"
 #include "config/tests/label_text.h"
 #include "config/tests/sim_control.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 #include "resource_ids.h"
 #include "tests/support/stopwatch.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "config/main_window_ids.h"
-#include "config/ui_texts.h"
+#include "texts/ui_texts.h"
 
 namespace tool {
 using namespace main_window;

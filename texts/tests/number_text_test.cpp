@@ -1,5 +1,5 @@
 // The texts of shown numbers, independent of the locale.
-#include "config/number_text.h"
+#include "texts/number_text.h"
 
 #include <gtest/gtest.h>
 

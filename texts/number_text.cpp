@@ -1,4 +1,4 @@
-#include "config/number_text.h"
+#include "texts/number_text.h"
 
 #include <algorithm>
 #include <bit>
