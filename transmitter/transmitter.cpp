@@ -23,7 +23,10 @@ float JoinSingle(const uint16_t* words) { return SingleFromBits(Join(words)); }
 
 }  // namespace
 
-Transmitter::Transmitter() : identity(), slaveAddress(0) {}
+Transmitter::Transmitter() : Transmitter(ProgramFirmwareCodes()) {}
+
+Transmitter::Transmitter(const FirmwareCodes& firmware)
+    : identity(), slaveAddress(0), firmware(firmware) {}
 
 Transmitter::~Transmitter() { Close(); }
 
@@ -160,7 +163,7 @@ bool Transmitter::WriteSensorTable(const SensorTable& table) {
 
 bool Transmitter::Unlock() {
   return master.WriteMultipleRegisters(slaveAddress, zv3::kUnlockRegister, zv3::kUnlockCount,
-                                       zv3::kUnlockValue);
+                                       firmware.unlock);
 }
 
-bool Transmitter::Restart() { return WriteHolding(zv3::kRestartRegister, zv3::kRestartCommand); }
+bool Transmitter::Restart() { return WriteHolding(zv3::kRestartRegister, firmware.restart); }

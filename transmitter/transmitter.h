@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "link/modbus_master.h"
+#include "transmitter/firmware_codes.h"
 #include "transmitter/sensor_table.h"
 
 class Transmitter {
@@ -18,7 +19,9 @@ class Transmitter {
   // characters on Win32.
   static constexpr int kMaxPortNameLength = int(SerialPort::kDevicePathSize) - 5;
 
+  // With the program's firmware codes as they are at construction.
   Transmitter();
+  explicit Transmitter(const FirmwareCodes& firmware);
   virtual ~Transmitter();
   Transmitter(const Transmitter&) = delete;
   Transmitter& operator=(const Transmitter&) = delete;
@@ -71,4 +74,5 @@ class Transmitter {
   char identity[kIdentitySize];
   ModbusMaster master;
   uint8_t slaveAddress;
+  const FirmwareCodes firmware;
 };
