@@ -1,6 +1,7 @@
 #include "cli/help_text.h"
 
 #include "cli/exit_codes.h"
+#include "cli/firmware_option.h"
 #include "cli/option_values.h"
 #include "cli/scan_plan.h"
 #include "config/ui_texts.h"
@@ -41,7 +42,7 @@ std::string ExitHelp() {
          "refused a request or did not read back as written; " +
          std::to_string(kExitUsage) +
          " a bad command line\n"
-         "(nothing sent); " +
+         "or firmware file (nothing sent); " +
          std::to_string(kExitNoPort) + " the port cannot be opened.\n";
 }
 
@@ -57,8 +58,9 @@ std::string ProgramHelp() {
          "  scan    find a ZV3 whose rate, parity or address is unknown\n"
          "\n"
          "zv3 COMMAND --help tells more; zv3 --version tells the version.\n"
-         "\n" +
-         ExitHelp();
+         "\n"
+         "Option of every command:\n" +
+         FirmwareOptionHelp() + "\n" + ExitHelp();
 }
 
 std::string InfoHelp() {
@@ -103,7 +105,8 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          "\n"
          "  --new-baud B        its own rate\n"
          "  --new-parity P      its own parity\n"
-         "  --restart           restart it last, then find it at the settings it holds\n"
+         "  --restart           restart it last, then find it at the settings it holds\n" +
+         FirmwareOptionHelp() +
          "\n"
          "The communication settings take effect at the transmitter's next restart, so\n"
          "they are written after the input (whose wiring change restarts it). Without\n"

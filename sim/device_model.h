@@ -68,6 +68,7 @@ class DeviceModel {
   const SensorCatalogue& catalogue;
   const std::string baseIdentity;
   const uint32_t restartMs;
+  const FirmwareCodes codes;
   uint16_t input[kInputSpan] = {};
   uint16_t holding[kHoldingSpan] = {};
   CommSettings active;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "transmitter/comm_settings.h"
+#include "transmitter/firmware_codes.h"
 
 namespace sim {
 
@@ -34,6 +35,8 @@ struct DeviceSettings {
   float temperature = kDefaultTemperature;
   // How long a restart keeps the transmitter silent.
   uint32_t restartMs = kDefaultRestartMs;
+  // The unlock value and restart command its firmware expects.
+  FirmwareCodes codes = kBuiltFirmwareCodes;
 };
 
 }  // namespace sim
