@@ -181,8 +181,7 @@ TEST_F(TransmitterTest, WritesSendOneRequestEach) {
   }
 }
 
-// The unlock and restart requests of a transmitter whose firmware codes are
-// `codes`, as sent.
+// The unlock and restart requests of `transmitter`, as sent.
 std::pair<std::string, std::string> UnlockAndRestart(Transmitter& transmitter) {
   FakeLine::Get().calls.clear();
   transmitter.Open("COM3");
