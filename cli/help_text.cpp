@@ -1,10 +1,11 @@
 #include "cli/help_text.h"
 
 #include "cli/exit_codes.h"
+#include "cli/firmware_option.h"
 #include "cli/option_values.h"
 #include "cli/scan_plan.h"
-#include "texts/ui_texts.h"
 #include "link/modbus_master.h"
+#include "texts/ui_texts.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
@@ -52,7 +53,9 @@ std::string ExitHelp() {
          " the transmitter did not answer, is not a ZV3,\n"
          "refused a request or did not read back as written, or no reading of a log\n"
          "succeeded; " +
-         std::to_string(kExitUsage) + " a bad command line (nothing sent); " +
+         std::to_string(kExitUsage) +
+         " a bad command line\n"
+         "or firmware file (nothing sent); " +
          std::to_string(kExitNoPort) +
          " the port cannot be\n"
          "opened; " +
@@ -81,8 +84,9 @@ std::string ProgramHelp() {
          "  write   registers as they are\n"
          "\n"
          "zv3 COMMAND --help tells more; zv3 --version tells the version.\n"
-         "\n" +
-         ExitHelp();
+         "\n"
+         "Option of every command:\n" +
+         FirmwareOptionHelp() + "\n" + ExitHelp();
 }
 
 std::string InfoHelp() {
@@ -140,7 +144,8 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          "  --with-comm         the profile's address, baud rate and parity too\n"
          "  --dry-run           print every request it would send, in hexadecimal with\n"
          "                      its meaning, and send nothing (not even the identity\n"
-         "                      request); reads are taken as answered with zeros\n"
+         "                      request); reads are taken as answered with zeros\n" +
+         FirmwareOptionHelp() +
          "\n"
          "The communication settings take effect at the transmitter's next restart, so\n"
          "they are written after the input (whose wiring change restarts it). Without\n"

@@ -1,6 +1,7 @@
 // zv3: the command-line companion of the window tool. See zv3 --help.
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/firmware_option.h"
 #include "cli/help_text.h"
 #include "cli/profile.h"
 #include "transmitter/sensor_catalogue.h"
@@ -35,10 +37,12 @@ bool LoadProfile(SetOptions& set, const SensorCatalogue& catalogue, std::string&
 
 int main(int argc, char** argv) {
   const SensorCatalogue catalogue;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
   Arguments arguments;
   std::string error;
-  if (!ParseArguments(args, catalogue, arguments, error) ||
+  std::optional<std::string> firmwareFile;
+  if (!TakeFirmwareOption(args, firmwareFile, error) ||
+      !ParseArguments(args, catalogue, arguments, error) ||
       (!arguments.set.profile.empty() && !LoadProfile(arguments.set, catalogue, error))) {
     PrintError(error);
     return kExitUsage;
@@ -50,6 +54,10 @@ int main(int argc, char** argv) {
   if (arguments.help) {
     PrintOut(HelpText(arguments.command, catalogue));
     return kExitOk;
+  }
+  if (!UseFirmwareFile(firmwareFile, error)) {
+    PrintError(error);
+    return kExitUsage;
   }
   switch (arguments.command) {
     case Command::kInfo: return RunInfo(arguments.info, catalogue);

@@ -1,7 +1,7 @@
 # The unlock value and the restart command word are defined by the
-# transmitter's firmware. They are build settings, set once here for the tool
-# and the simulator alike; the defaults are the simulator's own and must be
-# set to the firmware's values for a real transmitter:
+# transmitter's firmware. These build settings are what the programs use
+# when no firmware file (zv3config.ini) says otherwise; the defaults are the
+# simulator's own. A build for one firmware can carry its values:
 #
 #   cmake --preset win32 -DZV3_UNLOCK_WORD_1=0x.... -DZV3_UNLOCK_WORD_2=0x.... \
 #                        -DZV3_RESTART_COMMAND=0x....
@@ -19,5 +19,5 @@ foreach(setting ZV3_UNLOCK_WORD_1 ZV3_UNLOCK_WORD_2 ZV3_RESTART_COMMAND)
   endif()
 endforeach()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/../transmitter/firmware_codes.h.in
-               ${PROJECT_BINARY_DIR}/generated/transmitter/firmware_codes.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../transmitter/built_firmware_codes.h.in
+               ${PROJECT_BINARY_DIR}/generated/transmitter/built_firmware_codes.h @ONLY)

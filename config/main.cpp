@@ -7,10 +7,15 @@
 #include <new>
 
 #include "config/config_application.h"
-#include "texts/ui_texts.h"
+#include "config/firmware_check.h"
 #include "framework/framework.h"
+#include "texts/ui_texts.h"
+
+// The exit code when the firmware file cannot be used.
+constexpr int kExitFirmwareFile = 1;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (!TakeFirmwareFile()) return kExitFirmwareFile;
   InitFramework();
   InitCommonControls();
   // Static storage, built and torn down here, in this order; not freed.

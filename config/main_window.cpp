@@ -2,10 +2,10 @@
 #include "config/main_window.h"
 
 #include "config/colours.h"
-#include "texts/number_text.h"
-#include "texts/ui_texts.h"
 #include "framework/framework.h"
 #include "resource_ids.h"
+#include "texts/number_text.h"
+#include "texts/ui_texts.h"
 
 using namespace main_window;
 

@@ -2,9 +2,9 @@
 // back, writing each change at once, the periodic reading, the settings.
 #include "config/comm_settings_dialog.h"
 #include "config/main_window.h"
-#include "texts/ui_texts.h"
 #include "framework/application.h"
 #include "framework/framework.h"
+#include "texts/ui_texts.h"
 #include "transmitter/registers.h"
 
 using namespace main_window;

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils imagemagick locales procps
   socat libmodbus-dev
   clang libclang-rt-dev
+  help2man zip unzip dpkg-dev file binutils
 )
 
 as_root() {

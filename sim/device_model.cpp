@@ -5,7 +5,6 @@
 
 #include "sim/modbus_exception.h"
 #include "sim/register_words.h"
-#include "transmitter/firmware_codes.h"
 
 namespace sim {
 
@@ -18,7 +17,8 @@ bool KnownSensorCode(const SensorCatalogue& catalogue, uint16_t code) {
 }
 
 // Whether `value` may be written to `reg` (the unlock pair aside).
-bool ValidValue(const SensorCatalogue& catalogue, uint16_t reg, uint16_t value) {
+bool ValidValue(const SensorCatalogue& catalogue, const FirmwareCodes& codes, uint16_t reg,
+                uint16_t value) {
   switch (reg) {
     case zv3::kFilterRegister: return value <= zv3::kMaxFilterSeconds;
     case zv3::kAddressRegister: return value >= kMinSlaveAddress && value <= kMaxSlaveAddress;
@@ -26,14 +26,14 @@ bool ValidValue(const SensorCatalogue& catalogue, uint16_t reg, uint16_t value) 
     case zv3::kParityIndexRegister: return value < kParityIndexCount;
     case zv3::kSensorCodeRegister: return KnownSensorCode(catalogue, value);
     case zv3::kWiringRegister: return value < zv3::kWiringCount;
-    case zv3::kRestartRegister: return value == zv3::kRestartCommand;
+    case zv3::kRestartRegister: return value == codes.restart;
     default: return true;  // singles: any bit pattern
   }
 }
 
-bool IsUnlock(uint16_t first, uint16_t count, const uint16_t* values) {
+bool IsUnlock(const FirmwareCodes& codes, uint16_t first, uint16_t count, const uint16_t* values) {
   return first == zv3::kUnlockRegister && count == zv3::kUnlockCount &&
-         std::equal(values, values + count, zv3::kUnlockValue);
+         std::equal(values, values + count, codes.unlock);
 }
 
 }  // namespace
@@ -42,6 +42,7 @@ DeviceModel::DeviceModel(const DeviceSettings& settings, const SensorCatalogue& 
     : catalogue(catalogue),
       baseIdentity(settings.identity.substr(0, kMaxIdentityLength)),
       restartMs(settings.restartMs),
+      codes(settings.codes),
       active(settings.comm),
       alsoAddress(settings.alsoAddress),
       temperature(settings.temperature),
@@ -143,12 +144,13 @@ WriteResult DeviceModel::WriteHoldings(uint16_t first, uint16_t count, const uin
 
   const zv3::RegisterBlock unlock = {zv3::kUnlockRegister, zv3::kUnlockCount};
   if (unlock.Contains(first)) {
-    if (!IsUnlock(first, count, values)) return {kIllegalDataValue, false};
+    if (!IsUnlock(codes, first, count, values)) return {kIllegalDataValue, false};
     armed = true;
     return {kNoException, false};
   }
   for (uint16_t i = 0; i < count; ++i) {
-    if (!ValidValue(catalogue, uint16_t(first + i), values[i])) return {kIllegalDataValue, false};
+    if (!ValidValue(catalogue, codes, uint16_t(first + i), values[i]))
+      return {kIllegalDataValue, false};
   }
   if (first == zv3::kRestartRegister) {
     Restart(nowMs);
@@ -168,11 +170,12 @@ void DeviceModel::Restart(int64_t nowMs) {
   const uint16_t address = holding[zv3::kAddressRegister];
   const uint16_t baudIndex = holding[zv3::kBaudIndexRegister];
   const uint16_t parityIndex = holding[zv3::kParityIndexRegister];
-  if (ValidValue(catalogue, zv3::kAddressRegister, address)) active.address = uint8_t(address);
-  if (ValidValue(catalogue, zv3::kBaudIndexRegister, baudIndex)) {
+  if (ValidValue(catalogue, codes, zv3::kAddressRegister, address))
+    active.address = uint8_t(address);
+  if (ValidValue(catalogue, codes, zv3::kBaudIndexRegister, baudIndex)) {
     active.baudIndex = uint8_t(baudIndex);
   }
-  if (ValidValue(catalogue, zv3::kParityIndexRegister, parityIndex)) {
+  if (ValidValue(catalogue, codes, zv3::kParityIndexRegister, parityIndex)) {
     active.parityIndex = uint8_t(parityIndex);
   }
   // The input filter starts afresh.

@@ -72,6 +72,7 @@ class DeviceModel {
   const SensorCatalogue& catalogue;
   const std::string baseIdentity;
   const uint32_t restartMs;
+  const FirmwareCodes codes;
   uint16_t input[zv3::kInputSpan] = {};
   uint16_t holding[zv3::kHoldingSpan] = {};
   CommSettings active;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "transmitter/comm_settings.h"
+#include "transmitter/firmware_codes.h"
 
 namespace sim {
 
@@ -37,6 +38,8 @@ struct DeviceSettings {
   // A second address it answers at too, as a second transmitter with the
   // same registers on the line; 0: none.
   uint8_t alsoAddress = 0;
+  // The unlock value and restart command its firmware expects.
+  FirmwareCodes codes = kBuiltFirmwareCodes;
 };
 
 }  // namespace sim

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "firmware/firmware_file.h"
+#include "firmware/firmware_problem_text.h"
 #include "sim/control_commands.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/registers.h"
@@ -36,6 +38,7 @@ enum Option {
   kFilter,
   kIdentity,
   kFirmware,
+  kFirmwareFile,
   kSerial,
   kTemperature,
   kRestartMs,
@@ -76,6 +79,7 @@ const option kLongOptions[] = {
     {"filter", required_argument, nullptr, kFilter},
     {"identity", required_argument, nullptr, kIdentity},
     {"firmware", required_argument, nullptr, kFirmware},
+    {"firmware-file", required_argument, nullptr, kFirmwareFile},
     {"serial", required_argument, nullptr, kSerial},
     {"temperature", required_argument, nullptr, kTemperature},
     {"restart-ms", required_argument, nullptr, kRestartMs},
@@ -162,6 +166,9 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          "  --filter S            input filter time constant 0-30 s (default 2)\n"
          "  --identity TEXT       identity text, up to 8 characters (default ZV3)\n"
          "  --firmware WORD       firmware word, high byte major (default 0x0105)\n"
+         "  --firmware-file FILE  the unlock value and restart command it expects, from\n"
+         "                        the tools' firmware file (zv3config.ini); what it\n"
+         "                        does not name is the build's\n"
          "  --serial N            serial number (default " +
          std::to_string(kDefaultSerialNumber) +
          ")\n"
@@ -283,6 +290,12 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
         if (!Number(arg, 0, UINT16_MAX, value)) return bad("a 16-bit word");
         device.firmware = uint16_t(value);
         break;
+      case kFirmwareFile: {
+        const FirmwareFile file = ReadFirmwareFile(arg);
+        if (!file.Usable()) return bad(FirmwareProblemText(file));
+        device.codes = file.codes;
+        break;
+      }
       case kSerial:
         if (!Number(arg, 0, UINT32_MAX, value)) return bad("a 32-bit number");
         device.serialNumber = uint32_t(value);

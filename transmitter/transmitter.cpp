@@ -35,7 +35,10 @@ bool IsLost(const RequestFailure& failure) {
 
 }  // namespace
 
-Transmitter::Transmitter() : identity(), slaveAddress(0) {}
+Transmitter::Transmitter() : Transmitter(ProgramFirmwareCodes()) {}
+
+Transmitter::Transmitter(const FirmwareCodes& firmware)
+    : identity(), slaveAddress(0), firmware(firmware) {}
 
 Transmitter::~Transmitter() { Close(); }
 
@@ -202,12 +205,12 @@ bool Transmitter::WriteSensorTable(const SensorTable& table) {
 bool Transmitter::Unlock() {
   return Attempt([&] {
     return master.WriteMultipleRegisters(slaveAddress, zv3::kUnlockRegister, zv3::kUnlockCount,
-                                         zv3::kUnlockValue);
+                                         firmware.unlock);
   });
 }
 
 // Never sent again: a transmitter that restarted without an answer would
 // take a second one for another restart.
 bool Transmitter::Restart() {
-  return master.WriteSingleRegister(slaveAddress, zv3::kRestartRegister, zv3::kRestartCommand);
+  return master.WriteSingleRegister(slaveAddress, zv3::kRestartRegister, firmware.restart);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "link/modbus_master.h"
+#include "transmitter/firmware_codes.h"
 #include "transmitter/sensor_table.h"
 
 class Transmitter {
@@ -21,7 +22,9 @@ class Transmitter {
   // characters on Win32.
   static constexpr int kMaxPortNameLength = int(SerialPort::kDevicePathSize) - 5;
 
+  // With the program's firmware codes as they are at construction.
   Transmitter();
+  explicit Transmitter(const FirmwareCodes& firmware);
   virtual ~Transmitter();
   Transmitter(const Transmitter&) = delete;
   Transmitter& operator=(const Transmitter&) = delete;
@@ -92,6 +95,7 @@ class Transmitter {
   char identity[kIdentitySize];
   ModbusMaster master;
   uint8_t slaveAddress;
+  const FirmwareCodes firmware;
   uint32_t retries = 0;
   RetryObserver onRetry;
 };

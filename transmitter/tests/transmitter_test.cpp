@@ -181,6 +181,37 @@ TEST_F(TransmitterTest, WritesSendOneRequestEach) {
   }
 }
 
+// The unlock and restart requests of `transmitter`, as sent.
+std::pair<std::string, std::string> UnlockAndRestart(Transmitter& transmitter) {
+  FakeLine::Get().calls.clear();
+  transmitter.Open("COM3");
+  transmitter.Configure(19200, 2, kAddress);
+  transmitter.Unlock();
+  transmitter.Restart();
+  const std::vector<Bytes> writes = FakeLine::Get().Writes();
+  if (writes.size() != 2) return {};
+  return {Hex(writes[0]), Hex(writes[1])};
+}
+
+TEST_F(TransmitterTest, FirmwareCodesAreTheTransmittersOwnFromItsConstruction) {
+  const FirmwareCodes other = {{0x1234, 0xABCD}, 0x00FF};
+  const std::pair<std::string, std::string> otherRequests = {
+      Hex(Request({kAddress, 16, 0x04, 0x04, 0, 2, 4, 0x12, 0x34, 0xAB, 0xCD})),
+      Hex(Request({kAddress, 6, 0x04, 0x10, 0x00, 0xFF}))};
+  {
+    Transmitter given(other);
+    EXPECT_EQ(UnlockAndRestart(given), otherRequests);
+  }
+  Transmitter before;
+  UseFirmwareCodes(other);
+  Transmitter after;
+  UseFirmwareCodes(kBuiltFirmwareCodes);
+  EXPECT_EQ(UnlockAndRestart(after), otherRequests);
+  Transmitter built(kBuiltFirmwareCodes);
+  EXPECT_EQ(UnlockAndRestart(before), UnlockAndRestart(built));
+  EXPECT_NE(UnlockAndRestart(before), otherRequests);
+}
+
 TEST_F(TransmitterTest, SensorTableGoesAsOneRequestOfFortyNineBytes) {
   SensorTable table = {};
   table.a[0] = SingleFromBits(0xC372166D);

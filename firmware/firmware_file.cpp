@@ -1,0 +1,32 @@
+#include "firmware/firmware_file.h"
+
+#include "firmware/program_file.h"
+
+namespace {
+
+FirmwareFile FromRead(FileRead read, const std::string& path, const std::string& contents,
+                      const std::string& why, bool absentIsProblem) {
+  FirmwareFile file;
+  file.path = path;
+  file.found = read != FileRead::kAbsent;
+  if (read == FileRead::kRead) {
+    ReadFirmwareIni(contents, file.codes, file.problem);
+  } else if (read == FileRead::kFailed || absentIsProblem) {
+    file.problem = {FirmwareFileProblem::Kind::kUnreadable, 0, "", why};
+  }
+  return file;
+}
+
+}  // namespace
+
+FirmwareFile ReadFirmwareFile(const std::string& path) {
+  std::string contents, why;
+  const FileRead read = ReadWholeFile(path, contents, why);
+  return FromRead(read, path, contents, why, true);
+}
+
+FirmwareFile ReadFirmwareFileBesideProgram() {
+  std::string path, contents, why;
+  const FileRead read = ReadFileBesideProgram(kFirmwareFileName, path, contents, why);
+  return FromRead(read, path, contents, why, false);
+}

@@ -1,0 +1,15 @@
+#include <unistd.h>
+
+#include <climits>
+
+#include "firmware/program_file.h"
+
+FileRead ReadFileBesideProgram(const char* name, std::string& path, std::string& contents,
+                               std::string& why) {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return OpenFailure(errno, why);
+  const std::string executable(self, size_t(length));
+  path = executable.substr(0, executable.rfind('/') + 1) + name;
+  return ReadWholeFile(path, contents, why);
+}

@@ -1,0 +1,74 @@
+// Finding and reading the firmware file: named, or beside the program, as
+// each program reads it at start.
+#include "firmware/firmware_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "firmware/firmware_problem_text.h"
+
+namespace {
+
+using Kind = FirmwareFileProblem::Kind;
+
+// zv3config.ini beside this test program, removed again at the end.
+class BesideProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = ReadFirmwareFileBesideProgram().path;
+    ASSERT_EQ(path.substr(path.size() - std::string(kFirmwareFileName).size()), kFirmwareFileName);
+    std::remove(path.c_str());
+  }
+  void TearDown() override { std::remove(path.c_str()); }
+  void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+  std::string path;
+};
+
+TEST_F(BesideProgram, NoFileMeansTheBuildsValues) {
+  const FirmwareFile file = ReadFirmwareFileBesideProgram();
+  EXPECT_FALSE(file.found);
+  EXPECT_TRUE(file.Usable());
+  EXPECT_EQ(file.codes, kBuiltFirmwareCodes);
+}
+
+TEST_F(BesideProgram, AFileThereIsReadOverTheBuildsValues) {
+  Write("[firmware]\r\nrestart_command=0x00FF\r\n");
+  const FirmwareFile file = ReadFirmwareFileBesideProgram();
+  EXPECT_TRUE(file.found);
+  ASSERT_TRUE(file.Usable());
+  EXPECT_EQ(file.codes.restart, 0x00FF);
+  EXPECT_EQ(file.codes.unlock[0], kBuiltFirmwareCodes.unlock[0]);
+  EXPECT_EQ(file.codes.unlock[1], kBuiltFirmwareCodes.unlock[1]);
+}
+
+TEST_F(BesideProgram, AMalformedFileIsAProblemNamingFileAndLine) {
+  Write("[firmware]\nunlock_word_1=0x123456\n");
+  const FirmwareFile file = ReadFirmwareFileBesideProgram();
+  EXPECT_TRUE(file.found);
+  EXPECT_FALSE(file.Usable());
+  EXPECT_EQ(file.codes, kBuiltFirmwareCodes);
+  EXPECT_EQ(FirmwareProblemText(file),
+            "the firmware file " + path +
+                ", line 2 gives unlock_word_1 the value \"0x123456\", which is no 16-bit number "
+                "(0-65535, or 0x0000-0xFFFF)");
+}
+
+TEST(FirmwareFileTest, ANamedFileThatIsNotThereIsAProblem) {
+  const FirmwareFile file = ReadFirmwareFile("no-such-folder/zv3config.ini");
+  EXPECT_FALSE(file.found);
+  EXPECT_FALSE(file.Usable());
+  EXPECT_EQ(file.problem.kind, Kind::kUnreadable);
+  EXPECT_FALSE(file.problem.text.empty());
+}
+
+TEST(FirmwareFileTest, AFolderIsUnreadable) {
+  const FirmwareFile file = ReadFirmwareFile(".");
+  EXPECT_EQ(file.problem.kind, Kind::kUnreadable);
+  EXPECT_NE(FirmwareProblemText(file).find("the firmware file . cannot be read: "),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes the release packages, into dist/ or DIR:
+#   zv3config-VERSION-win32.zip   zv3config.exe and zv3.exe (stripped),
+#                                 README.txt, SHA256SUMS
+#   zv3-tools_VERSION_ARCH.deb    zv3 and zv3sim with their man pages
+#
+#   scripts/package.sh [DIR]
+#
+# Installs what is missing, builds the native and the Win32 trees, and runs
+# CPack in each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-dist}")
+
+scripts/setup.sh
+for tree in native win32; do
+  cmake --preset "$tree" >/dev/null
+  cmake --build --preset "$tree"
+done
+mkdir -p "$out"
+# package TREE SUFFIX: CPack in the tree, and its package into the output.
+package() {
+  local tree=build/$1
+  rm -rf "$tree/packages"
+  if ! (cd "$tree" && cpack -B "$PWD/packages" >cpack.log 2>&1); then
+    cat "$tree/cpack.log" >&2
+    return 1
+  fi
+  cp "$tree"/packages/*."$2" "$out"/
+}
+package native deb
+package win32 zip
+ls "$out"
