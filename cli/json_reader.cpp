@@ -212,8 +212,9 @@ class Parser {
       SkipSpace();
       if (at >= text.size() || text[at] != ':') return Fail("a member without :");
       ++at;
-      value.members.emplace_back(key, JsonValue());
-      if (!Value(value.members.back().second, depth + 1)) return false;
+      value.names.push_back(key);
+      value.values.emplace_back();
+      if (!Value(value.values.back(), depth + 1)) return false;
       SkipSpace();
       if (at < text.size() && text[at] == ',') {
         ++at;
@@ -235,8 +236,8 @@ class Parser {
 }  // namespace
 
 const JsonValue* JsonValue::Member(const std::string& key) const {
-  for (const auto& [name, value] : members) {
-    if (name == key) return &value;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == key) return &values[i];
   }
   return nullptr;
 }

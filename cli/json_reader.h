@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 struct JsonValue {
@@ -14,7 +13,10 @@ struct JsonValue {
   double number = 0;
   std::string text;  // of a string; of a number, as written
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  // An object's members, in order: names[i] names values[i]. (A vector of
+  // pairs would need JsonValue complete here.)
+  std::vector<std::string> names;
+  std::vector<JsonValue> values;
 
   // The member `key` of an object; null when there is none.
   const JsonValue* Member(const std::string& key) const;

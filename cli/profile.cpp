@@ -104,7 +104,7 @@ bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, Set
     error = "the profile is no object of zv3 info --json";
     return false;
   }
-  for (const auto& [key, value] : profile.members) {
+  for (const std::string& key : profile.names) {
     if (!IsInfoKey(key)) {
       error = "the profile has a member " + Quoted(key) + " that zv3 info does not write";
       return false;

@@ -7,6 +7,7 @@
 
 #include "cli/failure_text.h"
 #include "cli/info_report.h"
+#include "cli/json_reader.h"
 #include "cli/json_writer.h"
 #include "cli/log_line.h"
 #include "cli/value_text.h"
@@ -167,6 +168,20 @@ TEST(InfoReportTest, JsonHasNumbersTextsAndFaultFlags) {
       "  \"invalid\": {}\n"
       "}\n");
   EXPECT_TRUE(NotRead(Complete(catalogue)).empty());
+}
+
+// A profile may hold every member info writes, and no other.
+TEST(InfoReportTest, EveryMemberOfTheReportIsAProfileKey) {
+  const SensorCatalogue catalogue;
+  JsonValue report;
+  std::string error;
+  ASSERT_TRUE(
+      ParseJson(InfoJson(kAtItsSettings, Complete(catalogue), "a failure", 1), report, error))
+      << error;
+  ASSERT_FALSE(report.names.empty());
+  for (const std::string& key : report.names)
+    EXPECT_TRUE(IsInfoKey(key)) << key;
+  EXPECT_FALSE(IsInfoKey("colour"));
 }
 
 // Stored communication settings take effect at the next restart: until
