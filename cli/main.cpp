@@ -1,6 +1,5 @@
 // zv3: the command-line companion of the window tool. See zv3 --help.
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +19,17 @@ namespace {
 
 // A profile's settings into `set`, before anything is sent.
 bool LoadProfile(SetOptions& set, const SensorCatalogue& catalogue, std::string& error) {
-  std::ifstream file(set.profile, std::ios::binary);
-  if (!file) {
+  // Not a stream: iostreams would double the size of the program.
+  std::FILE* file = std::fopen(set.profile.c_str(), "rb");
+  if (file == nullptr) {
     error = "cannot read the profile " + set.profile;
     return false;
   }
-  const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string json;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    json.append(chunk, got);
+  std::fclose(file);
   if (!ApplyProfile(json, catalogue, set, error)) {
     error = set.profile + ": " + error;
     return false;

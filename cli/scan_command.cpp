@@ -182,9 +182,8 @@ int Scanner::Run() {
   uint64_t leftMs = WorstCaseMs(order, options.waitMs);
   PrintErr("Scanning " + options.port + ": " + Count(rates, "rate", "rates") + ", " +
            Count(order.size() / rates, "parity", "parities") + ", " +
-           Count(kScanAddressCount, "address", "addresses") + " each (" +
-           Count(order.size() * kScanAddressCount, "try", "tries") + "); about " +
-           DurationText(leftMs) + " if nothing answers.\n");
+           Count(kScanAddressCount, "address", "addresses") + " each; about " +
+           DurationText(leftMs) + " if none answers.\n");
   CatchStopRequests();
 
   for (const LineSetting& setting : order) {

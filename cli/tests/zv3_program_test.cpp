@@ -746,8 +746,8 @@ TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
                 sim->link() + " --baud 38400 --parity odd --address 200\n");
   const Strings lines = Lines(found.err);
   EXPECT_EQ(lines, (Strings{"Scanning " + sim->link() +
-                                ": 8 rates, 4 parities, 247 addresses each (7904 tries); "
-                                "about 8 min 23 s if nothing answers.",
+                                ": 8 rates, 4 parities, 247 addresses each; about 8 min 23 s "
+                                "if none answers.",
                             "Trying 19200 bit/s, Even parity, addresses 1-247.",
                             "Trying 19200 bit/s, Odd parity, addresses 1-247.",
                             "Trying 19200 bit/s, None parity, addresses 1-247.",
@@ -771,7 +771,7 @@ TEST_F(Zv3ProgramTest, ScanPassesOverADeviceThatIsNotAZv3) {
   const ProgramResult scan = Zv3("scan", {"--baud", "19200", "--parity", "even"});
   EXPECT_EQ(scan.status, 1);
   EXPECT_EQ(scan.out, "");
-  EXPECT_TRUE(Contains(scan.err, "1 rate, 1 parity, 247 addresses each (247 tries)")) << scan.err;
+  EXPECT_TRUE(Contains(scan.err, "1 rate, 1 parity, 247 addresses each; about")) << scan.err;
   EXPECT_TRUE(
       Contains(scan.err, "Address 3 at 19200 bit/s, Even parity reports \"ZV4\": not a ZV3.\n"))
       << scan.err;
