@@ -27,6 +27,15 @@ struct OptionRule {
   Store store;
 };
 
+// An option without a value that switches `field` of the command's options on.
+template <typename Options>
+OptionRule Flag(const char* name, Options Arguments::*options, bool Options::*field) {
+  return {name, false, [options, field](const std::string&, Arguments& a, std::string&) {
+            (a.*options).*field = true;
+            return true;
+          }};
+}
+
 // Stores the argument at `position` among those that are not options.
 using Positional = std::function<bool(size_t position, const std::string& value,
                                       Arguments& arguments, std::string& why)>;
@@ -117,14 +126,8 @@ void AddSetRules(std::vector<OptionRule>& rules, const SensorCatalogue& catalogu
                      a.set.newParityIndex = index;
                      return true;
                    }});
-  rules.push_back({"restart", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.set.restart = true;
-                     return true;
-                   }});
-  rules.push_back({"dry-run", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.set.dryRun = true;
-                     return true;
-                   }});
+  rules.push_back(Flag("restart", &Arguments::set, &SetOptions::restart));
+  rules.push_back(Flag("dry-run", &Arguments::set, &SetOptions::dryRun));
   rules.push_back({"from", true, [](const std::string& v, Arguments& a, std::string& why) {
                      if (v.empty()) {
                        why = "the profile's file name is empty";
@@ -133,10 +136,7 @@ void AddSetRules(std::vector<OptionRule>& rules, const SensorCatalogue& catalogu
                      a.set.profile = v;
                      return true;
                    }});
-  rules.push_back({"with-comm", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.set.withComm = true;
-                     return true;
-                   }});
+  rules.push_back(Flag("with-comm", &Arguments::set, &SetOptions::withComm));
 }
 
 void AddLogRules(std::vector<OptionRule>& rules) {
@@ -179,14 +179,8 @@ void AddScanRules(std::vector<OptionRule>& rules) {
                      a.scan.parityIndex = index;
                      return true;
                    }});
-  rules.push_back({"all", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.scan.all = true;
-                     return true;
-                   }});
-  rules.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.scan.json = true;
-                     return true;
-                   }});
+  rules.push_back(Flag("all", &Arguments::scan, &ScanOptions::all));
+  rules.push_back(Flag("json", &Arguments::scan, &ScanOptions::json));
   rules.push_back({"wait", true, [](const std::string& v, Arguments& a, std::string& why) {
                      uint64_t ms;
                      if (!WholeValue(v, kMinScanWaitMs, kMaxScanWaitMs, ms, why)) return false;
@@ -208,10 +202,7 @@ void AddReadRules(std::vector<OptionRule>& rules) {
            return true;
          }});
   }
-  rules.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.read.json = true;
-                     return true;
-                   }});
+  rules.push_back(Flag("json", &Arguments::read, &ReadOptions::json));
 }
 
 bool ReadPositional(size_t position, const std::string& v, Arguments& a, std::string& why) {
@@ -231,10 +222,7 @@ bool ReadPositional(size_t position, const std::string& v, Arguments& a, std::st
 }
 
 void AddWriteRules(std::vector<OptionRule>& rules) {
-  rules.push_back({"unlock", false, [](const std::string&, Arguments& a, std::string&) {
-                     a.write.unlock = true;
-                     return true;
-                   }});
+  rules.push_back(Flag("unlock", &Arguments::write, &WriteOptions::unlock));
 }
 
 bool WritePositional(size_t position, const std::string& v, Arguments& a, std::string& why) {
@@ -264,10 +252,7 @@ std::vector<OptionRule> RulesOf(Command command, const SensorCatalogue& catalogu
   switch (command) {
     case Command::kInfo:
       AddLinkRules(rules);
-      rules.push_back({"json", false, [](const std::string&, Arguments& a, std::string&) {
-                         a.info.json = true;
-                         return true;
-                       }});
+      rules.push_back(Flag("json", &Arguments::info, &InfoOptions::json));
       break;
     case Command::kSet:
       AddLinkRules(rules);
