@@ -98,10 +98,6 @@ std::string Line(LogFormat format, const std::string& time,
   return LogTextLine(time, reading);
 }
 
-std::string Count(uint32_t count, const char* one, const char* more) {
-  return std::to_string(count) + " " + (count == 1 ? one : more);
-}
-
 }  // namespace
 
 int RunLog(const LogOptions& options) {
@@ -152,7 +148,8 @@ int RunLog(const LogOptions& options) {
     next = std::max(next, Clock::now());
     if (!WaitUntil(next, port)) break;
   }
-  PrintErr(Count(readings, "reading", "readings") + ", " + std::to_string(missed) + " missed.\n");
+  PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) +
+           " missed.\n");
   // A log of misses alone is no log.
   return readings > missed ? kExitOk : kExitFailure;
 }

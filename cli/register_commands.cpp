@@ -6,16 +6,7 @@
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/register_report.h"
-
-namespace {
-
-// "register 256", "registers 784-803".
-std::string Registers(uint16_t first, size_t count) {
-  if (count == 1) return "register " + std::to_string(first);
-  return "registers " + std::to_string(first) + "-" + std::to_string(first + count - 1);
-}
-
-}  // namespace
+#include "cli/request_text.h"
 
 int RunRead(const ReadOptions& options) {
   Transmitter transmitter;
@@ -30,7 +21,7 @@ int RunRead(const ReadOptions& options) {
             : transmitter.ReadHoldingRegisters(read.first, options.count, read.words.data());
   if (!ok) {
     const std::string what = std::string("the read of ") + (input ? "input " : "holding ") +
-                             Registers(read.first, options.count);
+                             RegistersText(read.first, options.count);
     return Fail(RequestError(what, transmitter.LastFailure()), kExitFailure, options.json);
   }
   PrintOut(options.json ? RegisterJson(read) : RegisterText(read));
@@ -43,7 +34,7 @@ int RunWrite(const WriteOptions& options) {
   if (connection.outcome != ConnectOutcome::kConnected) {
     return FailToConnect(connection, options.link, false);
   }
-  const std::string what = Registers(*options.first, options.values.size());
+  const std::string what = RegistersText(*options.first, options.values.size());
   if (options.unlock && !transmitter.Unlock()) {
     PrintError(RequestError("the unlock", transmitter.LastFailure()) + "; nothing was written");
     return kExitFailure;

@@ -13,9 +13,7 @@ uint16_t WordAt(const uint8_t* frame, uint16_t at) {
 }
 
 std::string Registers(zv3::RegisterKind kind, uint16_t first, uint16_t count) {
-  std::string text =
-      count == 1 ? "register " + std::to_string(first)
-                 : "registers " + std::to_string(first) + "-" + std::to_string(first + count - 1);
+  std::string text = RegistersText(first, count);
   if (const zv3::RegisterName* name = zv3::NameOfRegister(kind, first)) {
     text += std::string(" (") + name->name + ")";
   }
@@ -45,6 +43,11 @@ std::string Meaning(const uint8_t* frame, uint16_t size) {
 }
 
 }  // namespace
+
+std::string RegistersText(uint16_t first, size_t count) {
+  if (count == 1) return "register " + std::to_string(first);
+  return "registers " + std::to_string(first) + "-" + std::to_string(first + count - 1);
+}
 
 std::string RequestLine(const uint8_t* frame, uint16_t size) {
   std::string hex;

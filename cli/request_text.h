@@ -7,3 +7,6 @@
 #include <string>
 
 std::string RequestLine(const uint8_t* frame, uint16_t size);
+
+// "register 256", "registers 784-803".
+std::string RegistersText(uint16_t first, size_t count);

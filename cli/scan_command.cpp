@@ -24,13 +24,8 @@ std::string SettingText(const LineSetting& setting) {
          ParityText(setting.parityIndex) + " parity";
 }
 
-std::string Count(size_t count, const char* one, const char* more) {
-  return std::to_string(count) + " " + (count == 1 ? one : more);
-}
-
 std::string OptionsFor(const LineSetting& setting, unsigned address) {
-  return "--baud " + std::to_string(BaudRateTable[setting.baudIndex]) + " --parity " +
-         ParityKeyword(setting.parityIndex) + " --address " + std::to_string(address);
+  return CommOptionsText(setting.baudIndex, setting.parityIndex, uint8_t(address));
 }
 
 // What was searched: "at any rate, parity or address", "at 19200 bit/s,
@@ -168,7 +163,7 @@ int Scanner::Report() {
     json.String("port", options.port).Objects("found", entries);
     PrintOut(json.Text());
   } else if (options.all) {
-    PrintErr(Count(found.size(), "ZV3 found.", "ZV3s found.") + "\n");
+    PrintErr(CountText(found.size(), "ZV3 found.", "ZV3s found.") + "\n");
   }
   return kExitOk;
 }
@@ -180,9 +175,9 @@ int Scanner::Run() {
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
   const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
   uint64_t leftMs = WorstCaseMs(order, options.waitMs);
-  PrintErr("Scanning " + options.port + ": " + Count(rates, "rate", "rates") + ", " +
-           Count(order.size() / rates, "parity", "parities") + ", " +
-           Count(kScanAddressCount, "address", "addresses") + " each; about " +
+  PrintErr("Scanning " + options.port + ": " + CountText(rates, "rate", "rates") + ", " +
+           CountText(order.size() / rates, "parity", "parities") + ", " +
+           CountText(kScanAddressCount, "address", "addresses") + " each; about " +
            DurationText(leftMs) + " if none answers.\n");
   CatchStopRequests();
 
@@ -193,8 +188,9 @@ int Scanner::Run() {
       if (StopRequested()) {
         progress.Clear();
         const std::string stopped =
-            found.empty() ? "scan stopped before a ZV3 was found"
-                          : "scan stopped after " + Count(found.size(), "ZV3", "ZV3s") + " found";
+            found.empty()
+                ? "scan stopped before a ZV3 was found"
+                : "scan stopped after " + CountText(found.size(), "ZV3", "ZV3s") + " found";
         return Fail(stopped, kExitStopped, options.json);
       }
       progress.Address(setting, uint8_t(address), leftMs);

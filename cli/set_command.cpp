@@ -19,7 +19,6 @@
 #include "cli/request_text.h"
 #include "cli/set_check.h"
 #include "cli/value_text.h"
-#include "transmitter/comm_names.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {
@@ -31,8 +30,7 @@ std::string Where(const CommSettings& comm) {
 }
 
 std::string OptionsFor(const CommSettings& comm) {
-  return "--baud " + std::to_string(BaudRateTable[comm.baudIndex]) + " --parity " +
-         ParityKeyword(comm.parityIndex) + " --address " + std::to_string(comm.address);
+  return CommOptionsText(comm.baudIndex, comm.parityIndex, comm.address);
 }
 
 // Whether a request that failed may still have been carried out: its

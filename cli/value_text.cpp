@@ -7,6 +7,7 @@
 #include "cli/json_writer.h"
 #include "texts/number_text.h"
 #include "texts/ui_texts.h"
+#include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_table.h"
@@ -117,6 +118,15 @@ std::string IdentityText(const char* identity) {
     }
   }
   return text;
+}
+
+std::string CommOptionsText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address) {
+  return "--baud " + std::to_string(BaudRateTable[baudIndex]) + " --parity " +
+         ParityKeyword(parityIndex) + " --address " + std::to_string(address);
+}
+
+std::string CountText(size_t count, const char* one, const char* more) {
+  return std::to_string(count) + " " + (count == 1 ? one : more);
 }
 
 std::string CommText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address) {

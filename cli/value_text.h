@@ -57,3 +57,8 @@ std::string IdentityText(const char* identity);
 
 // "19200 bit/s, Even parity, address 1".
 std::string CommText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address);
+// The options that reach it: "--baud 19200 --parity even --address 1".
+std::string CommOptionsText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address);
+
+// "1 reading", "3 readings".
+std::string CountText(size_t count, const char* one, const char* more);

@@ -48,16 +48,14 @@ ModbusMaster::ModbusMaster() : frame(), crc(0) {}
 ModbusMaster::~ModbusMaster() = default;
 
 bool ModbusMaster::Open(const char* path) {
-  isOpen = port.Open(path);
   baudRate = 0;
   portTimeouts = COMMTIMEOUTS();
-  return isOpen;
+  return port.Open(path);
 }
 
 void ModbusMaster::Close() {
   port.Purge(kPurgeAll);
   port.Close();
-  isOpen = false;
 }
 
 COMMTIMEOUTS ModbusMaster::TimeoutsFor(uint32_t baudRate) {
@@ -94,7 +92,7 @@ bool ModbusMaster::Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_
   failure.function = function;
   failure.reg = reg;
   if (count > maxCount) return Fail(RequestFailure::kRefused);
-  if (!isOpen && !dryRun) return Fail(RequestFailure::kPortClosed);
+  if (!port.IsOpen() && !dryRun) return Fail(RequestFailure::kPortClosed);
   return true;
 }
 
@@ -148,14 +146,14 @@ bool ModbusMaster::SendFrame(uint16_t count) {
   UpdateCrc(count);
   frame[count] = Low(crc);  // the CRC travels low byte first
   frame[count + 1] = High(crc);
-  // Whatever is still in the receive queue (a reply that came after its
-  // time-out, line noise) belongs to no request of ours: without this a late
-  // reply with a good CRC would be taken as the answer to this request.
   const uint32_t size = uint32_t(count + modbus::kCrcSize);
   if (dryRun) {
     dryRun(frame, uint16_t(size));
     return true;
   }
+  // Whatever is still in the receive queue (a reply that came after its
+  // time-out, line noise) belongs to no request of ours: without this a late
+  // reply with a good CRC would be taken as the answer to this request.
   port.Purge(PURGE_RXCLEAR);
   const int64_t startUs = MonotonicUs();
   const uint32_t written = port.Write(frame, size);

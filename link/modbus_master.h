@@ -117,7 +117,6 @@ class ModbusMaster {
   uint8_t frame[modbus::kFrameSize];
   SerialPort port;
   uint16_t crc;
-  bool isOpen = false;
   uint32_t baudRate = 0;           // 0 until Configure: the port's own time-outs hold
   COMMTIMEOUTS timeouts = {};      // as configured
   COMMTIMEOUTS portTimeouts = {};  // as the port has them now

@@ -50,10 +50,15 @@ class SerialPort {
   // up), else kNone. A gone device is closed and opened again once it is
   // back.
   const PortError& LastError() const { return error; }
+#ifdef _WIN32
+  bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+#else
+  bool IsOpen() const { return handle >= 0; }
+#endif
 
  private:
   // A read or write found the device gone; later ones do nothing.
-  void MarkGone(int code);
+  void MarkGone(int code) { error = {PortError::kGone, code}; }
 #ifdef _WIN32
   // After a failed ReadFile or WriteFile.
   void Failed();

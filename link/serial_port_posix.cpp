@@ -148,8 +148,6 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
   return true;
 }
 
-void SerialPort::MarkGone(int code) { error = {PortError::kGone, code}; }
-
 uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   if (handle == kClosed || error.kind == PortError::kGone || count == 0) return 0;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);

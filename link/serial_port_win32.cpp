@@ -105,8 +105,6 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {
   return SetCommTimeouts(handle, &copy) != FALSE;
 }
 
-void SerialPort::MarkGone(int code) { error = {PortError::kGone, code}; }
-
 void SerialPort::Failed() {
   const DWORD code = GetLastError();
   if (!IsTimeout(code)) MarkGone(int(code));

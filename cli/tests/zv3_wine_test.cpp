@@ -54,21 +54,27 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-Zv3Run Zv3(const std::string& arguments) {
-  Zv3Run run;
-  const std::string outPath = TempFile("zvo"), errPath = TempFile("zve");
-  HANDLE out = Inheritable(outPath), err = Inheritable(errPath);
+// zv3.exe with `arguments` and these standard handles, inherited.
+bool StartZv3(const std::string& arguments, HANDLE in, HANDLE out, HANDLE err,
+              PROCESS_INFORMATION& process) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
   const std::string program = Zv3Path();
   std::string commandLine = "\"" + program + "\" " + arguments;
+  return CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process) != FALSE;
+}
+
+Zv3Run Zv3(const std::string& arguments) {
+  Zv3Run run;
+  const std::string outPath = TempFile("zvo"), errPath = TempFile("zve");
+  HANDLE out = Inheritable(outPath), err = Inheritable(errPath);
   PROCESS_INFORMATION process = {};
-  if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &process)) {
+  if (StartZv3(arguments, INVALID_HANDLE_VALUE, out, err, process)) {
     if (WaitForSingleObject(process.hProcess, kRunWaitMs) != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 255);
     }
@@ -243,16 +249,7 @@ class Zv3ConsoleTest : public ::testing::Test {
   }
 
   void Start(const std::string& arguments) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = screen;
-    startup.hStdError = screen;
-    const std::string program = Zv3Path();
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    ASSERT_TRUE(CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                               nullptr, &startup, &process));
+    ASSERT_TRUE(StartZv3(arguments, input, screen, screen, process));
   }
   DWORD Finish() {
     DWORD status = DWORD(-1);

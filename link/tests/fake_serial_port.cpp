@@ -106,8 +106,6 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
   return true;
 }
 
-void SerialPort::MarkGone(int code) { error = {PortError::kGone, code}; }
-
 uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   if (handle == kClosed) return 0;
   FakeLine& line = FakeLine::Get();
