@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/arguments.h"
+#include "cli/link_options.h"
 #include "transmitter/transmitter.h"
 
 enum class ConnectOutcome { kConnected, kNoPort, kNoAnswer, kNotZv3 };

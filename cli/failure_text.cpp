@@ -1,24 +1,8 @@
 #include "cli/failure_text.h"
 
+#include "link/modbus_protocol.h"
+
 namespace {
-
-struct ExceptionEntry {
-  uint8_t code;
-  const char* name;
-};
-
-// The exception codes of the Modbus application protocol.
-constexpr ExceptionEntry kExceptions[] = {
-    {1, "illegal function"},
-    {2, "illegal data address"},
-    {3, "illegal data value"},
-    {4, "server device failure"},
-    {5, "acknowledge"},
-    {6, "server device busy"},
-    {8, "memory parity error"},
-    {10, "gateway path unavailable"},
-    {11, "gateway target device failed to respond"},
-};
 
 #ifdef _WIN32
 constexpr char kAccessHint[] = "";
@@ -28,13 +12,6 @@ constexpr char kAccessHint[] = " (is the user in the dialout group?)";
 #endif
 
 }  // namespace
-
-const char* ExceptionName(uint8_t code) {
-  for (const ExceptionEntry& entry : kExceptions) {
-    if (entry.code == code) return entry.name;
-  }
-  return "";
-}
 
 std::string PortErrorText(const PortError& error) {
   switch (error.kind) {
@@ -63,7 +40,8 @@ std::string RequestFailureText(const RequestFailure& failure) {
     case RequestFailure::kCrcError: return "CRC error: noise on the line, or another parity?";
     case RequestFailure::kException: break;
   }
-  const std::string name = ExceptionName(failure.exceptionCode);
+  const char* name = modbus::ExceptionName(failure.exceptionCode);
   return "exception " + std::to_string(failure.exceptionCode) +
-         (name.empty() ? "" : " (" + name + ")") + " at register " + std::to_string(failure.reg);
+         (name ? std::string(" (") + name + ")" : "") + " at register " +
+         std::to_string(failure.reg);
 }

@@ -13,7 +13,3 @@ std::string PortErrorText(const PortError& error);
 // "no answer", "CRC error: noise on the line, or another parity?",
 // "exception 4 (server device failure) at register 32", ...
 std::string RequestFailureText(const RequestFailure& failure);
-
-// The standard name of a Modbus exception code ("illegal data value");
-// empty for a code without one.
-const char* ExceptionName(uint8_t code);

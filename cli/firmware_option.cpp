@@ -1,19 +1,17 @@
 #include "cli/firmware_option.h"
 
-#include <cstdio>
-
+#include "cli/help_text.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_problem_text.h"
+#include "texts/hex_text.h"
 
 namespace {
 
 constexpr char kOption[] = "--firmware";
 
-std::string Hex(uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", word);
-  return text;
-}
+constexpr int kWordDigits = 4;
+
+std::string Hex(uint16_t word) { return HexNumber(word, kWordDigits); }
 
 }  // namespace
 
@@ -63,16 +61,17 @@ bool UseFirmwareFile(const std::optional<std::string>& path, std::string& error)
 
 std::string FirmwareOptionHelp() {
   const FirmwareCodes& built = kBuiltFirmwareCodes;
-  return std::string("  ") + kOption +
-         " FILE     the firmware's unlock value and restart command, from an\n"
-         "                      ini file: [" +
-         kFirmwareSection +
-         "] with unlock_word_1, unlock_word_2,\n"
-         "                      restart_command, each decimal or 0x hexadecimal.\n"
-         "                      Without it, " +
-         kFirmwareFileName +
-         " beside zv3, if there is one;\n"
-         "                      what neither names is the build's: " +
-         Hex(built.unlock[0]) + " " + Hex(built.unlock[1]) + ",\n                      restart " +
-         Hex(built.restart) + ". Any command takes it.\n";
+  return cmdline::OptionHelp(std::string(kOption) + " FILE",
+                             "the firmware's unlock value and restart command, from an\n"
+                             "ini file: [" +
+                                 std::string(kFirmwareSection) +
+                                 "] with unlock_word_1, unlock_word_2,\n"
+                                 "restart_command, each decimal or 0x hexadecimal.\n"
+                                 "Without it, " +
+                                 kFirmwareFileName +
+                                 " beside zv3, if there is one;\n"
+                                 "what neither names is the build's: " +
+                                 Hex(built.unlock[0]) + " " + Hex(built.unlock[1]) + ",\nrestart " +
+                                 Hex(built.restart) + ". Any command takes it.",
+                             kOptionColumn);
 }

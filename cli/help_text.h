@@ -1,10 +1,24 @@
-// The --help texts of zv3 and of each of its commands.
+// The pieces of zv3's --help texts that every command's help shares, and
+// the program's own help, made from the command table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-#include "cli/arguments.h"
+#include "cmdline/option_rules.h"
 #include "transmitter/sensor_catalogue.h"
 
-// Of the program for kNone, else of the command.
-std::string HelpText(Command command, const SensorCatalogue& catalogue);
+// Where an option's description begins: "  --port P            the ...".
+constexpr size_t kOptionColumn = 22;
+
+template <typename Options>
+std::string OptionsHelp(const cmdline::Rules<Options>& rules) {
+  return cmdline::RulesHelp(rules, kOptionColumn);
+}
+
+// The exit statuses, the same for every command.
+std::string ExitHelp();
+// What --json makes of a report, before the command's own lines on it.
+std::string JsonHelp();
+
+std::string ProgramHelp(const SensorCatalogue& catalogue);

@@ -1,8 +1,43 @@
-#include "cli/commands.h"
+#include "cli/info_command.h"
+
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/help_text.h"
 #include "cli/info_report.h"
+#include "cli/value_text.h"
+#include "texts/ui_texts.h"
+
+cmdline::Rules<InfoOptions> InfoRules(const SensorCatalogue&) {
+  cmdline::Rules<InfoOptions> rules = LinkRulesOf<InfoOptions>();
+  rules.push_back(cmdline::Switch("json", &InfoOptions::json,
+                                  JsonHelp() +
+                                      "\n"
+                                      "numbers beside the names (wires, sensor_code,\n"
+                                      "parity_letter), null for a value not read or out of\n"
+                                      "range, and a flag for a measured value without a\n"
+                                      "number (missed, fault, nan)"));
+  return rules;
+}
+
+std::string InfoHelp(const SensorCatalogue& catalogue) {
+  return "usage: zv3 info --port P [LINK]... [--json]\n"
+         "Connects as the window tool does (the device must report itself as ZV3) and\n"
+         "prints its identity, firmware version, serial number, communication settings,\n"
+         "wiring, sensor type (\"" +
+         std::string(kUnknownTableText) +
+         "\" when its code and table match none),\n"
+         "filter and one measurement, in the window tool's texts: \"" +
+         ui::kResistanceFault + "\" for a\nsensor fault, \"" + ui::kTemperatureFault +
+         "\" for an invalid temperature. A communication setting\n"
+         "stored for the next restart says so, with the one it was reached at. A value\n"
+         "whose read failed shows \"" +
+         kNotReadText + "\" and makes the exit status " + std::to_string(kExitFailure) +
+         ". Nothing is\n"
+         "written. The JSON report is a profile for zv3 set --from.\n"
+         "\n" +
+         OptionsHelp(InfoRules(catalogue)) + "\n" + ExitHelp();
+}
 
 int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
   Transmitter transmitter;

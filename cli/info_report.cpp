@@ -2,18 +2,14 @@
 
 #include <optional>
 
-#include "cli/arguments.h"
 #include "cli/json_writer.h"
 #include "cli/value_text.h"
 #include "texts/ui_texts.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
-#include "transmitter/sensor_names.h"
 
 namespace {
-
-constexpr char kNotReadText[] = "not read";
 
 // Every member the JSON report may have.
 const char* const kInfoKeys[] = {
@@ -194,7 +190,7 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
     report.NotRead("Wiring", "wiring");
   } else if (const char* wiring = WiringText(*values.wiring)) {
     report.Text("Wiring", "wiring", wiring);
-    report.Json().Int("wires", kFewestWires + *values.wiring);
+    report.Json().Int("wires", zv3::kFewestWires + *values.wiring);
   } else {
     report.Invalid("Wiring", "wiring", "wiring", *values.wiring);
   }
@@ -202,7 +198,7 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
     report.NotRead("Sensor", "sensor");
   } else {
     report.Text("Sensor", "sensor", values.sensor ? values.sensor->Name() : kUnknownTableText);
-    if (values.sensor) report.Json().String("sensor_short_name", SensorShortName(*values.sensor));
+    if (values.sensor) report.Json().String("sensor_short_name", values.sensor->ShortName());
   }
   if (values.sensorCode) report.Json().Int("sensor_code", *values.sensorCode);
   if (!values.filter) {

@@ -5,26 +5,33 @@
 // reading until it answers, and a port whose device goes away (a USB
 // adapter pulled out) is opened again once it is back; the readings
 // meanwhile are logged as missed.
+#include "cli/log_command.h"
+
 #include <algorithm>
 #include <chrono>
 
-#include "cli/commands.h"
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/help_text.h"
 #include "cli/log_line.h"
+#include "cli/option_values.h"
 #include "cli/stop_request.h"
 #include "cli/time_stamp.h"
 #include "cli/value_text.h"
+#include "cmdline/number_value.h"
+#include "runtime/time_units.h"
+#include "texts/ui_texts.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr uint64_t kMaxLogCount = UINT32_MAX;
+
 // How often a port that has gone is tried again.
 constexpr std::chrono::milliseconds kReopenInterval(1000);
-constexpr int64_t kUsPerMs = 1000;
 // A reading: the request of 8 bytes, the silence before the answer, and
 // the answer of 13 bytes (4 registers).
 constexpr uint32_t kReadingBytes = 8 + 13;
@@ -98,9 +105,68 @@ std::string Line(LogFormat format, const std::string& time,
   return LogTextLine(time, reading);
 }
 
+bool CountValue(const std::string& text, uint32_t& count, std::string& why) {
+  uint64_t value;
+  if (!WholeValue(text, 1, kMaxLogCount, value, why)) return false;
+  count = uint32_t(value);
+  return true;
+}
+
+// --csv and --jsonl, of which one may be given.
+cmdline::Rule<LogOptions> FormatRule(const char* name, LogFormat format, std::string help) {
+  return {name, "", std::move(help),
+          [format](const std::string&, LogOptions& options, std::string& why) {
+            if (options.format != LogFormat::kText) {
+              why = "one format only: --csv or --jsonl";
+              return false;
+            }
+            options.format = format;
+            return true;
+          }};
+}
+
 }  // namespace
 
-int RunLog(const LogOptions& options) {
+cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
+  cmdline::Rules<LogOptions> rules = LinkRulesOf<LogOptions>();
+  rules.push_back(cmdline::Valued("interval", "S", &LogOptions::intervalMs, IntervalValue,
+                                  "seconds between readings, " + IntervalText(kMinLogIntervalMs) +
+                                      "-" + std::to_string(kMaxLogIntervalSeconds) + " (default " +
+                                      IntervalText(kDefaultLogIntervalMs) + ")"));
+  rules.push_back(cmdline::Valued("count", "N", &LogOptions::count, CountValue,
+                                  "stop after N readings (default: until Ctrl-C)"));
+  rules.push_back(FormatRule("csv", LogFormat::kCsv,
+                             "a header line, then time,resistance_ohm,resistance_flag,\n"
+                             "temperature_c,temperature_flag: numbers only, and for\n"
+                             "a value without one an empty cell and its flag:\n"
+                             "missed, fault (all bits set) or nan"));
+  rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
+                             "one JSON object a reading, with the fields of --csv"));
+  return rules;
+}
+
+std::string LogHelp(const SensorCatalogue& catalogue) {
+  return "usage: zv3 log --port P [LINK]... [--interval S] [--count N] [--csv|--jsonl]\n"
+         "Connects as the window tool does, then reads the measurement at every\n"
+         "interval and prints one line a reading: the time (ISO 8601, local time with\n"
+         "its offset from UTC), the resistance in ohms and the temperature in °C with\n"
+         "two decimals, or \"" +
+         std::string(ui::kResistanceFault) + "\" and \"" + ui::kTemperatureFault +
+         "\" with their fault flags. A\n"
+         "reading without an answer is a \"missed\" line. A transmitter that is silent\n"
+         "at first is waited for; a port whose device goes away is opened again once\n"
+         "it is back. Ends after N readings or at Ctrl-C, with exit status " +
+         std::to_string(kExitOk) +
+         " when a\n"
+         "reading succeeded, else " +
+         std::to_string(kExitFailure) +
+         ". It says once when a reading cannot fit the\n"
+         "interval at the rate.\n"
+         "\n" +
+         OptionsHelp(LogRules(catalogue)) + "\n" + ExitHelp();
+}
+
+int RunLog(const LogOptions& options, const SensorCatalogue&) {
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);
   bool identified = connection.outcome == ConnectOutcome::kConnected;

@@ -1,100 +1,10 @@
 #include "cli/profile.h"
 
+#include <cstdio>
+
 #include "cli/info_report.h"
 #include "cli/json_reader.h"
-#include "cli/option_values.h"
-#include "transmitter/comm_names.h"
-#include "transmitter/registers.h"
-#include "transmitter/sensor_names.h"
-
-namespace {
-
-// The member `key` as a whole number within [min, max].
-bool WholeMember(const JsonValue& profile, const char* key, uint64_t min, uint64_t max,
-                 uint64_t& value, std::string& error) {
-  const JsonValue* member = profile.Member(key);
-  std::string why;
-  if (member == nullptr || member->kind != JsonValue::kNumber ||
-      !ParseWhole(member->text, min, max, value)) {
-    error = std::string("the profile's ") + key + " is " +
-            (member == nullptr
-                 ? "missing"
-                 : "not a whole number from " + std::to_string(min) + " to " + std::to_string(max));
-    return false;
-  }
-  return true;
-}
-
-bool TextMember(const JsonValue& profile, const char* key, std::string& text, std::string& error) {
-  const JsonValue* member = profile.Member(key);
-  if (member == nullptr || member->kind != JsonValue::kString) {
-    error = std::string("the profile's ") + key + " is " +
-            (member == nullptr ? "missing" : "not a text");
-    return false;
-  }
-  text = member->text;
-  return true;
-}
-
-bool Input(const JsonValue& profile, const SensorCatalogue& catalogue, SetOptions& set,
-           std::string& error) {
-  uint64_t number;
-  if (!set.wiring) {
-    if (!WholeMember(profile, "wires", kFewestWires, kFewestWires + zv3::kWiringCount - 1, number,
-                     error)) {
-      return false;
-    }
-    set.wiring = uint16_t(number - kFewestWires);
-  }
-  if (set.sensor == nullptr) {
-    std::string name;
-    if (!TextMember(profile, "sensor", name, error)) return false;
-    set.sensor = FindSensorByName(catalogue, name);
-    if (set.sensor == nullptr) {
-      error = "the profile's sensor " + Quoted(name) + " is no sensor type of the catalogue";
-      return false;
-    }
-  }
-  if (!set.filter) {
-    if (!WholeMember(profile, "filter", 0, zv3::kMaxFilterSeconds, number, error)) return false;
-    set.filter = uint16_t(number);
-  }
-  return true;
-}
-
-bool Comm(const JsonValue& profile, SetOptions& set, std::string& error) {
-  uint64_t number;
-  std::string why;
-  if (!set.newAddress) {
-    if (!WholeMember(profile, "address", kMinSlaveAddress, kMaxSlaveAddress, number, error)) {
-      return false;
-    }
-    set.newAddress = uint8_t(number);
-  }
-  if (!set.newBaudIndex) {
-    uint8_t index;
-    const JsonValue* rate = profile.Member("baud_rate");
-    if (rate == nullptr || rate->kind != JsonValue::kNumber ||
-        !BaudIndexValue(rate->text, index, why)) {
-      error = "the profile's baud_rate is " + (rate == nullptr ? std::string("missing") : why);
-      return false;
-    }
-    set.newBaudIndex = index;
-  }
-  if (!set.newParityIndex) {
-    std::string letter;
-    uint8_t index;
-    if (!TextMember(profile, "parity_letter", letter, error)) return false;
-    if (letter.size() != 1 || !ParseParity(letter, index)) {
-      error = "the profile's parity_letter " + Quoted(letter) + " is not N, O, E or M";
-      return false;
-    }
-    set.newParityIndex = index;
-  }
-  return true;
-}
-
-}  // namespace
+#include "cmdline/number_value.h"
 
 bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, SetOptions& set,
                   std::string& error) {
@@ -116,8 +26,37 @@ bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, Set
   }
   // Checked whole before anything is taken, so that a bad profile changes nothing.
   SetOptions filled = set;
-  if (!Input(profile, catalogue, filled, error)) return false;
-  if (set.withComm && !Comm(profile, filled, error)) return false;
+  for (const SetSetting& setting : SetSettings()) {
+    std::optional<uint16_t>& change = filled.changes[PositionOf(setting)];
+    if (change || (setting.IsComm() && !set.withComm)) continue;
+    const JsonValue* member = profile.Member(setting.profileKey);
+    std::string why = "is missing";
+    uint16_t value;
+    if (member == nullptr || !setting.fromProfile(*member, catalogue, value, why)) {
+      error = std::string("the profile's ") + setting.profileKey + " " + why;
+      return false;
+    }
+    change = value;
+  }
   set = filled;
+  return true;
+}
+
+bool LoadProfile(const SensorCatalogue& catalogue, SetOptions& set, std::string& error) {
+  // Not a stream: iostreams would double the size of the program.
+  std::FILE* file = std::fopen(set.profile.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot read the profile " + set.profile;
+    return false;
+  }
+  std::string json;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    json.append(chunk, got);
+  std::fclose(file);
+  if (!ApplyProfile(json, catalogue, set, error)) {
+    error = set.profile + ": " + error;
+    return false;
+  }
   return true;
 }

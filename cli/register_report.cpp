@@ -5,18 +5,12 @@
 #include <cstdlib>
 
 #include "cli/json_writer.h"
+#include "texts/hex_text.h"
 #include "transmitter/sensor_table.h"
 
 namespace {
 
 constexpr int kFewestDigits = 6, kMostDigits = 9;  // a single round-trips in 9
-constexpr int kHexTextSize = 16;
-
-std::string Hex(uint32_t value, int digits) {
-  char text[kHexTextSize];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
 
 std::string Padded(const std::string& text, size_t width, bool right) {
   const std::string fill(text.size() < width ? width - text.size() : 0, ' ');
@@ -54,8 +48,8 @@ std::string RegisterText(const RegisterRead& read) {
     uint32_t bits = 0;
     const std::string single = PairAt(read, i, bits) ? SingleText(SingleFromBits(bits)) : "";
     text += Padded(std::to_string(read.first + i), 8, true) + "  " +
-            Padded(std::to_string(read.words[i]), 7, true) + "  " + Hex(read.words[i], 4) + "  " +
-            Padded(single, 14, false) + "  " + Holds(read, i);
+            Padded(std::to_string(read.words[i]), 7, true) + "  " + HexNumber(read.words[i], 4) +
+            "  " + Padded(single, 14, false) + "  " + Holds(read, i);
     while (text.back() == ' ')
       text.pop_back();
     text += "\n";
@@ -69,7 +63,7 @@ std::string RegisterJson(const RegisterRead& read) {
     JsonObject entry;
     entry.Int("register", int64_t(read.first + i))
         .Int("value", read.words[i])
-        .String("hex", Hex(read.words[i], 4))
+        .String("hex", HexNumber(read.words[i], 4))
         .String("holds", Holds(read, i));
     uint32_t bits = 0;
     if (PairAt(read, i, bits)) {
@@ -79,7 +73,7 @@ std::string RegisterJson(const RegisterRead& read) {
       } else {
         entry.Null("single");
       }
-      entry.String("single_bits", Hex(bits, 8));
+      entry.String("single_bits", HexNumber(bits, 8));
     }
     registers.push_back(entry);
   }

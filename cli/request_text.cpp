@@ -1,11 +1,11 @@
 #include "cli/request_text.h"
 
 #include "link/modbus_master.h"
+#include "texts/hex_text.h"
 #include "transmitter/register_names.h"
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr uint16_t kWriteHeaderSize = 7;  // slave, function, first, count, byte count
 
 uint16_t WordAt(const uint8_t* frame, uint16_t at) {
@@ -50,11 +50,5 @@ std::string RegistersText(uint16_t first, size_t count) {
 }
 
 std::string RequestLine(const uint8_t* frame, uint16_t size) {
-  std::string hex;
-  for (uint16_t i = 0; i < size; ++i) {
-    if (i) hex += ' ';
-    hex += kHexDigits[frame[i] >> 4];
-    hex += kHexDigits[frame[i] & 0xF];
-  }
-  return hex + "  " + Meaning(frame, size);
+  return HexBytes(frame, size) + "  " + Meaning(frame, size);
 }

@@ -1,23 +1,27 @@
 // zv3 scan: one identity request to each address at each rate and parity,
 // in the plan's order, with the plan's short time-out. Its length is told
 // as an estimate: the tries that nobody answers, at their time-outs.
+#include "cli/scan_command.h"
+
 #include <chrono>
 
-#include "cli/commands.h"
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/help_text.h"
 #include "cli/json_writer.h"
 #include "cli/scan_plan.h"
 #include "cli/stop_request.h"
 #include "cli/value_text.h"
+#include "cmdline/number_value.h"
+#include "cmdline/transmitter_values.h"
+#include "runtime/time_units.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint64_t kMsPerSecond = 1000;
 
 std::string SettingText(const LineSetting& setting) {
   return IntText(int32_t(BaudRateTable[setting.baudIndex])) + " bit/s, " +
@@ -140,8 +144,8 @@ void Scanner::Tell(const Found& one) {
   }
   PrintOut("Found a ZV3 at " +
            CommText(one.setting.baudIndex, one.setting.parityIndex, uint8_t(one.address)) +
-           ".\nConnect with: --port " + options.port + " " + OptionsFor(one.setting, one.address) +
-           "\n");
+           ".\nConnect with: --port " + options.link.port + " " +
+           OptionsFor(one.setting, one.address) + "\n");
 }
 
 int Scanner::Report() {
@@ -160,7 +164,7 @@ int Scanner::Report() {
       entries.push_back(entry);
     }
     JsonObject json;
-    json.String("port", options.port).Objects("found", entries);
+    json.String("port", options.link.port).Objects("found", entries);
     PrintOut(json.Text());
   } else if (options.all) {
     PrintErr(CountText(found.size(), "ZV3 found.", "ZV3s found.") + "\n");
@@ -169,13 +173,13 @@ int Scanner::Report() {
 }
 
 int Scanner::Run() {
-  if (!transmitter.Open(options.port.c_str())) {
-    return Fail(OpenError(options.port, transmitter.PortState()), kExitNoPort, options.json);
+  if (!transmitter.Open(options.link.port.c_str())) {
+    return Fail(OpenError(options.link.port, transmitter.PortState()), kExitNoPort, options.json);
   }
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
   const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
   uint64_t leftMs = WorstCaseMs(order, options.waitMs);
-  PrintErr("Scanning " + options.port + ": " + CountText(rates, "rate", "rates") + ", " +
+  PrintErr("Scanning " + options.link.port + ": " + CountText(rates, "rate", "rates") + ", " +
            CountText(order.size() / rates, "parity", "parities") + ", " +
            CountText(kScanAddressCount, "address", "addresses") + " each; about " +
            DurationText(leftMs) + " if none answers.\n");
@@ -204,9 +208,68 @@ int Scanner::Run() {
   return Report();
 }
 
+bool WaitValue(const std::string& text, uint32_t& ms, std::string& why) {
+  uint64_t value;
+  if (!WholeValue(text, kMinScanWaitMs, kMaxScanWaitMs, value, why)) return false;
+  ms = uint32_t(value);
+  return true;
+}
+
+// "even, odd, none and mark", as the scan tries them at each rate.
+std::string ParityOrder(const std::vector<LineSetting>& order) {
+  std::string parities;
+  for (size_t i = 0; i < kParityIndexCount; ++i) {
+    if (i > 0) parities += i + 1 == kParityIndexCount ? " and " : ", ";
+    parities += ParityKeyword(order[i].parityIndex);
+  }
+  return parities;
+}
+
 }  // namespace
 
-int RunScan(const ScanOptions& options) {
+cmdline::Rules<ScanOptions> ScanRules(const SensorCatalogue&) {
+  cmdline::Rules<ScanOptions> rules = PortRuleOf<ScanOptions>("the serial port");
+  rules.push_back(
+      cmdline::Valued("baud", "B", &ScanOptions::baudIndex, BaudIndexValue, "try this rate only"));
+  rules.push_back(cmdline::Valued("parity", "P", &ScanOptions::parityIndex, ParityIndexValue,
+                                  "try this parity only (none, odd, even or mark, or n, o,\n"
+                                  "e or m)"));
+  rules.push_back(cmdline::Valued("wait", "MS", &ScanOptions::waitMs, WaitValue,
+                                  "how long an address may take to begin its answer after\n"
+                                  "the request, " +
+                                      RangeText(kMinScanWaitMs, kMaxScanWaitMs) + " ms (default " +
+                                      std::to_string(kDefaultScanWaitMs) +
+                                      "); raise it for a slow\n"
+                                      "adapter or transmitter"));
+  rules.push_back(cmdline::Switch("all", &ScanOptions::all,
+                                  "every ZV3 on the line, each printed as it is found"));
+  rules.push_back(cmdline::Switch("json", &ScanOptions::json, JsonHelp()));
+  return rules;
+}
+
+std::string ScanHelp(const SensorCatalogue& catalogue) {
+  const std::vector<LineSetting> order = ScanOrder();
+  std::string rates;
+  for (size_t i = 0; i < order.size(); i += kParityIndexCount)
+    rates += (rates.empty() ? "" : ", ") + std::to_string(BaudRateTable[order[i].baudIndex]);
+  return "usage: zv3 scan --port P [--baud B] [--parity P] [--wait MS] [--all] [--json]\n"
+         "Finds a ZV3 whose address, rate or parity is unknown: it asks every address\n" +
+         RangeText(kMinSlaveAddress, kMaxSlaveAddress) +
+         " for its identity at each rate and parity, the likely ones first, and\n"
+         "stops at the first ZV3, printing the options that reach it. The rates in\n"
+         "order: " +
+         rates + "; at each\n" + ParityOrder(order) +
+         " parity. Before it starts it prints about how long\n"
+         "it takes if nothing answers; on a terminal it shows its progress, the time\n"
+         "taken and about how much is left. Ctrl-C stops it (exit status " +
+         std::to_string(kExitStopped) +
+         ").\n"
+         "\n" +
+         OptionsHelp(ScanRules(catalogue)) + "\n" + ExitHelp() + "No ZV3 found is exit status " +
+         std::to_string(kExitFailure) + ".\n";
+}
+
+int RunScan(const ScanOptions& options, const SensorCatalogue&) {
   Scanner scanner(options);
   return scanner.Run();
 }

@@ -1,6 +1,7 @@
 #include "cli/scan_plan.h"
 
 #include "link/modbus_master.h"
+#include "runtime/time_units.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ static_assert(sizeof kParityOrder == kParityIndexCount);
 // itself waits out the request's own time on the line first.
 constexpr uint32_t kLeadCharacters = 4;
 constexpr uint32_t kRequestSize = 8;
-constexpr uint64_t kMsPerSecond = 1000;
 constexpr uint64_t kSecondsPerMinute = 60, kSecondsPerHour = 3600;
 
 uint32_t CeilDiv(uint64_t a, uint64_t b) { return uint32_t((a + b - 1) / b); }

@@ -2,84 +2,65 @@
 
 #include "cli/value_text.h"
 #include "transmitter/comm_settings.h"
-#include "transmitter/registers.h"
 
 namespace {
 
-// One value: what was written against what was read (absent: not read).
-template <typename Value, typename Name>
-void Compare(std::vector<std::string>& problems, const char* what,
-             const std::optional<Value>& written, const std::optional<Value>& read, Name name) {
-  if (!written) return;
-  if (!read) {
-    problems.push_back(std::string("the ") + what + " could not be read back");
-  } else if (*read != *written) {
-    problems.push_back(std::string("the ") + what + " reads back as " + name(*read) + ", not " +
-                       name(*written));
+std::string Listed(const std::vector<std::string>& texts, const char* last) {
+  std::string list;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) list += i + 1 == texts.size() ? last : ", ";
+    list += texts[i];
   }
-}
-
-template <typename T>
-std::optional<uint16_t> Widened(const std::optional<T>& value) {
-  if (!value) return {};
-  return uint16_t(*value);
+  return list;
 }
 
 }  // namespace
 
-std::vector<std::string> ChangeTexts(const SetOptions& changes) {
+std::vector<std::string> ChangeTexts(const SetOptions& changes, const SensorCatalogue& catalogue) {
   std::vector<std::string> texts;
-  if (changes.wiring) texts.push_back("wiring " + WiringName(*changes.wiring));
-  if (changes.sensor) texts.push_back(std::string("sensor ") + changes.sensor->Name());
-  if (changes.filter) texts.push_back("filter " + IntText(*changes.filter) + " s");
-  if (changes.newAddress) texts.push_back("address " + IntText(*changes.newAddress));
-  if (changes.newBaudIndex) texts.push_back("baud rate " + BaudName(*changes.newBaudIndex));
-  if (changes.newParityIndex) texts.push_back("parity " + ParityName(*changes.newParityIndex));
+  for (const SetSetting& setting : SetSettings()) {
+    if (const std::optional<uint16_t> value = changes.ChangeOf(setting)) {
+      texts.push_back(ChangeText(setting, *value, catalogue));
+    }
+  }
   return texts;
 }
 
-std::vector<std::string> ReadBackProblems(const SetOptions& written, const ReadBackValues& values) {
+std::vector<std::string> ReadBackProblems(const SetOptions& written, const ReadBackValues& values,
+                                          const SensorCatalogue& catalogue) {
   std::vector<std::string> problems;
-  Compare(problems, "wiring", written.wiring, values.wiring, WiringName);
-  if (written.sensor != nullptr) {
-    if (!values.sensorTableRead) {
-      problems.push_back("the sensor could not be read back");
-    } else if (values.sensor != written.sensor) {
-      problems.push_back(std::string("the sensor reads back as ") +
-                         (values.sensor ? values.sensor->Name() : kUnknownTableText) + ", not " +
-                         written.sensor->Name());
+  for (const SetSetting& setting : SetSettings()) {
+    const std::optional<uint16_t> value = written.ChangeOf(setting);
+    if (!value) continue;
+    const std::optional<uint16_t> read = setting.readBack(values, catalogue);
+    const std::string the = std::string("the ") + setting.label;
+    if (!read) {
+      problems.push_back(the + " could not be read back");
+    } else if (*read != *value) {
+      problems.push_back(the + " reads back as " + setting.text(*read, catalogue) + ", not " +
+                         setting.text(*value, catalogue));
     }
   }
-  Compare(problems, "filter", written.filter, values.filter,
-          [](uint16_t seconds) { return IntText(seconds) + " s"; });
-  std::optional<uint16_t> address, baud, parity;
-  if (values.comm) {
-    address = values.comm->address;
-    baud = values.comm->baudIndex;
-    parity = values.comm->parityIndex;
-  }
-  Compare(problems, "address", Widened(written.newAddress), address,
-          [](uint16_t value) { return IntText(value); });
-  Compare(problems, "baud rate", Widened(written.newBaudIndex), baud, BaudName);
-  Compare(problems, "parity", Widened(written.newParityIndex), parity, ParityName);
   return problems;
 }
 
-std::string HeldText(const ReadBackValues& values, const CommSettings& reached) {
-  const std::string notRead = "not read";
-  std::string text = "wiring " + (values.wiring ? WiringName(*values.wiring) : notRead);
-  text += ", sensor ";
-  text += !values.sensorTableRead ? notRead
-          : values.sensor         ? std::string(values.sensor->Name())
-                                  : std::string(kUnknownTableText);
-  text += ", filter " + (values.filter ? IntText(*values.filter) + " s" : notRead);
-  if (!values.comm) return text + ", address, baud rate and parity " + notRead;
-  const CommRegisters& comm = *values.comm;
-  auto pending = [](bool differs) { return differs ? std::string(" (after restart)") : ""; };
-  return text + ", address " + IntText(comm.address) + pending(comm.address != reached.address) +
-         ", baud rate " + BaudName(comm.baudIndex) + pending(comm.baudIndex != reached.baudIndex) +
-         ", parity " + ParityName(comm.parityIndex) +
-         pending(comm.parityIndex != reached.parityIndex);
+std::string HeldText(const ReadBackValues& values, const CommSettings& reached,
+                     const SensorCatalogue& catalogue) {
+  std::vector<std::string> held, commNotRead;
+  for (const SetSetting& setting : SetSettings()) {
+    const std::optional<uint16_t> value = setting.readBack(values, catalogue);
+    if (!value && setting.IsComm()) {
+      // Read together: all of them or none.
+      commNotRead.push_back(setting.label);
+    } else if (!value) {
+      held.push_back(std::string(setting.label) + " " + kNotReadText);
+    } else {
+      const bool pending = setting.IsComm() && *value != reached.*setting.inEffect;
+      held.push_back(ChangeText(setting, *value, catalogue) + (pending ? " (after restart)" : ""));
+    }
+  }
+  if (!commNotRead.empty()) held.push_back(Listed(commNotRead, " and ") + " " + kNotReadText);
+  return Listed(held, ", ");
 }
 
 CommSettings CommAfterRestart(const std::optional<CommRegisters>& registers,
@@ -94,4 +75,13 @@ CommSettings CommAfterRestart(const std::optional<CommRegisters>& registers,
     after.parityIndex = uint8_t(registers->parityIndex);
   }
   return after;
+}
+
+CommRegisters CommWritten(const SetOptions& changes, const CommSettings& current) {
+  CommRegisters comm = {current.address, current.baudIndex, current.parityIndex};
+  for (const SetSetting& setting : SetSettings()) {
+    const std::optional<uint16_t> value = changes.ChangeOf(setting);
+    if (setting.IsComm()) comm.*setting.stored = value.value_or(current.*setting.inEffect);
+  }
+  return comm;
 }

@@ -1,5 +1,5 @@
-// zv3 set: the window tool's change handlers, one per option, in this
-// order: wiring, sensor, filter (the input, as the window lists it), then
+// zv3 set: the window tool's change handlers, one per setting, in the
+// order of the settings table: the input, as the window lists it, then
 // address, rate and parity, then the restart. The communication settings
 // take effect at a restart, and the wiring change restarts the
 // transmitter, so they come after it; the transmitter goes on answering
@@ -8,22 +8,60 @@
 // A failure ends the run at once. When something had been written before
 // it, the transmitter holds a mix of old and new settings: the run says
 // what it wrote, what it did not, and what the transmitter now holds.
-#include <functional>
+#include "cli/set_command.h"
+
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/firmware_option.h"
+#include "cli/help_text.h"
+#include "cli/profile.h"
 #include "cli/request_text.h"
 #include "cli/set_check.h"
 #include "cli/value_text.h"
+#include "runtime/time_units.h"
 #include "transmitter/transmitter_steps.h"
+
+bool SetOptions::ChangesComm() const {
+  for (const SetSetting& setting : SetSettings()) {
+    if (setting.IsComm() && ChangeOf(setting)) return true;
+  }
+  return false;
+}
+
+bool SetOptions::ChangesAnything() const {
+  for (const SetSetting& setting : SetSettings()) {
+    if (ChangeOf(setting)) return true;
+  }
+  return restart;
+}
 
 namespace {
 
-constexpr uint32_t kMsPerSecond = 1000;
+using Rule = cmdline::Rule<SetOptions>;
+
+// The option of a setting, which stores its value into the setting's change.
+Rule SettingRule(const SetSetting& setting, const SensorCatalogue& catalogue) {
+  return {setting.option, setting.valueName, setting.help(catalogue),
+          [&setting, &catalogue](const std::string& text, SetOptions& options, std::string& why) {
+            uint16_t value;
+            if (!setting.read(text, catalogue, value, why)) return false;
+            options.changes[PositionOf(setting)] = value;
+            return true;
+          }};
+}
+
+bool ProfileValue(const std::string& text, std::string& profile, std::string& why) {
+  if (text.empty()) {
+    why = "the profile's file name is empty";
+    return false;
+  }
+  profile = text;
+  return true;
+}
 
 std::string Where(const CommSettings& comm) {
   return CommText(comm.baudIndex, comm.parityIndex, comm.address);
@@ -33,28 +71,11 @@ std::string OptionsFor(const CommSettings& comm) {
   return CommOptionsText(comm.baudIndex, comm.parityIndex, comm.address);
 }
 
-// Whether a request that failed may still have been carried out: its
-// confirmation, not the request, may be what was lost.
-bool MayHaveArrived(const RequestFailure& failure) {
-  switch (failure.kind) {
-    case RequestFailure::kNoAnswer:
-    case RequestFailure::kShortReply:
-    case RequestFailure::kCrcError:
-    case RequestFailure::kPortGone: return true;
-    default: return false;
-  }
-}
-
-// What became of one change.
-struct StepResult {
-  std::optional<std::string> error;  // none: made
-  bool mayHaveWritten = false;       // with an error: part of it may be in the transmitter
-};
-
 // One change: what it writes, and the requests that write it.
 struct Step {
-  std::string change;
-  std::function<StepResult()> write;
+  std::string change;  // "filter 5 s"
+  const SetSetting* setting;
+  uint16_t value;
 };
 
 std::string Listed(const std::vector<std::string>& texts) {
@@ -67,14 +88,19 @@ std::string Listed(const std::vector<std::string>& texts) {
 class SetRun {
  public:
   SetRun(const SetOptions& options, const SensorCatalogue& catalogue)
-      : options(options), catalogue(catalogue), current(options.link.comm) {}
+      : options(options),
+        catalogue(catalogue),
+        context{transmitter, catalogue,
+                [this](const char* restart) { return AnswersAfter(restart); }},
+        current(options.link.comm) {}
 
   int Run();
 
  private:
-  std::vector<Step> Steps();
-  StepResult Single(bool confirmed, const char* request);
-  StepResult Guarded(RefusedStep refused, const RequestFailure& why, const char* change);
+  std::vector<Step> Steps() const;
+  StepResult Write(const Step& step) {
+    return step.setting->write(context, step.value, step.setting->label);
+  }
   // Reaches the transmitter again at the settings a restart leaves it at.
   std::optional<std::string> AnswersAfter(const char* restart);
   bool Verify(ReadBackValues& values);
@@ -86,27 +112,11 @@ class SetRun {
   const SetOptions& options;
   const SensorCatalogue& catalogue;
   Transmitter transmitter;
+  StepContext context;
   CommSettings current;  // what the transmitter answers at now
   // Its communication registers, which a restart puts into effect.
   std::optional<CommRegisters> pending;
 };
-
-StepResult SetRun::Single(bool confirmed, const char* request) {
-  if (confirmed) return {};
-  const RequestFailure& failure = transmitter.LastFailure();
-  return {RequestError(std::string("the ") + request + " write", failure), MayHaveArrived(failure)};
-}
-
-StepResult SetRun::Guarded(RefusedStep refused, const RequestFailure& why, const char* change) {
-  if (refused == RefusedStep::kNone) return {};
-  const std::string request =
-      std::string("the ") + RefusedStepName(refused) + " request of the " + change + " change";
-  // The sensor change writes range, table and code whatever the others
-  // answer; the unlock writes no setting.
-  const bool more = refused != RefusedStep::kUnlock && refused != RefusedStep::kWiring;
-  return {RequestError(request, why),
-          refused != RefusedStep::kUnlock && (more || MayHaveArrived(why))};
-}
 
 std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
   const CommSettings next = CommAfterRestart(pending, current);
@@ -131,47 +141,12 @@ std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
   return {};
 }
 
-std::vector<Step> SetRun::Steps() {
-  const std::vector<std::string> texts = ChangeTexts(options);
-  auto text = texts.begin();
+std::vector<Step> SetRun::Steps() const {
   std::vector<Step> steps;
-  if (options.wiring) {
-    steps.push_back({*text++, [this]() -> StepResult {
-                       RequestFailure why;
-                       const RefusedStep refused = ChangeWiring(transmitter, *options.wiring, &why);
-                       StepResult result = Guarded(refused, why, "wiring");
-                       if (result.error) return result;
-                       // Written: whatever follows, the wiring is in.
-                       return {AnswersAfter("the restart that follows the wiring change"), true};
-                     }});
-  }
-  if (options.sensor != nullptr) {
-    steps.push_back({*text++, [this] {
-                       RequestFailure why;
-                       const RefusedStep refused = ChangeSensor(transmitter, *options.sensor, &why);
-                       return Guarded(refused, why, "sensor");
-                     }});
-  }
-  if (options.filter) {
-    steps.push_back(
-        {*text++, [this] { return Single(transmitter.WriteFilter(*options.filter), "filter"); }});
-  }
-  if (options.newAddress) {
-    steps.push_back({*text++, [this] {
-                       return Single(transmitter.WriteAddress(*options.newAddress), "address");
-                     }});
-  }
-  if (options.newBaudIndex) {
-    steps.push_back({*text++, [this] {
-                       return Single(transmitter.WriteBaudIndex(*options.newBaudIndex),
-                                     "baud rate");
-                     }});
-  }
-  if (options.newParityIndex) {
-    steps.push_back({*text++, [this] {
-                       return Single(transmitter.WriteParityIndex(*options.newParityIndex),
-                                     "parity");
-                     }});
+  for (const SetSetting& setting : SetSettings()) {
+    if (const std::optional<uint16_t> value = options.ChangeOf(setting)) {
+      steps.push_back({ChangeText(setting, *value, catalogue), &setting, *value});
+    }
   }
   return steps;
 }
@@ -179,11 +154,11 @@ std::vector<Step> SetRun::Steps() {
 bool SetRun::Verify(ReadBackValues& values) {
   values = ReadBack(transmitter, catalogue);
   if (options.dryRun) return true;
-  const std::vector<std::string> problems = ReadBackProblems(options, values);
+  const std::vector<std::string> problems = ReadBackProblems(options, values, catalogue);
   for (const std::string& problem : problems)
     PrintError(problem);
   if (!problems.empty()) return false;
-  const std::string list = Listed(ChangeTexts(options));
+  const std::string list = Listed(ChangeTexts(options, catalogue));
   if (!list.empty()) PrintOut("Read back as written: " + list + ".\n");
   return true;
 }
@@ -200,13 +175,8 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
   }
   // Not confirmed by a transmitter that restarts at once: that is no refusal.
   transmitter.Restart();
-  pending = values.comm;
-  if (options.dryRun) {
-    // The dry run's read-back holds nothing: the settings written count.
-    pending = CommRegisters{options.newAddress.value_or(current.address),
-                            options.newBaudIndex.value_or(current.baudIndex),
-                            options.newParityIndex.value_or(current.parityIndex)};
-  }
+  // The dry run's read-back holds nothing: the settings written count.
+  pending = options.dryRun ? CommWritten(options, current) : values.comm;
   if (const std::optional<std::string> error = AnswersAfter("the restart")) {
     PrintError(*error);
     return false;
@@ -221,7 +191,7 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
 void SetRun::TellWhatIsHeld(const std::vector<std::string>& notWritten) {
   PrintOut("Not written: " + Listed(notWritten) + ".\n");
   const ReadBackValues held = ReadBack(transmitter, catalogue);
-  PrintOut("The transmitter now holds: " + HeldText(held, current) + ".\n");
+  PrintOut("The transmitter now holds: " + HeldText(held, current, catalogue) + ".\n");
 }
 
 int SetRun::DryRun() {
@@ -230,11 +200,12 @@ int SetRun::DryRun() {
       [](const uint8_t* frame, uint16_t size) { PrintOut(RequestLine(frame, size) + "\n"); });
   ConfigureLink(transmitter, options.link);
   transmitter.ReadIdentity();
-  CommRegisters comm;
-  transmitter.ReadCommSettings(comm.address, comm.baudIndex, comm.parityIndex);
+  // As the run reads them, though the dry run takes its own settings.
+  CommRegisters read;
+  transmitter.ReadCommSettings(read.address, read.baudIndex, read.parityIndex);
   pending = CommRegisters{current.address, current.baudIndex, current.parityIndex};
   for (const Step& step : Steps())
-    step.write();
+    Write(step);
   ReadBackValues values;
   Verify(values);
   RestartLast(values);
@@ -254,7 +225,7 @@ int SetRun::Run() {
 
   const std::vector<Step> steps = Steps();
   for (size_t i = 0; i < steps.size(); ++i) {
-    const StepResult result = steps[i].write();
+    const StepResult result = Write(steps[i]);
     if (!result.error) {
       PrintOut("Wrote " + steps[i].change + ".\n");
       continue;
@@ -275,7 +246,72 @@ int SetRun::Run() {
 
 }  // namespace
 
+cmdline::Rules<SetOptions> SetRules(const SensorCatalogue& catalogue) {
+  cmdline::Rules<SetOptions> rules = LinkRulesOf<SetOptions>();
+  const size_t first = rules.size();
+  for (const SetSetting& setting : SetSettings())
+    rules.push_back(SettingRule(setting, catalogue));
+  rules[first].heading = "\nChanges, written in this order:\n";
+  rules.push_back(cmdline::Switch("restart", &SetOptions::restart,
+                                  "restart it last, then find it at the settings it holds"));
+  rules.push_back(cmdline::Valued("from", "FILE", &SetOptions::profile, ProfileValue,
+                                  "a profile (the JSON of zv3 info): its wiring, sensor and\n"
+                                  "filter, for what the options above leave out"));
+  rules.push_back(cmdline::Switch("with-comm", &SetOptions::withComm,
+                                  "the profile's address, baud rate and parity too"));
+  rules.push_back(cmdline::Switch("dry-run", &SetOptions::dryRun,
+                                  "print every request it would send, in hexadecimal with\n"
+                                  "its meaning, and send nothing (not even the identity\n"
+                                  "request); reads are taken as answered with zeros"));
+  return rules;
+}
+
+bool CheckSet(const SetOptions& options, std::string& error) {
+  if (options.withComm && options.profile.empty()) {
+    error = "--with-comm takes the communication settings of a profile: give --from";
+    return false;
+  }
+  if (!options.ChangesAnything() && options.profile.empty()) {
+    error = "nothing to set: give ";
+    for (const SetSetting& setting : SetSettings())
+      error += std::string("--") + setting.option + ", ";
+    error += "--restart or --from";
+    return false;
+  }
+  return true;
+}
+
+std::string SetHelp(const SensorCatalogue& catalogue) {
+  return "usage: zv3 set --port P [LINK]... [CHANGE]... [--dry-run]\n"
+         "Connects as the window tool does, writes each change with the window tool's\n"
+         "requests, then reads everything back and checks what it wrote. Every\n"
+         "argument is checked before anything is sent.\n"
+         "\n" +
+         OptionsHelp(SetRules(catalogue)) + FirmwareOptionHelp() +
+         "\n"
+         "The communication settings take effect at the transmitter's next restart, so\n"
+         "they are written after the input (whose wiring change restarts it). Without\n"
+         "--restart the transmitter goes on answering at the old ones until then.\n"
+         "The first request that fails ends the command, naming it and why; no later\n"
+         "change is sent. When changes were written before it, zv3 prints what it did\n"
+         "not write and what the transmitter now holds, with exit status " +
+         std::to_string(kExitPartlyWritten) +
+         ".\n"
+         "\n" +
+         ExitHelp();
+}
+
 int RunSet(const SetOptions& options, const SensorCatalogue& catalogue) {
-  SetRun run(options, catalogue);
+  if (options.profile.empty()) {
+    SetRun run(options, catalogue);
+    return run.Run();
+  }
+  SetOptions filled = options;
+  std::string error;
+  if (!LoadProfile(catalogue, filled, error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  SetRun run(filled, catalogue);
   return run.Run();
 }

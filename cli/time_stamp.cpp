@@ -1,4 +1,5 @@
 #include "cli/time_stamp.h"
+#include "runtime/time_units.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,6 @@ namespace {
 constexpr int kBaseYear = 1900;
 constexpr int kMinutesPerHour = 60;
 constexpr int kMinutesPerDay = 24 * kMinutesPerHour;
-constexpr int kMsPerSecond = 1000;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
 long DaysFromCivil(long year, int month, int day) {

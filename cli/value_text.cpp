@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cli/json_writer.h"
+#include "texts/hex_text.h"
 #include "texts/number_text.h"
 #include "texts/ui_texts.h"
 #include "transmitter/comm_names.h"
@@ -13,6 +14,7 @@
 #include "transmitter/sensor_table.h"
 
 const char kUnknownTableText[] = "unknown table";
+const char kNotReadText[] = "not read";
 
 namespace {
 
@@ -20,7 +22,6 @@ static_assert(std::size(ui::kParityNames) == kParityIndexCount);
 static_assert(std::size(ui::kWiringNames) == zv3::kWiringCount);
 
 constexpr char kFirstPrintable = ' ', kLastPrintable = '~';
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -111,10 +112,8 @@ std::string IdentityText(const char* identity) {
     if (*c >= kFirstPrintable && *c <= kLastPrintable && *c != '\\') {
       text += *c;
     } else {
-      const uint8_t byte = uint8_t(*c);
       text += "\\x";
-      text += kHexDigits[byte >> 4];
-      text += kHexDigits[byte & 0xF];
+      AppendHexByte(text, uint8_t(*c));
     }
   }
   return text;

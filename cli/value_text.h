@@ -13,6 +13,8 @@
 
 // Shown for a sensor code and table that match no catalogue entry.
 extern const char kUnknownTableText[];
+// Shown for a value whose read failed.
+extern const char kNotReadText[];
 
 // Decimals of a measured value, as the window tool shows it.
 constexpr int kMeasuredDecimals = 2;

@@ -5,6 +5,7 @@
 
 #include "link/modbus_crc.h"
 #include "link/monotonic_clock.h"
+#include "runtime/time_units.h"
 
 namespace {
 
@@ -12,14 +13,8 @@ constexpr uint32_t kBinaryOnly = dcb_flags::kBinary;  // no parity check, no flo
 constexpr uint8_t kDataBits = 8;
 constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 
-// Read time-outs in ms: one character time (11 bits) per byte, rounded up,
-// plus 300 bit times of slack and 100 ms for the transmitter to answer.
-constexpr uint32_t kMsPerSecond = 1000;
-constexpr uint32_t kSlackBits = 300;
-constexpr uint32_t kAnswerDelayMs = 100;
 // A write: one character time per byte, rounded up, plus this.
 constexpr uint32_t kWriteTimeoutMs = 100;
-constexpr int64_t kUsPerMs = 1000;
 constexpr int64_t kNoDeadline = INT64_MAX;
 
 uint8_t High(uint16_t value) { return uint8_t(value >> 8); }
@@ -62,7 +57,8 @@ COMMTIMEOUTS ModbusMaster::TimeoutsFor(uint32_t baudRate) {
   COMMTIMEOUTS timeouts = {};
   timeouts.ReadIntervalTimeout = 0;
   timeouts.ReadTotalTimeoutMultiplier = modbus::kBitsPerCharacter * kMsPerSecond / baudRate + 1;
-  timeouts.ReadTotalTimeoutConstant = kSlackBits * kMsPerSecond / baudRate + kAnswerDelayMs;
+  timeouts.ReadTotalTimeoutConstant =
+      modbus::kAnswerSlackBits * kMsPerSecond / baudRate + modbus::kAnswerDelayMs;
   timeouts.WriteTotalTimeoutMultiplier = modbus::CharacterMs(baudRate);
   timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
   return timeouts;

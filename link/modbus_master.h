@@ -17,17 +17,17 @@
 #include <functional>
 
 #include "link/comm_types.h"
+#include "link/modbus_protocol.h"
 #include "link/request_failure.h"
 #include "link/serial_port.h"
 
 namespace modbus {
-constexpr uint8_t kReadHoldingRegisters = 3;
-constexpr uint8_t kReadInputRegisters = 4;
-constexpr uint8_t kWriteSingleRegister = 6;
-constexpr uint8_t kWriteMultipleRegisters = 16;
-constexpr uint8_t kExceptionBit = 0x80;
 // Start bit, 8 data bits, parity or a second stop bit, stop bit.
 constexpr uint32_t kBitsPerCharacter = 11;
+// Read time-outs in ms: one character time per byte, rounded up, plus
+// this many bit times of slack and this long for the transmitter to answer.
+constexpr uint32_t kAnswerSlackBits = 300;
+constexpr uint32_t kAnswerDelayMs = 100;
 
 constexpr uint16_t kFrameSize = 256;
 constexpr uint16_t kCrcSize = 2;

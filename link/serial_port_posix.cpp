@@ -15,13 +15,13 @@
 #include "link/monotonic_clock.h"
 #include "link/posix_line_state.h"
 #include "link/serial_port.h"
+#include "runtime/time_units.h"
 
 namespace {
 
 constexpr int kClosed = -1;
 constexpr char kDevicePrefix[] = "\\\\.\\";
 constexpr char kDeviceDirectory[] = "/dev/";
-constexpr int64_t kUsPerMs = 1000;
 
 // "\\.\ttyUSB0" and "ttyUSB0" name /dev/ttyUSB0: a bare name is a device
 // of /dev. A path with a "/" in it ("/dev/pts/3", "run/zv3") is taken as

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/modbus_exception.h"
 #include "sim/register_words.h"
 
 namespace sim {
@@ -107,7 +106,7 @@ Reading DeviceModel::Measure(int64_t nowMs) {
 }
 
 uint8_t DeviceModel::ReadInputs(uint16_t first, uint16_t count, uint16_t* words, int64_t nowMs) {
-  if (!zv3::AllInBlocks(zv3::kInputBlocks, first, count)) return kIllegalDataAddress;
+  if (!zv3::AllInBlocks(zv3::kInputBlocks, first, count)) return modbus::kIllegalDataAddress;
   const zv3::RegisterBlock measurement = {zv3::kMeasurementRegister, zv3::kMeasurementCount};
   bool measured = false;
   for (uint32_t reg = first; reg < uint32_t(first) + count; ++reg) {
@@ -119,14 +118,14 @@ uint8_t DeviceModel::ReadInputs(uint16_t first, uint16_t count, uint16_t* words,
     }
     words[reg - first] = input[reg];
   }
-  return kNoException;
+  return modbus::kNoException;
 }
 
 uint8_t DeviceModel::ReadHoldings(uint16_t first, uint16_t count, uint16_t* words) const {
-  if (!zv3::AllInBlocks(zv3::kHoldingBlocks, first, count)) return kIllegalDataAddress;
+  if (!zv3::AllInBlocks(zv3::kHoldingBlocks, first, count)) return modbus::kIllegalDataAddress;
   for (uint32_t reg = first; reg < uint32_t(first) + count; ++reg)
     words[reg - first] = zv3::InBlocks(zv3::kCommandBlocks, reg) ? 0 : holding[reg];
-  return kNoException;
+  return modbus::kNoException;
 }
 
 void DeviceModel::BeginRequest() {
@@ -136,7 +135,8 @@ void DeviceModel::BeginRequest() {
 
 WriteResult DeviceModel::WriteHoldings(uint16_t first, uint16_t count, const uint16_t* values,
                                        int64_t nowMs) {
-  if (!zv3::AllInBlocks(zv3::kHoldingBlocks, first, count)) return {kIllegalDataAddress, false};
+  if (!zv3::AllInBlocks(zv3::kHoldingBlocks, first, count))
+    return {modbus::kIllegalDataAddress, false};
   const bool guarded = zv3::AnyInBlocks(zv3::kGuardedBlocks, first, count);
   if (guarded && !armedForRequest) return {kLockedException, false};
   // Guarded writes after one unlock follow each other with the guard armed.
@@ -144,24 +144,24 @@ WriteResult DeviceModel::WriteHoldings(uint16_t first, uint16_t count, const uin
 
   const zv3::RegisterBlock unlock = {zv3::kUnlockRegister, zv3::kUnlockCount};
   if (unlock.Contains(first)) {
-    if (!IsUnlock(codes, first, count, values)) return {kIllegalDataValue, false};
+    if (!IsUnlock(codes, first, count, values)) return {modbus::kIllegalDataValue, false};
     armed = true;
-    return {kNoException, false};
+    return {modbus::kNoException, false};
   }
   for (uint16_t i = 0; i < count; ++i) {
     if (!ValidValue(catalogue, codes, uint16_t(first + i), values[i]))
-      return {kIllegalDataValue, false};
+      return {modbus::kIllegalDataValue, false};
   }
   if (first == zv3::kRestartRegister) {
     Restart(nowMs);
-    return {kNoException, true};
+    return {modbus::kNoException, true};
   }
 
   if (first <= zv3::kFilterRegister && zv3::kFilterRegister < uint32_t(first) + count) {
     AdvanceFilter(nowMs);
   }
   std::copy(values, values + count, holding + first);
-  return {kNoException, false};
+  return {modbus::kNoException, false};
 }
 
 void DeviceModel::Restart(int64_t nowMs) {

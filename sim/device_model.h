@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/modbus_protocol.h"
 #include "sim/device_settings.h"
 #include "sim/first_order_lag.h"
 #include "sim/measurement.h"
@@ -25,8 +26,12 @@
 
 namespace sim {
 
+// A guarded register written without the unlock sequence just before: the
+// device could take the value but refuses to.
+constexpr uint8_t kLockedException = modbus::kServerDeviceFailure;
+
 struct WriteResult {
-  uint8_t exception;  // kNoException when the write was carried out
+  uint8_t exception;  // modbus::kNoException when the write was carried out
   bool restart;       // the write was the restart command
 };
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "runtime/time_units.h"
+
 namespace sim {
 
 class FirstOrderLag {
@@ -18,7 +20,7 @@ class FirstOrderLag {
     if (tauSeconds <= 0) {
       output = input;
     } else if (started && nowMs > lastMs) {
-      const double dt = double(nowMs - lastMs) / kMsPerSecond;
+      const double dt = double(nowMs - lastMs) / double(kMsPerSecond);
       output += (input - output) * (1 - std::exp(-dt / tauSeconds));
     }
     if (!started || nowMs > lastMs) lastMs = nowMs;
@@ -28,7 +30,6 @@ class FirstOrderLag {
   double Output() const { return output; }
 
  private:
-  static constexpr double kMsPerSecond = 1000;
   double output;
   int64_t lastMs = 0;
   bool started = false;

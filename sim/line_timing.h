@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "link/modbus_master.h"
+#include "runtime/time_units.h"
 
 namespace sim {
 
-constexpr int64_t kUsPerSecond = 1000000;
 constexpr int64_t kBitsPerCharacter = modbus::kBitsPerCharacter;
 // A terminal or a USB adapter hands over bytes in bursts a few ms apart:
 // only a longer silence ends a frame whose length is not known.

@@ -1,15 +1,11 @@
 #include "sim/request_handler.h"
 
-#include "sim/modbus_exception.h"
-
 namespace sim {
 
 namespace {
 
-bool Known(uint8_t function) {
-  return function == modbus::kReadHoldingRegisters || function == modbus::kReadInputRegisters ||
-         function == modbus::kWriteSingleRegister || function == modbus::kWriteMultipleRegisters;
-}
+// The four functions of the transmitter's register map.
+bool Known(uint8_t function) { return modbus::FunctionName(function) != nullptr; }
 
 bool Covers(const Request& request, uint16_t reg) {
   return request.hasRange && reg >= request.first &&
@@ -105,7 +101,7 @@ Outcome RequestHandler::Handle(const uint8_t* bytes, size_t size, int64_t nowMs)
 
 void RequestHandler::Answer(Outcome& out, int64_t nowMs) {
   const Request& request = out.request;
-  if (!Known(request.function)) return Exception(out, kIllegalFunction);
+  if (!Known(request.function)) return Exception(out, modbus::kIllegalFunction);
   if (!request.wellFormed) {
     out.drop = DropReason::kMalformed;
     return;
@@ -126,13 +122,13 @@ void RequestHandler::Answer(Outcome& out, int64_t nowMs) {
 void RequestHandler::Read(Outcome& out, int64_t nowMs) {
   const Request& request = out.request;
   if (request.count == 0 || request.count > modbus::kMaxReadCount) {
-    return Exception(out, kIllegalDataValue);
+    return Exception(out, modbus::kIllegalDataValue);
   }
   const uint8_t exception =
       request.function == modbus::kReadInputRegisters
           ? model.ReadInputs(request.first, request.count, out.readWords, nowMs)
           : model.ReadHoldings(request.first, request.count, out.readWords);
-  if (exception != kNoException) return Exception(out, exception);
+  if (exception != modbus::kNoException) return Exception(out, exception);
   out.readCount = request.count;
 
   FrameWriter writer(out.reply);
@@ -149,11 +145,11 @@ void RequestHandler::Write(Outcome& out, int64_t nowMs) {
   if (request.function == modbus::kWriteMultipleRegisters &&
       (request.count == 0 || request.count > modbus::kMaxWriteCount ||
        request.byteCount != 2 * request.count)) {
-    return Exception(out, kIllegalDataValue);
+    return Exception(out, modbus::kIllegalDataValue);
   }
   const WriteResult result =
       model.WriteHoldings(request.first, request.count, request.values, nowMs);
-  if (result.exception != kNoException) return Exception(out, result.exception);
+  if (result.exception != modbus::kNoException) return Exception(out, result.exception);
   if (result.restart) {
     out.drop = DropReason::kRestart;
     return;

@@ -2,20 +2,11 @@
 
 #include <cinttypes>
 
+#include "texts/hex_text.h"
+
 namespace sim {
 
 namespace {
-
-std::string Hex(const uint8_t* bytes, size_t size) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    if (i > 0) text += ' ';
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 0xF];
-  }
-  return text;
-}
 
 std::string Head(double t, const char* direction) {
   char text[64];
@@ -48,7 +39,7 @@ void AddValues(std::string& line, const uint16_t* values, size_t count) {
 }
 
 std::string Tail(std::string line, const uint8_t* bytes, size_t size) {
-  return line + ",\"hex\":\"" + Hex(bytes, size) + "\"}";
+  return line + ",\"hex\":\"" + HexBytes(bytes, size) + "\"}";
 }
 
 }  // namespace

@@ -12,15 +12,13 @@
 #include <ctime>
 #include <vector>
 
+#include "runtime/time_units.h"
 #include "sim/control_commands.h"
 #include "sim/line_timing.h"
 
 namespace sim {
 
 namespace {
-
-constexpr int64_t kUsPerMs = 1000;
-constexpr int64_t kNsPerUs = 1000;
 // A full terminal buffer: try again this much later.
 constexpr int64_t kWriteRetryUs = 1000;
 constexpr size_t kReadChunk = 512;

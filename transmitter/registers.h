@@ -41,6 +41,9 @@ constexpr uint16_t kRestartRegister = 1040;
 // Ranges of the configuration values.
 constexpr uint16_t kMaxFilterSeconds = 30;
 constexpr uint16_t kWiringCount = 3;
+// Wires, as command lines and profiles count them: register value 0 is two.
+constexpr unsigned kFewestWires = 2;
+constexpr unsigned kMostWires = kFewestWires + kWiringCount - 1;
 
 // A single whose 32 bits are all set carries no value: an invalid
 // temperature, or a sensor fault for the resistance.

@@ -5,18 +5,6 @@
 
 namespace {
 
-struct SensorName {
-  const char* name;
-  const char* shortName;
-};
-
-// The platinum types come in one alloy each, so their short names need none.
-constexpr SensorName kSensorNames[] = {
-    {"Pt 100 (3850)", "pt100"},        {"Ni 100 (5000)", "ni100-5000"},
-    {"Ni 100 (6180)", "ni100-6180"},   {"Pt 1000 (3850)", "pt1000"},
-    {"Ni 1000 (5000)", "ni1000-5000"}, {"Ni 1000 (6180)", "ni1000-6180"},
-};
-
 bool SameIgnoringCase(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -27,18 +15,10 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-const char* SensorShortName(const SensorType& type) {
-  for (const SensorName& entry : kSensorNames) {
-    if (std::strcmp(entry.name, type.Name()) == 0) return entry.shortName;
-  }
-  return "";
-}
-
 const SensorType* FindSensorByName(const SensorCatalogue& catalogue, const std::string& name) {
   const SensorType* found = nullptr;
   catalogue.ForEach([&](const SensorType& type) {
-    if (found == nullptr &&
-        (name == type.Name() || SameIgnoringCase(name, SensorShortName(type)))) {
+    if (found == nullptr && (name == type.Name() || SameIgnoringCase(name, type.ShortName()))) {
       found = &type;
     }
   });
@@ -48,7 +28,14 @@ const SensorType* FindSensorByName(const SensorCatalogue& catalogue, const std::
 std::string SensorShortNames(const SensorCatalogue& catalogue) {
   std::string names;
   catalogue.ForEach([&](const SensorType& type) {
-    names += (names.empty() ? "" : ", ") + std::string(SensorShortName(type));
+    names += (names.empty() ? "" : ", ") + std::string(type.ShortName());
   });
   return names;
+}
+
+int SensorPosition(const SensorCatalogue& catalogue, const SensorType* type) {
+  for (int i = 0; type != nullptr && i < kSensorTypeCount; ++i) {
+    if (&catalogue.At(i) == type) return i;
+  }
+  return -1;
 }

@@ -56,15 +56,23 @@ constexpr SensorTable kNi6180Table1000 = {{S(0xC3750477), S(0x3EAC8FC9), S(0xB90
 }  // namespace
 
 SensorType::SensorType(const char* name, const SensorTable* table, int32_t code, int32_t minTemp,
-                       int32_t maxTemp, double r0)
-    : name(name), table(table), code(code), minTemp(minTemp), maxTemp(maxTemp), r0(r0) {}
+                       int32_t maxTemp, double r0, const char* shortName)
+    : name(name),
+      table(table),
+      code(code),
+      minTemp(minTemp),
+      maxTemp(maxTemp),
+      r0(r0),
+      shortName(shortName) {}
 
 SensorType::~SensorType() = default;
 
-void SensorType::BecomeThousandOhm(const char* thousandName, const SensorTable* thousandTable) {
+void SensorType::BecomeThousandOhm(const char* thousandName, const SensorTable* thousandTable,
+                                   const char* thousandShortName) {
   name = thousandName;
   table = thousandTable;
   r0 = kR0High;
+  shortName = thousandShortName;
 }
 
 double SensorType::ScaledPolynomial(int n, const double* c, double t) const {
@@ -82,9 +90,11 @@ double SensorType::ScaledPolynomialBelowZero(int n, const double* c, double t) c
 }
 
 Pt3850Sensor100::Pt3850Sensor100()
-    : SensorType("Pt 100 (3850)", &kPt100Table, 6, -200, 850, kR0Low) {}
+    : SensorType("Pt 100 (3850)", &kPt100Table, 6, -200, 850, kR0Low, "pt100") {}
 
-Pt3850Sensor1000::Pt3850Sensor1000() { BecomeThousandOhm("Pt 1000 (3850)", &kPt1000Table); }
+Pt3850Sensor1000::Pt3850Sensor1000() {
+  BecomeThousandOhm("Pt 1000 (3850)", &kPt1000Table, "pt1000");
+}
 
 float Pt3850Sensor100::ResistanceAt(float temperature) const {
   const double t = temperature;
@@ -94,18 +104,22 @@ float Pt3850Sensor100::ResistanceAt(float temperature) const {
 }
 
 Ni5000Sensor100::Ni5000Sensor100()
-    : SensorType("Ni 100 (5000)", &kNi5000Table100, 4, -60, 250, kR0Low) {}
+    : SensorType("Ni 100 (5000)", &kNi5000Table100, 4, -60, 250, kR0Low, "ni100-5000") {}
 
-Ni5000Sensor1000::Ni5000Sensor1000() { BecomeThousandOhm("Ni 1000 (5000)", &kNi5000Table1000); }
+Ni5000Sensor1000::Ni5000Sensor1000() {
+  BecomeThousandOhm("Ni 1000 (5000)", &kNi5000Table1000, "ni1000-5000");
+}
 
 float Ni5000Sensor100::ResistanceAt(float temperature) const {
   return float(ScaledPolynomial(3, Nickel5000Coefficients, temperature));
 }
 
 Ni6180Sensor100::Ni6180Sensor100()
-    : SensorType("Ni 100 (6180)", &kNi6180Table100, 5, -60, 250, kR0Low) {}
+    : SensorType("Ni 100 (6180)", &kNi6180Table100, 5, -60, 250, kR0Low, "ni100-6180") {}
 
-Ni6180Sensor1000::Ni6180Sensor1000() { BecomeThousandOhm("Ni 1000 (6180)", &kNi6180Table1000); }
+Ni6180Sensor1000::Ni6180Sensor1000() {
+  BecomeThousandOhm("Ni 1000 (6180)", &kNi6180Table1000, "ni1000-6180");
+}
 
 float Ni6180Sensor100::ResistanceAt(float temperature) const {
   return float(ScaledPolynomial(6, Nickel6180Coefficients, temperature));

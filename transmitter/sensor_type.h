@@ -8,6 +8,8 @@
 //
 // A 1000 ohm type is its family's 100 ohm type with another name, table and
 // nominal resistance; it shares the code, the range and the characteristic.
+// Besides its display name each type has a short one for command lines
+// ("pt1000", "ni100-6180").
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@ class SensorType {
   virtual float ResistanceAt(float temperature) const = 0;
 
   const char* Name() const { return name; }
+  const char* ShortName() const { return shortName; }
   const SensorTable& Table() const { return *table; }
   int32_t Code() const { return code; }
   int32_t MinTemp() const { return minTemp; }
@@ -33,11 +36,12 @@ class SensorType {
 
  protected:
   SensorType(const char* name, const SensorTable* table, int32_t code, int32_t minTemp,
-             int32_t maxTemp, double r0);
+             int32_t maxTemp, double r0, const char* shortName);
 
   // What a 1000 ohm type's constructor does after its family's 100 ohm one:
   // another name, table and nominal resistance; code and range stay.
-  void BecomeThousandOhm(const char* thousandName, const SensorTable* thousandTable);
+  void BecomeThousandOhm(const char* thousandName, const SensorTable* thousandTable,
+                         const char* thousandShortName);
 
   // r0 (c0 + c1 t + ... + cn t^n), by Horner's rule in double.
   double ScaledPolynomial(int n, const double* c, double t) const;
@@ -50,6 +54,7 @@ class SensorType {
   int32_t minTemp;
   int32_t maxTemp;
   double r0;
+  const char* shortName;
 };
 
 class Pt3850Sensor100 : public SensorType {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/info_command.h"
+#include "cli/log_command.h"
+#include "cli/read_command.h"
+#include "cli/scan_command.h"
+#include "cli/set_command.h"
+#include "cli/write_command.h"
 #include "transmitter/transmitter.h"
 
 namespace {
@@ -13,6 +19,21 @@ using Args = std::vector<std::string>;
 class ArgumentsTest : public ::testing::Test {
  protected:
   bool Parse(const Args& args) { return ParseArguments(args, catalogue, arguments, error); }
+  std::string CommandName() const { return arguments.command ? arguments.command->name : ""; }
+  const InfoOptions& Info() const { return arguments.Of<InfoOptions>(); }
+  const SetOptions& Set() const { return arguments.Of<SetOptions>(); }
+  const LogOptions& Log() const { return arguments.Of<LogOptions>(); }
+  const ScanOptions& Scan() const { return arguments.Of<ScanOptions>(); }
+  const ReadOptions& Read() const { return arguments.Of<ReadOptions>(); }
+  const WriteOptions& Write() const { return arguments.Of<WriteOptions>(); }
+  // The change of the setting whose option is `option`.
+  std::optional<uint16_t> Change(const std::string& option) const {
+    for (const SetSetting& setting : SetSettings()) {
+      if (option == setting.option) return Set().ChangeOf(setting);
+    }
+    ADD_FAILURE() << "no setting " << option;
+    return {};
+  }
 
   SensorCatalogue catalogue;
   Arguments arguments;
@@ -21,28 +42,28 @@ class ArgumentsTest : public ::testing::Test {
 
 TEST_F(ArgumentsTest, InfoTakesTheLinkAndJson) {
   ASSERT_TRUE(Parse({"info", "--port", "COM5"})) << error;
-  EXPECT_EQ(arguments.command, Command::kInfo);
-  EXPECT_EQ(arguments.info.link.port, "COM5");
-  EXPECT_EQ(arguments.info.link.comm.baudIndex, kDefaultCommSettings.baudIndex);
-  EXPECT_EQ(arguments.info.link.comm.parityIndex, kDefaultCommSettings.parityIndex);
-  EXPECT_EQ(arguments.info.link.comm.address, kDefaultCommSettings.address);
-  EXPECT_FALSE(arguments.info.json);
+  EXPECT_EQ(CommandName(), "info");
+  EXPECT_EQ(Info().link.port, "COM5");
+  EXPECT_EQ(Info().link.comm.baudIndex, kDefaultCommSettings.baudIndex);
+  EXPECT_EQ(Info().link.comm.parityIndex, kDefaultCommSettings.parityIndex);
+  EXPECT_EQ(Info().link.comm.address, kDefaultCommSettings.address);
+  EXPECT_FALSE(Info().json);
 
   ASSERT_TRUE(Parse({"info", "--json", "--baud=115200", "--parity", "MARK", "--address", "247",
                      "--port=ttyUSB0"}))
       << error;
-  EXPECT_EQ(arguments.info.link.port, "ttyUSB0");
-  EXPECT_EQ(BaudRateTable[arguments.info.link.comm.baudIndex], 115200u);
-  EXPECT_EQ(arguments.info.link.comm.parityIndex, MARKPARITY);
-  EXPECT_EQ(arguments.info.link.comm.address, 247);
-  EXPECT_TRUE(arguments.info.json);
+  EXPECT_EQ(Info().link.port, "ttyUSB0");
+  EXPECT_EQ(BaudRateTable[Info().link.comm.baudIndex], 115200u);
+  EXPECT_EQ(Info().link.comm.parityIndex, MARKPARITY);
+  EXPECT_EQ(Info().link.comm.address, 247);
+  EXPECT_TRUE(Info().json);
 
   // Parities by their letters too, as serial tools write them ("8E1").
   const std::pair<const char*, uint8_t> parities[] = {
       {"n", NOPARITY}, {"O", ODDPARITY}, {"e", EVENPARITY}, {"M", MARKPARITY}, {"Odd", ODDPARITY}};
   for (const auto& [text, parity] : parities) {
     ASSERT_TRUE(Parse({"info", "--port", "COM5", "--parity", text})) << error;
-    EXPECT_EQ(arguments.info.link.comm.parityIndex, parity) << text;
+    EXPECT_EQ(Info().link.comm.parityIndex, parity) << text;
   }
 }
 
@@ -51,31 +72,31 @@ TEST_F(ArgumentsTest, SetTakesEveryChangeAsItsRegisterValue) {
                      "Ni 1000 (6180)", "--filter", "30", "--new-address", "200", "--new-baud",
                      "1200", "--new-parity", "none", "--restart"}))
       << error;
-  const SetOptions& set = arguments.set;
-  EXPECT_EQ(set.wiring, 0);  // two-wire
-  EXPECT_EQ(set.sensor, &catalogue.At(5));
-  EXPECT_EQ(set.filter, 30);
-  EXPECT_EQ(set.newAddress, 200);
-  EXPECT_EQ(set.newBaudIndex, 0);
-  EXPECT_EQ(set.newParityIndex, NOPARITY);
+  const SetOptions& set = Set();
+  EXPECT_EQ(Change("wiring"), 0);  // two-wire
+  EXPECT_EQ(Change("sensor"), 5);  // its catalogue position
+  EXPECT_EQ(Change("filter"), 30);
+  EXPECT_EQ(Change("new-address"), 200);
+  EXPECT_EQ(Change("new-baud"), 0);
+  EXPECT_EQ(Change("new-parity"), NOPARITY);
   EXPECT_TRUE(set.restart);
   EXPECT_TRUE(set.ChangesComm());
 
   ASSERT_TRUE(Parse({"set", "--port", "COM1", "--wiring", "4", "--filter", "0"})) << error;
-  EXPECT_EQ(arguments.set.wiring, 2);  // four-wire
-  EXPECT_EQ(arguments.set.filter, 0);
-  EXPECT_EQ(arguments.set.sensor, nullptr);
-  EXPECT_FALSE(arguments.set.ChangesComm());
-  EXPECT_FALSE(arguments.set.restart);
+  EXPECT_EQ(Change("wiring"), 2);  // four-wire
+  EXPECT_EQ(Change("filter"), 0);
+  EXPECT_EQ(Change("sensor"), std::nullopt);
+  EXPECT_FALSE(Set().ChangesComm());
+  EXPECT_FALSE(Set().restart);
 
   ASSERT_TRUE(Parse({"set", "--port", "COM1", "--restart"})) << error;
-  EXPECT_TRUE(arguments.set.restart);
+  EXPECT_TRUE(Set().restart);
 }
 
 TEST_F(ArgumentsTest, EveryCatalogueNameAndShortNameIsASensorAndOnlyThose) {
   catalogue.ForEach([&](const SensorType& type) {
     ASSERT_TRUE(Parse({"set", "--port", "COM1", "--sensor", type.Name()})) << error;
-    EXPECT_EQ(arguments.set.sensor, &type);
+    EXPECT_EQ(&catalogue.At(*Change("sensor")), &type);
   });
   const std::pair<const char*, int> shortNames[] = {
       {"pt100", 0},  {"ni100-5000", 1},  {"ni100-6180", 2},
@@ -83,7 +104,7 @@ TEST_F(ArgumentsTest, EveryCatalogueNameAndShortNameIsASensorAndOnlyThose) {
   };
   for (const auto& [name, position] : shortNames) {
     ASSERT_TRUE(Parse({"set", "--port", "COM1", "--sensor", name})) << error;
-    EXPECT_EQ(arguments.set.sensor, &catalogue.At(position)) << name;
+    EXPECT_EQ(Change("sensor"), position) << name;
   }
   for (const char* name :
        {"Pt 1000", "pt 1000 (3850)", "Pt 1000 (3850) ", "Pt1000 (3850)", "pt-1000", ""}) {
@@ -95,9 +116,9 @@ TEST_F(ArgumentsTest, EveryCatalogueNameAndShortNameIsASensorAndOnlyThose) {
 
 TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
   ASSERT_TRUE(Parse({"log", "--port", "COM2"})) << error;
-  EXPECT_EQ(arguments.log.intervalMs, 1000u);
-  EXPECT_FALSE(arguments.log.count);
-  EXPECT_EQ(arguments.log.format, LogFormat::kText);
+  EXPECT_EQ(Log().intervalMs, 1000u);
+  EXPECT_FALSE(Log().count);
+  EXPECT_EQ(Log().format, LogFormat::kText);
 
   const std::pair<const char*, uint32_t> intervals[] = {
       {"1", 1000}, {"0.1", 100}, {"0.25", 250}, {"2.5", 2500}, {"1.001", 1001}, {"86400", 86400000},
@@ -105,66 +126,66 @@ TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
   for (const auto& [text, ms] : intervals) {
     ASSERT_TRUE(Parse({"log", "--port", "COM2", "--interval", text, "--count", "3", "--csv"}))
         << text << ": " << error;
-    EXPECT_EQ(arguments.log.intervalMs, ms) << text;
-    EXPECT_EQ(arguments.log.count, 3u);
-    EXPECT_EQ(arguments.log.format, LogFormat::kCsv);
+    EXPECT_EQ(Log().intervalMs, ms) << text;
+    EXPECT_EQ(Log().count, 3u);
+    EXPECT_EQ(Log().format, LogFormat::kCsv);
   }
   ASSERT_TRUE(Parse({"log", "--port", "COM2", "--jsonl"})) << error;
-  EXPECT_EQ(arguments.log.format, LogFormat::kJsonLines);
+  EXPECT_EQ(Log().format, LogFormat::kJsonLines);
   EXPECT_FALSE(Parse({"log", "--port", "COM2", "--jsonl", "--csv"}));
   EXPECT_EQ(error, "--csv: one format only: --csv or --jsonl");
 }
 
 TEST_F(ArgumentsTest, ReadAndWriteTakeRegistersAndValues) {
   ASSERT_TRUE(Parse({"read", "--port", "COM1", "--input", "32", "4", "--json"})) << error;
-  EXPECT_EQ(arguments.read.kind, zv3::RegisterKind::kInput);
-  EXPECT_EQ(arguments.read.first, 32);
-  EXPECT_EQ(arguments.read.count, 4);
-  EXPECT_TRUE(arguments.read.json);
+  EXPECT_EQ(Read().kind, zv3::RegisterKind::kInput);
+  EXPECT_EQ(Read().first, 32);
+  EXPECT_EQ(Read().count, 4);
+  EXPECT_TRUE(Read().json);
   ASSERT_TRUE(Parse({"read", "--port", "COM1", "0x310", "--holding"})) << error;
-  EXPECT_EQ(arguments.read.kind, zv3::RegisterKind::kHolding);
-  EXPECT_EQ(arguments.read.first, 784);
-  EXPECT_EQ(arguments.read.count, 1);
+  EXPECT_EQ(Read().kind, zv3::RegisterKind::kHolding);
+  EXPECT_EQ(Read().first, 784);
+  EXPECT_EQ(Read().count, 1);
 
   ASSERT_TRUE(Parse({"write", "--port", "COM1", "256", "0x1F"})) << error;
-  EXPECT_EQ(arguments.write.first, 256);
-  EXPECT_EQ(arguments.write.values, std::vector<uint16_t>{31});
-  EXPECT_FALSE(arguments.write.unlock);
+  EXPECT_EQ(Write().first, 256);
+  EXPECT_EQ(Write().values, std::vector<uint16_t>{31});
+  EXPECT_FALSE(Write().unlock);
   // Just before the guarded block, and the guarded block with the unlock.
   ASSERT_TRUE(Parse({"write", "--port", "COM1", "766", "1", "2"})) << error;
   ASSERT_TRUE(Parse({"write", "--port", "COM1", "--unlock", "772", "6", "2"})) << error;
-  EXPECT_EQ(arguments.write.values, (std::vector<uint16_t>{6, 2}));
-  EXPECT_TRUE(arguments.write.unlock);
+  EXPECT_EQ(Write().values, (std::vector<uint16_t>{6, 2}));
+  EXPECT_TRUE(Write().unlock);
 
   ASSERT_TRUE(Parse({"info", "--port", "COM1", "--timeout", "500", "--retries", "3"})) << error;
-  EXPECT_EQ(arguments.info.link.timeoutMs, 500u);
-  EXPECT_EQ(arguments.info.link.retries, 3u);
+  EXPECT_EQ(Info().link.timeoutMs, 500u);
+  EXPECT_EQ(Info().link.retries, 3u);
 }
 
 TEST_F(ArgumentsTest, ScanTakesThePortAndNarrowings) {
   ASSERT_TRUE(Parse({"scan", "--port", "COM7"})) << error;
-  EXPECT_EQ(arguments.command, Command::kScan);
-  EXPECT_EQ(arguments.scan.port, "COM7");
-  EXPECT_EQ(arguments.scan.waitMs, kDefaultScanWaitMs);
-  EXPECT_FALSE(arguments.scan.baudIndex);
-  EXPECT_FALSE(arguments.scan.parityIndex);
+  EXPECT_EQ(CommandName(), "scan");
+  EXPECT_EQ(Scan().link.port, "COM7");
+  EXPECT_EQ(Scan().waitMs, kDefaultScanWaitMs);
+  EXPECT_FALSE(Scan().baudIndex);
+  EXPECT_FALSE(Scan().parityIndex);
   ASSERT_TRUE(
       Parse({"scan", "--port", "COM7", "--wait", "1000", "--baud", "9600", "--parity", "odd"}))
       << error;
-  EXPECT_EQ(arguments.scan.waitMs, 1000u);
-  EXPECT_EQ(arguments.scan.baudIndex, 3);
-  EXPECT_EQ(arguments.scan.parityIndex, ODDPARITY);
+  EXPECT_EQ(Scan().waitMs, 1000u);
+  EXPECT_EQ(Scan().baudIndex, 3);
+  EXPECT_EQ(Scan().parityIndex, ODDPARITY);
 }
 
 TEST_F(ArgumentsTest, HelpWinsOverEverythingElseOfItsCommand) {
   ASSERT_TRUE(Parse({"--help"}));
   EXPECT_TRUE(arguments.help);
-  EXPECT_EQ(arguments.command, Command::kNone);
+  EXPECT_EQ(arguments.command, nullptr);
   ASSERT_TRUE(Parse({"set", "--filter", "99", "-h"}));
   EXPECT_TRUE(arguments.help);
-  EXPECT_EQ(arguments.command, Command::kSet);
+  EXPECT_EQ(CommandName(), "set");
   ASSERT_TRUE(Parse({"scan", "--help"}));
-  EXPECT_EQ(arguments.command, Command::kScan);
+  EXPECT_EQ(CommandName(), "scan");
 }
 
 TEST_F(ArgumentsTest, PortNamesUpToTheDevicePathsRoomOnly) {

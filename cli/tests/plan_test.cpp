@@ -88,15 +88,24 @@ TEST(ScanPlanTest, DurationsRoundUpToSeconds) {
     EXPECT_EQ(DurationText(ms), text) << ms;
 }
 
+// The change of the setting whose option is `option`.
+std::optional<uint16_t>& Change(SetOptions& options, const std::string& option) {
+  for (const SetSetting& setting : SetSettings()) {
+    if (option == setting.option) return options.changes[PositionOf(setting)];
+  }
+  ADD_FAILURE() << "no setting " << option;
+  return options.changes.front();
+}
+
 class SetCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    written.wiring = 2;
-    written.sensor = &catalogue.At(3);
-    written.filter = 5;
-    written.newAddress = 200;
-    written.newBaudIndex = 5;
-    written.newParityIndex = ODDPARITY;
+    Change(written, "wiring") = 2;
+    Change(written, "sensor") = 3;
+    Change(written, "filter") = 5;
+    Change(written, "new-address") = 200;
+    Change(written, "new-baud") = 5;
+    Change(written, "new-parity") = ODDPARITY;
     // As written.
     read.wiring = 2;
     read.sensorCode = 6;
@@ -112,20 +121,20 @@ class SetCheckTest : public ::testing::Test {
 };
 
 TEST_F(SetCheckTest, ChangesInTheOrderTheyAreWritten) {
-  EXPECT_EQ(ChangeTexts(written),
+  EXPECT_EQ(ChangeTexts(written, catalogue),
             (std::vector<std::string>{"wiring Čtyřdrát", "sensor Pt 1000 (3850)", "filter 5 s",
                                       "address 200", "baud rate 38400", "parity Odd"}));
-  EXPECT_TRUE(ChangeTexts(SetOptions()).empty());
+  EXPECT_TRUE(ChangeTexts(SetOptions(), catalogue).empty());
 }
 
 TEST_F(SetCheckTest, AReadBackAsWrittenHasNoProblems) {
-  EXPECT_TRUE(ReadBackProblems(written, read).empty());
+  EXPECT_TRUE(ReadBackProblems(written, read, catalogue).empty());
   // What was not written is not looked at.
   SetOptions filterOnly;
-  filterOnly.filter = 5;
+  Change(filterOnly, "filter") = 5;
   ReadBackValues filterRead;
   filterRead.filter = 5;
-  EXPECT_TRUE(ReadBackProblems(filterOnly, filterRead).empty());
+  EXPECT_TRUE(ReadBackProblems(filterOnly, filterRead, catalogue).empty());
 }
 
 TEST_F(SetCheckTest, EachValueThatDiffersOrIsMissingIsNamed) {
@@ -133,7 +142,7 @@ TEST_F(SetCheckTest, EachValueThatDiffersOrIsMissingIsNamed) {
   read.sensor = &catalogue.At(0);
   read.filter.reset();
   read.comm = CommRegisters{200, 8, NOPARITY};
-  EXPECT_EQ(ReadBackProblems(written, read),
+  EXPECT_EQ(ReadBackProblems(written, read, catalogue),
             (std::vector<std::string>{
                 "the wiring reads back as Dvoudrát, not Čtyřdrát",
                 "the sensor reads back as Pt 100 (3850), not Pt 1000 (3850)",
@@ -143,12 +152,30 @@ TEST_F(SetCheckTest, EachValueThatDiffersOrIsMissingIsNamed) {
             }));
   read.sensor = nullptr;
   read.comm.reset();
-  const std::vector<std::string> problems = ReadBackProblems(written, read);
+  const std::vector<std::string> problems = ReadBackProblems(written, read, catalogue);
   ASSERT_EQ(problems.size(), 6u);
   EXPECT_EQ(problems[1], "the sensor reads back as unknown table, not Pt 1000 (3850)");
   EXPECT_EQ(problems[3], "the address could not be read back");
   read.sensorTableRead = false;
-  EXPECT_EQ(ReadBackProblems(written, read)[1], "the sensor could not be read back");
+  EXPECT_EQ(ReadBackProblems(written, read, catalogue)[1], "the sensor could not be read back");
+}
+
+TEST_F(SetCheckTest, WhatIsHeldSaysWhatWasNotReadAndWhatAwaitsARestart) {
+  const CommSettings reached = {4, EVENPARITY, 1};
+  EXPECT_EQ(HeldText(read, reached, catalogue),
+            "wiring Čtyřdrát, sensor Pt 1000 (3850), filter 5 s, address 200 (after restart), "
+            "baud rate 38400 (after restart), parity Odd (after restart)");
+  read.wiring.reset();
+  read.sensorTableRead = false;
+  read.comm.reset();
+  EXPECT_EQ(HeldText(read, reached, catalogue),
+            "wiring not read, sensor not read, filter 5 s, address, baud rate and parity not read");
+  read.sensorTableRead = true;
+  read.sensor = nullptr;
+  read.comm = CommRegisters{1, 4, EVENPARITY};
+  EXPECT_EQ(HeldText(read, reached, catalogue),
+            "wiring not read, sensor unknown table, filter 5 s, address 1, baud rate 19200, "
+            "parity Even");
 }
 
 TEST(CommAfterRestartTest, ValidRegistersTakeEffectOthersStay) {

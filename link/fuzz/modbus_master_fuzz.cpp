@@ -10,6 +10,7 @@
 #include "link/modbus_crc.h"
 #include "link/modbus_master.h"
 #include "link/tests/fake_serial_port.h"
+#include "runtime/time_units.h"
 #include "tests/support/fuzz_check.h"
 
 namespace {
@@ -25,7 +26,6 @@ constexpr uint32_t kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
 // Between the batches of a reply: some come within a phase's budget, the
 // later ones after it.
 constexpr int64_t kBatchGapUs = 50000;
-constexpr int64_t kUsPerMs = 1000;
 
 // Words written by the write requests: every byte different from its
 // neighbours, so that a swap or a shift shows on the wire.

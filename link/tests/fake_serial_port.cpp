@@ -5,6 +5,7 @@
 
 #include "link/monotonic_clock.h"
 #include "link/serial_port.h"
+#include "runtime/time_units.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ const SerialPort::Handle kFakeHandle = reinterpret_cast<HANDLE>(0x1234);
 constexpr SerialPort::Handle kClosed = -1;
 constexpr SerialPort::Handle kFakeHandle = 1234;
 #endif
-
-constexpr int64_t kUsPerMs = 1000;
 constexpr int kFakeGoneCode = 5;
 constexpr int64_t kForever = INT64_MAX;
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/time_units.h"
 #include "sim/control_commands.h"
 #include "sim/device_model.h"
 #include "sim/fuzz/request_fuzz_input.h"
 #include "sim/line_timing.h"
-#include "sim/modbus_exception.h"
 #include "sim/request_framer.h"
 #include "sim/request_handler.h"
 #include "sim/request_log.h"
@@ -26,8 +26,6 @@
 namespace {
 
 constexpr int64_t kStartMs = 1000;
-constexpr int64_t kUsPerMs = 1000;
-constexpr double kMsPerSecond = 1000;
 
 struct Register {
   uint16_t number;
@@ -40,7 +38,7 @@ Holdings ReadAll(const sim::DeviceModel& model) {
   Holdings holdings;
   for (const zv3::RegisterBlock& block : zv3::kHoldingBlocks) {
     uint16_t words[modbus::kMaxReadCount];
-    FUZZ_CHECK(model.ReadHoldings(block.first, block.count, words) == sim::kNoException);
+    FUZZ_CHECK(model.ReadHoldings(block.first, block.count, words) == modbus::kNoException);
     for (uint16_t i = 0; i < block.count; ++i)
       holdings.push_back({uint16_t(block.first + i), words[i]});
   }
@@ -172,14 +170,14 @@ class Transmitter {
     FUZZ_CHECK(sim::CrcIntact(frame.data(), frame.size()));
     FUZZ_CHECK(frame[0] == address);
 
-    if (out.exception != sim::kNoException) {
+    if (out.exception != modbus::kNoException) {
       FUZZ_CHECK(after == before);
       FUZZ_CHECK(out.exception <= sim::kLockedException || out.exception == faults.exceptionCode);
     }
     if (ReplyCorrupted(faults)) return;
     FUZZ_CHECK(sim::CrcIntact(reply.data(), reply.size()));
     FUZZ_CHECK(reply[0] == address);
-    if (out.exception != sim::kNoException) {
+    if (out.exception != modbus::kNoException) {
       FUZZ_CHECK(reply.size() == 3 + modbus::kCrcSize);
       FUZZ_CHECK(reply[1] == (frame[1] | modbus::kExceptionBit));
       FUZZ_CHECK(reply[2] == out.exception);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "sim/control_commands.h"
-#include "sim/modbus_exception.h"
 #include "sim/tests/device_fixture.h"
 
 namespace {

@@ -52,7 +52,7 @@ TEST(OptionsTest, SettingsReachTheTransmitter) {
 TEST(OptionsTest, EverySensorByItsShortAndItsDisplayName) {
   const SensorCatalogue catalogue;
   catalogue.ForEach([&](const SensorType& type) {
-    for (const std::string& name : {std::string(SensorShortName(type)), std::string(type.Name())}) {
+    for (const std::string& name : {std::string(type.ShortName()), std::string(type.Name())}) {
       sim::Options options;
       std::string error;
       ASSERT_TRUE(Parse({"--sensor", name}, options, error, catalogue)) << error;

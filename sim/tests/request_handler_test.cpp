@@ -1,7 +1,6 @@
 // The request handling of the simulated transmitter, frame in, reply out.
 #include <gtest/gtest.h>
 
-#include "sim/modbus_exception.h"
 #include "sim/tests/device_fixture.h"
 
 namespace {
@@ -64,8 +63,8 @@ struct ExceptionCase {
 };
 
 TEST_F(RequestHandlerTest, BadRequestsGetTheirException) {
-  const uint8_t k1 = sim::kIllegalFunction, k2 = sim::kIllegalDataAddress,
-                k3 = sim::kIllegalDataValue, k4 = sim::kLockedException;
+  const uint8_t k1 = modbus::kIllegalFunction, k2 = modbus::kIllegalDataAddress,
+                k3 = modbus::kIllegalDataValue, k4 = sim::kLockedException;
   const ExceptionCase cases[] = {
       {"function 5", WithCrc({1, 5, 0, 0, 0xFF, 0}), k1},
       {"function 43, any length", WithCrc({1, 43, 14, 1, 0}), k1},

@@ -1,0 +1,84 @@
+#include "cli/link_options.h"
+
+#include "cli/option_values.h"
+#include "cmdline/number_value.h"
+#include "cmdline/transmitter_values.h"
+#include "link/modbus_master.h"
+#include "transmitter/comm_names.h"
+
+namespace {
+
+using Rule = cmdline::Rule<LinkOptions>;
+
+std::string Rates() {
+  std::string rates;
+  for (uint32_t rate : BaudRateTable)
+    rates += (rates.empty() ? "" : ", ") + std::to_string(rate);
+  return rates;
+}
+
+bool TimeoutValue(const std::string& text, uint32_t& ms, std::string& why) {
+  uint64_t value;
+  if (!WholeValue(text, kMinTimeoutMs, kMaxTimeoutMs, value, why)) return false;
+  ms = uint32_t(value);
+  return true;
+}
+
+bool RetriesValue(const std::string& text, uint32_t& count, std::string& why) {
+  uint64_t value;
+  if (!WholeValue(text, 0, kMaxRetries, value, why)) return false;
+  count = uint32_t(value);
+  return true;
+}
+
+// A rule for one of the communication settings, which live in `comm`.
+template <typename Value>
+Rule CommRule(const char* name, const char* valueName, Value CommSettings::*field,
+              cmdline::Reader<Value> read, std::string help) {
+  return {name, valueName, std::move(help),
+          [field, read](const std::string& text, LinkOptions& link, std::string& why) {
+            return read(text, link.comm.*field, why);
+          }};
+}
+
+}  // namespace
+
+Rule PortRule(std::string help) {
+  Rule rule = cmdline::Valued("port", "P", &LinkOptions::port, PortValue, std::move(help));
+  rule.required = true;
+  return rule;
+}
+
+cmdline::Rules<LinkOptions> LinkRules() {
+  const uint32_t defaultRate = BaudRateTable[kDefaultCommSettings.baudIndex];
+  const COMMTIMEOUTS defaults = ModbusMaster::TimeoutsFor(defaultRate);
+  cmdline::Rules<LinkOptions> rules = {
+      PortRule("the serial port: COM5 on Windows; on Linux a device name\n"
+               "such as ttyUSB0 (of /dev), or a path such as\n"
+               "/dev/ttyUSB0 or the link of a terminal"),
+      CommRule("baud", "B", &CommSettings::baudIndex, BaudIndexValue,
+               Rates() + "\n(default " + std::to_string(defaultRate) + ")"),
+      CommRule("parity", "P", &CommSettings::parityIndex, ParityIndexValue,
+               std::string("none, odd, even or mark, or n, o, e or m (default ") +
+                   ParityKeyword(kDefaultCommSettings.parityIndex) + ")"),
+      CommRule("address", "A", &CommSettings::address, AddressValue,
+               "slave address " + RangeText(kMinSlaveAddress, kMaxSlaveAddress) + " (default " +
+                   std::to_string(kDefaultCommSettings.address) + ")"),
+      cmdline::Valued("timeout", "MS", &LinkOptions::timeoutMs, TimeoutValue,
+                      "how long the transmitter may take to begin its answer,\n" +
+                          RangeText(kMinTimeoutMs, kMaxTimeoutMs) +
+                          " ms (default: " + std::to_string(modbus::kAnswerSlackBits) +
+                          " bit times and " + std::to_string(modbus::kAnswerDelayMs) + " ms, " +
+                          std::to_string(defaults.ReadTotalTimeoutConstant) + " ms at\n" +
+                          std::to_string(defaultRate) + " bit/s)"),
+      cmdline::Valued("retries", "N", &LinkOptions::retries, RetriesValue,
+                      "send a request lost on the line (no answer, a short or\n"
+                      "garbled reply) again, up to N times, " +
+                          RangeText(0, kMaxRetries) +
+                          " (default 0);\n"
+                          "each retry is told on standard error. A refusal\n"
+                          "(an exception) and the restart are never sent again."),
+  };
+  rules.front().heading = "How the transmitter is reached (the window tool's defaults):\n";
+  return rules;
+}

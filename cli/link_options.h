@@ -1,0 +1,40 @@
+// How a command reaches the transmitter, and the options that say it, the
+// same for every command that talks to the transmitter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cmdline/option_rules.h"
+#include "transmitter/comm_settings.h"
+
+struct LinkOptions {
+  std::string port;
+  CommSettings comm = kDefaultCommSettings;
+  // How long the transmitter may take to begin its answer; absent: the
+  // master's own time-out for the rate.
+  std::optional<uint32_t> timeoutMs;
+  // How often a request lost on the line is sent again.
+  uint32_t retries = 0;
+};
+
+constexpr uint32_t kMinTimeoutMs = 1;
+constexpr uint32_t kMaxTimeoutMs = 60000;
+constexpr uint32_t kMaxRetries = 10;
+
+// --port (required), --baud, --parity, --address, --timeout and --retries,
+// under the heading of their help.
+cmdline::Rules<LinkOptions> LinkRules();
+// --port alone, described by `help`.
+cmdline::Rule<LinkOptions> PortRule(std::string help);
+
+// The same as rules of a command's options, whose `link` they fill.
+template <typename Options>
+cmdline::Rules<Options> LinkRulesOf() {
+  return cmdline::Within(&Options::link, LinkRules());
+}
+template <typename Options>
+cmdline::Rules<Options> PortRuleOf(std::string help) {
+  return cmdline::Within(&Options::link, cmdline::Rules<LinkOptions>{PortRule(std::move(help))});
+}
