@@ -1,52 +1,22 @@
 #include "sim/control_commands.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
-#include <vector>
 
+#include "cmdline/number_value.h"
+#include "cmdline/option_rules.h"
 #include "transmitter/registers.h"
 
 namespace sim {
 
-const char kControlCommandHelp[] =
-    "  silence on|off        no replies; requests are not carried out\n"
-    "  delay MS              every reply MS ms late (0: off)\n"
-    "  late [COUNT]|off      the next COUNT replies (default 1) come 500 ms late,\n"
-    "                        after the master's time-out\n"
-    "  drop [COUNT]|off      the next COUNT requests (default 1) are lost on the\n"
-    "                        line: not carried out and not answered\n"
-    "  cut N                 replies end after N bytes (0: off)\n"
-    "  crc on|off            replies with a wrong CRC\n"
-    "  extra N               N extra bytes after each reply's CRC (0: off)\n"
-    "  dribble MS            each reply byte MS ms after the one before, as on a\n"
-    "                        line that stalls (0: off)\n"
-    "  exception CODE REG [writes]\n"
-    "                        requests touching register REG get exception CODE\n"
-    "                        (with writes: only writes, as for a value refused)\n"
-    "  exception off\n"
-    "  identity [TEXT]       another identity text (none: the start-up one)\n"
-    "  nan J                 a NaN in coefficient aj of the table (J 0-9)\n"
-    "  set REG VALUE         holding register REG to VALUE, bypassing validation\n"
-    "                        (address 0 or 248, baud index 8, wiring 3, filter 31,\n"
-    "                        an unknown sensor code, ...)\n"
-    "  broken on|off         broken sensor: temperature and resistance all ones\n"
-    "  temperature C         the simulated temperature in degrees C\n"
-    "  unplug MS             the line goes away (a USB adapter pulled out) and comes\n"
-    "                        back MS ms later as another terminal behind the link\n"
-    "  hangup [MS]           the terminal hangs up under its user, as a pulled\n"
-    "                        adapter's does; the link stays, and MS ms later\n"
-    "                        (default 0) another terminal answers behind it\n"
-    "  clear                 every fault above off (line faults, exception,\n"
-    "                        identity, broken sensor); register contents stay\n";
-
 namespace {
 
 constexpr uint32_t kQuietNanBits = 0x7FC00000u;
-constexpr uint32_t kDefaultLateReplies = 1;  // and lost requests
+constexpr uint32_t kDefaultCount = 1;  // of late replies and lost requests
 constexpr uint8_t kMaxExceptionCode = 0xFF;
-constexpr uint32_t kMaxDelayMs = 600000;  // ten minutes
+constexpr uint32_t kMaxDelayMs = 600000;  // ten minutes, of every delay and of an unplug
+constexpr uint16_t kMaxCoefficient = kSensorTableSize - 1;
+// "  delay MS              every reply ...": descriptions begin here.
+constexpr size_t kHelpColumn = 24;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream stream(line);
@@ -56,136 +26,261 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-// A whole number in decimal or 0x hex, no larger than `max`.
-bool ParseNumber(const std::string& text, uint32_t max, uint32_t& value) {
-  if (text.empty() || text[0] == '-') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long parsed = std::strtoul(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || parsed > max) return false;
+// A whole number, decimal or 0x hexadecimal, no larger than `max`.
+bool Number(const std::string& text, uint32_t max, uint32_t& value) {
+  uint64_t parsed;
+  if (!ParseNumber(text, 0, max, parsed)) return false;
   value = uint32_t(parsed);
   return true;
 }
 
-bool ParseOnOff(const std::string& text, bool& on) {
-  if (text == "on")
-    on = true;
-  else if (text == "off")
-    on = false;
-  else
-    return false;
-  return true;
+bool OnOff(const CommandWords& command, bool& on) {
+  if (command.Arguments() != 1) return false;
+  on = command.Argument(0) == "on";
+  return on || command.Argument(0) == "off";
 }
 
-const std::string kOk = "ok";
+std::string TakesOnOrOff(const CommandWords& command) {
+  return command.words[0] + " takes on or off";
+}
 
-std::string Error(const std::string& why) { return "error " + why; }
+// "silence on|off", "crc on|off".
+template <bool Faults::*Flag>
+std::string SwitchFault(const CommandWords& command, ControlTarget& target) {
+  bool on;
+  if (!OnOff(command, on)) return TakesOnOrOff(command);
+  target.faults.*Flag = on;
+  return "";
+}
+
+// "delay MS", "cut N": a number up to `Max`, 0 for off.
+template <auto Field, uint32_t Max>
+std::string AmountFault(const CommandWords& command, ControlTarget& target) {
+  uint32_t number;
+  if (command.Arguments() != 1 || !Number(command.Argument(0), Max, number)) {
+    return command.words[0] + " takes a number up to " + std::to_string(Max);
+  }
+  target.faults.*Field = number;
+  return "";
+}
+
+// "late [COUNT]|off": the next COUNT, one when left out.
+template <uint32_t Faults::*Field>
+std::string CountFault(const CommandWords& command, ControlTarget& target) {
+  uint32_t number = kDefaultCount;
+  if (command.Arguments() == 1 && command.Argument(0) == "off") {
+    number = 0;
+  } else if (command.Arguments() > 1 ||
+             (command.Arguments() == 1 && !Number(command.Argument(0), UINT32_MAX, number))) {
+    return command.words[0] + " takes a count or off";
+  }
+  target.faults.*Field = number;
+  return "";
+}
+
+std::string Exception(const CommandWords& command, ControlTarget& target) {
+  Faults& faults = target.faults;
+  if (command.Arguments() == 1 && command.Argument(0) == "off") {
+    faults.exceptionCode = 0;
+    return "";
+  }
+  uint32_t code = 0, reg = 0;
+  const bool writesOnly = command.Arguments() == 3 && command.Argument(2) == "writes";
+  if ((command.Arguments() != 2 && !writesOnly) ||
+      !Number(command.Argument(0), kMaxExceptionCode, code) || code == 0 ||
+      !Number(command.Argument(1), UINT16_MAX, reg)) {
+    return "exception takes CODE (1-" + std::to_string(kMaxExceptionCode) +
+           ") and REG, and writes for writes only; or off";
+  }
+  faults.exceptionCode = uint8_t(code);
+  faults.exceptionRegister = uint16_t(reg);
+  faults.exceptionWritesOnly = writesOnly;
+  return "";
+}
+
+std::string Identity(const CommandWords& command, ControlTarget& target) {
+  if (command.Arguments() == 0) {
+    target.model.RestoreIdentity();
+    return "";
+  }
+  // The rest of the line, spaces and all.
+  const std::string text = command.line.substr(command.line.find(command.Argument(0)));
+  if (!target.model.SetIdentity(text)) {
+    return "identity takes up to " + std::to_string(kMaxIdentityLength) + " characters";
+  }
+  return "";
+}
+
+std::string Nan(const CommandWords& command, ControlTarget& target) {
+  uint32_t number;
+  if (command.Arguments() != 1 || !Number(command.Argument(0), kMaxCoefficient, number)) {
+    return "nan takes a coefficient number " + RangeText(0, kMaxCoefficient);
+  }
+  const uint16_t reg = uint16_t(zv3::kSensorTableRegister + 2 * number);
+  target.model.SetRaw(reg, uint16_t(kQuietNanBits & 0xFFFF), target.nowMs);
+  target.model.SetRaw(uint16_t(reg + 1), uint16_t(kQuietNanBits >> 16), target.nowMs);
+  return "";
+}
+
+std::string Set(const CommandWords& command, ControlTarget& target) {
+  uint32_t reg = 0, value = 0;
+  if (command.Arguments() != 2 || !Number(command.Argument(0), UINT16_MAX, reg) ||
+      !Number(command.Argument(1), UINT16_MAX, value)) {
+    return "set takes REG and VALUE (0-" + std::to_string(UINT16_MAX) + ")";
+  }
+  if (!target.model.SetRaw(uint16_t(reg), uint16_t(value), target.nowMs)) {
+    return "register " + std::to_string(reg) + " is no configuration register";
+  }
+  return "";
+}
+
+std::string Broken(const CommandWords& command, ControlTarget& target) {
+  bool on;
+  if (!OnOff(command, on)) return TakesOnOrOff(command);
+  target.model.SetBroken(on);
+  return "";
+}
+
+std::string Temperature(const CommandWords& command, ControlTarget& target) {
+  double value;
+  if (command.Arguments() != 1 || !ParseReal(command.Argument(0), value)) {
+    return "temperature takes degrees C";
+  }
+  target.model.SetTemperature(float(value), target.nowMs);
+  return "";
+}
+
+// "unplug MS" and "hangup [MS]", whose time may be left out.
+template <bool KeepLink>
+std::string Unplug(const CommandWords& command, ControlTarget& target) {
+  uint32_t ms = 0;
+  const bool timeOk = (KeepLink && command.Arguments() == 0) ||
+                      (command.Arguments() == 1 && Number(command.Argument(0), kMaxDelayMs, ms));
+  if (!timeOk || target.line == nullptr || !target.line->Unplug(ms, KeepLink)) {
+    return command.words[0] + (KeepLink ? " takes an optional" : " takes a") +
+           " time in ms up to " + std::to_string(kMaxDelayMs) +
+           ", on a pseudo-terminal that is plugged in";
+  }
+  return "";
+}
+
+std::string Clear(const CommandWords& command, ControlTarget& target) {
+  if (command.Arguments() != 0) return "clear takes nothing";
+  target.faults = Faults();
+  target.model.SetBroken(false);
+  target.model.RestoreIdentity();
+  return "";
+}
+
+std::vector<ControlCommand> MakeCommands() {
+  std::vector<ControlCommand> commands = {
+      {"silence", "silence on|off", "no replies; requests are not carried out",
+       SwitchFault<&Faults::silent>, Shorthand{nullptr, 0, nullptr}},
+      {"delay", "delay MS", "every reply MS ms late (0: off)",
+       AmountFault<&Faults::delayMs, kMaxDelayMs>, Shorthand{"MS", 0, nullptr}},
+      {"late", "late [COUNT]|off",
+       "the next COUNT replies (default " + std::to_string(kDefaultCount) + ") come " +
+           std::to_string(kLateReplyMs) +
+           " ms late,\n"
+           "after the master's time-out",
+       CountFault<&Faults::lateReplies>, Shorthand{"COUNT", 0, nullptr}, "late",
+       &ReplyFaultMarks::late},
+      {"drop", "drop [COUNT]|off",
+       "the next COUNT requests (default " + std::to_string(kDefaultCount) +
+           ") are lost on the\n"
+           "line: not carried out and not answered",
+       CountFault<&Faults::dropRequests>},
+      {"cut", "cut N", "replies end after N bytes (0: off)",
+       AmountFault<&Faults::cutAfter, kMaxFrameSize>, Shorthand{"N", 0, nullptr}, "cut",
+       &ReplyFaultMarks::cut},
+      {"crc", "crc on|off", "replies with a wrong CRC", SwitchFault<&Faults::badCrc>,
+       Shorthand{nullptr, 0, "bad-crc"}, "bad-crc", &ReplyFaultMarks::badCrc},
+      {"extra", "extra N", "N extra bytes after each reply's CRC (0: off)",
+       AmountFault<&Faults::extraBytes, kMaxFrameSize>, Shorthand{"N", 0, nullptr}, "extra",
+       &ReplyFaultMarks::extra},
+      {"dribble",
+       "dribble MS",
+       "each reply byte MS ms after the one before, as on a\n"
+       "line that stalls (0: off)",
+       AmountFault<&Faults::dribbleMs, kMaxDelayMs>,
+       {},
+       "dribble",
+       &ReplyFaultMarks::dribble},
+      {"exception", "exception CODE REG [writes]",
+       "requests touching register REG get exception CODE\n"
+       "(with writes: only writes, as for a value refused)",
+       Exception, Shorthand{"CODE,REG", ',', nullptr}, nullptr, nullptr, "  exception off\n"},
+      {"identity", "identity [TEXT]", "another identity text (none: the start-up one)", Identity},
+      {"nan", "nan J",
+       "a NaN in coefficient aj of the table (J " + RangeText(0, kMaxCoefficient) + ")", Nan,
+       Shorthand{"J", 0, nullptr}},
+      {"set", "set REG VALUE",
+       "holding register REG to VALUE, bypassing validation\n"
+       "(address 0 or 248, baud index 8, wiring 3, filter 31,\n"
+       "an unknown sensor code, ...)",
+       Set, Shorthand{"REG=VALUE", '=', nullptr}},
+      {"broken", "broken on|off", "broken sensor: temperature and resistance all ones", Broken,
+       Shorthand{nullptr, 0, nullptr}},
+      {"temperature", "temperature C", "the simulated temperature in degrees C", Temperature},
+      {"unplug", "unplug MS",
+       "the line goes away (a USB adapter pulled out) and comes\n"
+       "back MS ms later as another terminal behind the link",
+       Unplug<false>},
+      {"hangup", "hangup [MS]",
+       "the terminal hangs up under its user, as a pulled\n"
+       "adapter's does; the link stays, and MS ms later\n"
+       "(default 0) another terminal answers behind it",
+       Unplug<true>},
+      {"clear", "clear",
+       "every fault above off (line faults, exception,\n"
+       "identity, broken sensor); register contents stay",
+       Clear},
+  };
+  return commands;
+}
+
+std::string CommandHelp(const ControlCommand& command) {
+  const std::string head = "  " + command.synopsis;
+  const std::string lines = head.size() < kHelpColumn
+                                ? cmdline::OptionHelp(command.synopsis, command.help, kHelpColumn)
+                                : head + "\n" + cmdline::OptionHelp("", command.help, kHelpColumn);
+  return lines + command.details;
+}
 
 }  // namespace
 
+const std::vector<ControlCommand>& ControlCommands() {
+  static const std::vector<ControlCommand> commands = MakeCommands();
+  return commands;
+}
+
+const ControlCommand* FindControlCommand(const std::string& name) {
+  for (const ControlCommand& command : ControlCommands()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+std::string ControlCommandHelp() {
+  std::string help;
+  for (const ControlCommand& command : ControlCommands())
+    help += CommandHelp(command);
+  return help;
+}
+
+std::string RunControlCommand(const std::string& line, ControlTarget& target) {
+  const CommandWords command = {line, Words(line)};
+  if (command.words.empty()) return "error empty command";
+  const ControlCommand* found = FindControlCommand(command.words[0]);
+  if (found == nullptr) return "error unknown command " + command.words[0];
+  const std::string why = found->run(command, target);
+  return why.empty() ? "ok" : "error " + why;
+}
+
 std::string RunControlCommand(const std::string& line, DeviceModel& model, Faults& faults,
                               int64_t nowMs) {
-  const std::vector<std::string> words = Words(line);
-  if (words.empty()) return Error("empty command");
-  const std::string& name = words[0];
-  const size_t args = words.size() - 1;
-  const std::string arg = args >= 1 ? words[1] : "";
-  uint32_t number = 0;
-  bool on = false;
-
-  if (name == "silence" || name == "crc" || name == "broken") {
-    if (args != 1 || !ParseOnOff(arg, on)) return Error(name + " takes on or off");
-    if (name == "silence") faults.silent = on;
-    if (name == "crc") faults.badCrc = on;
-    if (name == "broken") model.SetBroken(on);
-    return kOk;
-  }
-  if (name == "delay" || name == "cut" || name == "extra" || name == "dribble") {
-    const uint32_t max =
-        name == "delay" || name == "dribble" ? kMaxDelayMs : uint32_t(kMaxFrameSize);
-    if (args != 1 || !ParseNumber(arg, max, number)) {
-      return Error(name + " takes a number up to " + std::to_string(max));
-    }
-    if (name == "delay") faults.delayMs = number;
-    if (name == "cut") faults.cutAfter = number;
-    if (name == "extra") faults.extraBytes = number;
-    if (name == "dribble") faults.dribbleMs = number;
-    return kOk;
-  }
-  if (name == "late" || name == "drop") {
-    if (args == 0)
-      number = kDefaultLateReplies;
-    else if (args == 1 && arg == "off")
-      number = 0;
-    else if (args != 1 || !ParseNumber(arg, UINT32_MAX, number)) {
-      return Error(name + " takes a count or off");
-    }
-    (name == "late" ? faults.lateReplies : faults.dropRequests) = number;
-    return kOk;
-  }
-  if (name == "exception") {
-    if (args == 1 && arg == "off") {
-      faults.exceptionCode = 0;
-      return kOk;
-    }
-    uint32_t reg = 0;
-    const bool writesOnly = args == 3 && words[3] == "writes";
-    if ((args != 2 && !writesOnly) || !ParseNumber(arg, kMaxExceptionCode, number) || number == 0 ||
-        !ParseNumber(words[2], UINT16_MAX, reg)) {
-      return Error("exception takes CODE (1-255) and REG, and writes for writes only; or off");
-    }
-    faults.exceptionCode = uint8_t(number);
-    faults.exceptionRegister = uint16_t(reg);
-    faults.exceptionWritesOnly = writesOnly;
-    return kOk;
-  }
-  if (name == "identity") {
-    if (args == 0) {
-      model.RestoreIdentity();
-      return kOk;
-    }
-    // The rest of the line, spaces and all.
-    const std::string text = line.substr(line.find(arg));
-    if (!model.SetIdentity(text)) return Error("identity takes up to 8 characters");
-    return kOk;
-  }
-  if (name == "nan") {
-    if (args != 1 || !ParseNumber(arg, kSensorTableSize - 1, number)) {
-      return Error("nan takes a coefficient number 0-9");
-    }
-    const uint16_t reg = uint16_t(zv3::kSensorTableRegister + 2 * number);
-    model.SetRaw(reg, uint16_t(kQuietNanBits & 0xFFFF), nowMs);
-    model.SetRaw(uint16_t(reg + 1), uint16_t(kQuietNanBits >> 16), nowMs);
-    return kOk;
-  }
-  if (name == "set") {
-    uint32_t reg = 0;
-    if (args != 2 || !ParseNumber(arg, UINT16_MAX, reg) ||
-        !ParseNumber(words[2], UINT16_MAX, number)) {
-      return Error("set takes REG and VALUE (0-65535)");
-    }
-    if (!model.SetRaw(uint16_t(reg), uint16_t(number), nowMs)) {
-      return Error("register " + std::to_string(reg) + " is no configuration register");
-    }
-    return kOk;
-  }
-  if (name == "temperature") {
-    char* end = nullptr;
-    const double value = args == 1 ? std::strtod(arg.c_str(), &end) : NAN;
-    if (args != 1 || *end != '\0' || !std::isfinite(value)) {
-      return Error("temperature takes degrees C");
-    }
-    model.SetTemperature(float(value), nowMs);
-    return kOk;
-  }
-  if (name == "clear") {
-    if (args != 0) return Error("clear takes nothing");
-    faults = Faults();
-    model.SetBroken(false);
-    model.RestoreIdentity();
-    return kOk;
-  }
-  return Error("unknown command " + name);
+  ControlTarget target = {model, faults, nowMs};
+  return RunControlCommand(line, target);
 }
 
 }  // namespace sim

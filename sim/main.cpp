@@ -7,6 +7,7 @@
 
 #include "sim/options.h"
 #include "sim/simulator.h"
+#include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/sensor_catalogue.h"
 #include "version.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   }
   const CommSettings& comm = options.device.comm;
   std::fprintf(stderr, "zv3sim: address %u, %u bit/s, parity %s, on %s%s%s\n", comm.address,
-               BaudRateTable[comm.baudIndex], sim::ParityName(comm.parityIndex),
+               BaudRateTable[comm.baudIndex], ParityKeyword(comm.parityIndex),
                simulator.DevicePath().c_str(), options.link.empty() ? "" : " linked as ",
                options.link.c_str());
   return simulator.Run(stopSignals);

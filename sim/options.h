@@ -1,4 +1,4 @@
-// The simulator's command line.
+// The simulator's command line, on the rule engine zv3 has too.
 #pragma once
 
 #include <string>
@@ -25,16 +25,14 @@ struct Options {
   bool lineCheck = false;
   bool help = false;
   bool version = false;
-  // Fault options, as control commands run before serving.
+  // --fault and its shorthands, as control commands run before serving,
+  // in the order given.
   std::vector<std::string> startCommands;
 };
 
 // False with `error` set for a bad command line.
 bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Options& options,
                   std::string& error);
-
-// "none", "odd", "even", "mark" by parity index.
-const char* ParityName(uint8_t parityIndex);
 
 std::string HelpText(const SensorCatalogue& catalogue);
 

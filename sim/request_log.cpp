@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "sim/control_commands.h"
 #include "texts/hex_text.h"
 
 namespace sim {
@@ -57,18 +58,12 @@ std::string FormatReply(double t, const Outcome& outcome) {
   if (outcome.exception != 0) AddNumber(line, "exception", outcome.exception);
   if (outcome.readCount > 0) AddValues(line, outcome.readWords, outcome.readCount);
   if (outcome.delayMs > 0) AddNumber(line, "delay_ms", outcome.delayMs);
-  const ReplyFaultMarks& marks = outcome.marks;
-  if (marks.late || marks.badCrc || marks.extra || marks.cut || marks.dribble) {
-    std::string names;
-    for (auto [on, name] : {std::pair{marks.late, "late"}, std::pair{marks.badCrc, "bad-crc"},
-                            std::pair{marks.extra, "extra"}, std::pair{marks.cut, "cut"},
-                            std::pair{marks.dribble, "dribble"}}) {
-      if (!on) continue;
-      if (!names.empty()) names += ',';
-      names += std::string("\"") + name + "\"";
-    }
-    line += ",\"faults\":[" + names + "]";
+  std::string names;
+  for (const ControlCommand& command : ControlCommands()) {
+    if (command.mark == nullptr || !(outcome.marks.*command.mark)) continue;
+    names += std::string(names.empty() ? "" : ",") + "\"" + command.logName + "\"";
   }
+  if (!names.empty()) line += ",\"faults\":[" + names + "]";
   return Tail(line, outcome.reply.bytes, outcome.reply.size);
 }
 

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -22,15 +20,6 @@ namespace {
 // A full terminal buffer: try again this much later.
 constexpr int64_t kWriteRetryUs = 1000;
 constexpr size_t kReadChunk = 512;
-constexpr char kUnplugCommand[] = "unplug";
-constexpr char kHangUpCommand[] = "hangup";
-constexpr unsigned long kMaxUnplugMs = 600000;
-
-// "unplug" or "unplug ..." but not "unplugged".
-bool IsCommand(const std::string& text, const char* name) {
-  const size_t length = std::strlen(name);
-  return text.compare(0, length, name) == 0 && (text.size() == length || text[length] == ' ');
-}
 
 }  // namespace
 
@@ -54,27 +43,12 @@ int64_t Simulator::NowUs() const {
 uint32_t Simulator::ActiveRate() const { return BaudRateTable[model.ActiveComm().baudIndex]; }
 
 std::string Simulator::Command(const std::string& text) {
-  if (IsCommand(text, kUnplugCommand)) return Unplug(text, kUnplugCommand, false);
-  if (IsCommand(text, kHangUpCommand)) return Unplug(text, kHangUpCommand, true);
-  return RunControlCommand(text, model, faults, NowUs() / kUsPerMs);
+  ControlTarget target = {model, faults, NowUs() / kUsPerMs, this};
+  return RunControlCommand(text, target);
 }
 
-std::string Simulator::Unplug(const std::string& text, const char* command, bool keepLink) {
-  const char* argument = text.c_str() + std::strlen(command);
-  while (*argument == ' ')
-    ++argument;
-  // A hang-up's time may be left out: the next terminal is there at once.
-  unsigned long ms = 0;
-  bool timeOk = keepLink && *argument == '\0';
-  if (!timeOk) {
-    char* end = nullptr;
-    ms = std::strtoul(argument, &end, 10);
-    timeOk = end != argument && *end == '\0' && ms <= kMaxUnplugMs;
-  }
-  if (!timeOk || !options.tty.empty() || line.Fd() < 0) {
-    return std::string("error ") + command + (keepLink ? " takes an optional" : " takes a") +
-           " time in ms up to 600000, on a pseudo-terminal that is plugged in";
-  }
+bool Simulator::Unplug(uint32_t ms, bool keepLink) {
+  if (!options.tty.empty() || line.Fd() < 0) return false;
   if (keepLink) {
     line.HangUp();
   } else {
@@ -84,7 +58,7 @@ std::string Simulator::Unplug(const std::string& text, const char* command, bool
   inbound.clear();
   framer = RequestFramer(ResyncGapUs(ActiveRate()));  // what was half received is gone
   replugAtUs = NowUs() + int64_t(ms) * kUsPerMs;
-  return "ok";
+  return true;
 }
 
 void Simulator::Replug(int64_t nowUs) {

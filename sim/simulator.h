@@ -17,6 +17,7 @@
 #include <string>
 
 #include "sim/control_channel.h"
+#include "sim/control_commands.h"
 #include "sim/device_model.h"
 #include "sim/faults.h"
 #include "sim/options.h"
@@ -28,7 +29,7 @@
 
 namespace sim {
 
-class Simulator {
+class Simulator : private LineControl {
  public:
   Simulator(const Options& options, const SensorCatalogue& catalogue);
 
@@ -68,10 +69,8 @@ class Simulator {
   // Bytes sent at another rate or parity: garbled on a real line, unheard.
   void DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs);
   std::string Command(const std::string& line);
-  // "unplug MS": the line goes away and comes back MS ms later as another
-  // terminal behind the same link (a pseudo-terminal only). "hangup [MS]"
-  // is the same with the link left in place meanwhile.
-  std::string Unplug(const std::string& line, const char* command, bool keepLink);
+  // The unplug and hangup commands: a pseudo-terminal of its own only.
+  bool Unplug(uint32_t ms, bool keepLink) override;
   void Replug(int64_t nowUs);
 
   struct InboundByte {

@@ -150,12 +150,43 @@ TEST_F(FaultsTest, BadCommandsAreErrorsAndChangeNothing) {
       "temperature nan",
       "identity NINECHARS",
       "clear now",
+      // No line to pull here.
+      "unplug 5",
+      "hangup",
   };
   for (const char* line : bad) {
     EXPECT_EQ(Command(line).rfind("error ", 0), 0u) << line;
   }
   EXPECT_EQ(Hex(Reply(request)), Hex(healthy));
   EXPECT_EQ(Holding(zv3::kFilterRegister, 1), std::vector<uint16_t>{settings.filterSeconds});
+}
+
+// One number syntax in the commands as on the command line: a leading zero
+// is decimal, 0x is hexadecimal, and nothing else is a number.
+TEST_F(FaultsTest, NumbersAreDecimalOrHexadecimalAfter0x) {
+  On("set 0x100 010");
+  EXPECT_EQ(Holding(zv3::kFilterRegister, 1), std::vector<uint16_t>{10});
+  On("delay 010");
+  EXPECT_EQ(Send(request).delayMs, 10u);
+  On("delay 0x10");
+  EXPECT_EQ(Send(request).delayMs, 16u);
+  On("delay 0");
+  // 8 as octal; 10 as it reads, past the last coefficient.
+  EXPECT_EQ(Command("nan 010"), "error nan takes a coefficient number 0-9");
+  for (const char* line : {"delay +5", "delay 5.0", "delay 0x", "set 256 1e1"}) {
+    EXPECT_EQ(Command(line).rfind("error ", 0), 0u) << line;
+  }
+}
+
+// Every command of the table is in the help, and so is what it takes.
+TEST(ControlCommandTableTest, EveryCommandIsInTheHelpAndRuns) {
+  const std::string help = "\n" + sim::ControlCommandHelp();
+  for (const sim::ControlCommand& command : sim::ControlCommands()) {
+    EXPECT_NE(help.find("\n  " + command.synopsis), std::string::npos) << command.name;
+    EXPECT_EQ(sim::FindControlCommand(command.name), &command);
+    EXPECT_EQ(command.mark != nullptr, command.logName != nullptr) << command.name;
+  }
+  EXPECT_EQ(sim::FindControlCommand("unplugged"), nullptr);
 }
 
 }  // namespace

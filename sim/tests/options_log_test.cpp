@@ -109,6 +109,44 @@ TEST(OptionsTest, FaultOptionsAreValidControlCommands) {
   EXPECT_NE(sim::RunControlCommand(wrong.startCommands[0], model, faults, 0), "ok");
 }
 
+TEST(OptionsTest, FaultTakesAnyControlCommandInTheOrderGivenWithTheShorthands) {
+  const SensorCatalogue catalogue;
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--fault", "drop 2", "--silence", "--fault=identity A B", "--crc", "--bad-crc",
+                     "--fault", "hangup"},
+                    options, error, catalogue))
+      << error;
+  EXPECT_EQ(options.startCommands, (std::vector<std::string>{"drop 2", "silence on", "identity A B",
+                                                             "crc on", "crc on", "hangup"}));
+  for (const char* bad : {"bogus 1", "", "unplugged 5"}) {
+    sim::Options refused;
+    EXPECT_FALSE(Parse({"--fault", bad}, refused, error, catalogue)) << bad;
+    EXPECT_NE(error.find("is not a control command"), std::string::npos) << error;
+  }
+}
+
+// As getopt took them, and with the number syntax of zv3: decimal, or
+// hexadecimal after 0x.
+TEST(OptionsTest, AbbreviationsRepeatsAndNumbers) {
+  const SensorCatalogue catalogue;
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(Parse(
+      {"--addr", "010", "--temp", "30", "--serial", "0x10", "--filter", "3", "--filter", "4", "-h"},
+      options, error, catalogue))
+      << error;
+  EXPECT_EQ(options.device.comm.address, 10);
+  EXPECT_EQ(options.device.temperature, 30.0f);
+  EXPECT_EQ(options.device.serialNumber, 16u);
+  EXPECT_EQ(options.device.filterSeconds, 4);  // the last one given
+  EXPECT_TRUE(options.help);
+  sim::Options ambiguous;
+  EXPECT_FALSE(Parse({"--f", "1"}, ambiguous, error, catalogue));
+  EXPECT_NE(error.find("--filter, --firmware, --firmware-file, --fault"), std::string::npos)
+      << error;
+}
+
 class RequestLogTest : public DeviceFixture {};
 
 TEST_F(RequestLogTest, LinesSayWhatCameAndWhatWent) {
