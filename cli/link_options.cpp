@@ -17,20 +17,6 @@ std::string Rates() {
   return rates;
 }
 
-bool TimeoutValue(const std::string& text, uint32_t& ms, std::string& why) {
-  uint64_t value;
-  if (!WholeValue(text, kMinTimeoutMs, kMaxTimeoutMs, value, why)) return false;
-  ms = uint32_t(value);
-  return true;
-}
-
-bool RetriesValue(const std::string& text, uint32_t& count, std::string& why) {
-  uint64_t value;
-  if (!WholeValue(text, 0, kMaxRetries, value, why)) return false;
-  count = uint32_t(value);
-  return true;
-}
-
 // A rule for one of the communication settings, which live in `comm`.
 template <typename Value>
 Rule CommRule(const char* name, const char* valueName, Value CommSettings::*field,
@@ -64,14 +50,15 @@ cmdline::Rules<LinkOptions> LinkRules() {
       CommRule("address", "A", &CommSettings::address, AddressValue,
                "slave address " + RangeText(kMinSlaveAddress, kMaxSlaveAddress) + " (default " +
                    std::to_string(kDefaultCommSettings.address) + ")"),
-      cmdline::Valued("timeout", "MS", &LinkOptions::timeoutMs, TimeoutValue,
+      cmdline::Valued("timeout", "MS", &LinkOptions::timeoutMs,
+                      WholeIn<uint32_t, kMinTimeoutMs, kMaxTimeoutMs>,
                       "how long the transmitter may take to begin its answer,\n" +
                           RangeText(kMinTimeoutMs, kMaxTimeoutMs) +
                           " ms (default: " + std::to_string(modbus::kAnswerSlackBits) +
                           " bit times and " + std::to_string(modbus::kAnswerDelayMs) + " ms, " +
                           std::to_string(defaults.ReadTotalTimeoutConstant) + " ms at\n" +
                           std::to_string(defaultRate) + " bit/s)"),
-      cmdline::Valued("retries", "N", &LinkOptions::retries, RetriesValue,
+      cmdline::Valued("retries", "N", &LinkOptions::retries, WholeIn<uint32_t, 0, kMaxRetries>,
                       "send a request lost on the line (no answer, a short or\n"
                       "garbled reply) again, up to N times, " +
                           RangeText(0, kMaxRetries) +

@@ -105,24 +105,10 @@ std::string Line(LogFormat format, const std::string& time,
   return LogTextLine(time, reading);
 }
 
-bool CountValue(const std::string& text, uint32_t& count, std::string& why) {
-  uint64_t value;
-  if (!WholeValue(text, 1, kMaxLogCount, value, why)) return false;
-  count = uint32_t(value);
-  return true;
-}
-
 // --csv and --jsonl, of which one may be given.
 cmdline::Rule<LogOptions> FormatRule(const char* name, LogFormat format, std::string help) {
-  return {name, "", std::move(help),
-          [format](const std::string&, LogOptions& options, std::string& why) {
-            if (options.format != LogFormat::kText) {
-              why = "one format only: --csv or --jsonl";
-              return false;
-            }
-            options.format = format;
-            return true;
-          }};
+  return cmdline::Exclusive(name, &LogOptions::format, format, LogFormat::kText,
+                            "one format only: --csv or --jsonl", std::move(help));
 }
 
 }  // namespace
@@ -133,7 +119,8 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
                                   "seconds between readings, " + IntervalText(kMinLogIntervalMs) +
                                       "-" + std::to_string(kMaxLogIntervalSeconds) + " (default " +
                                       IntervalText(kDefaultLogIntervalMs) + ")"));
-  rules.push_back(cmdline::Valued("count", "N", &LogOptions::count, CountValue,
+  rules.push_back(cmdline::Valued("count", "N", &LogOptions::count,
+                                  WholeIn<uint32_t, 1, kMaxLogCount>,
                                   "stop after N readings (default: until Ctrl-C)"));
   rules.push_back(FormatRule("csv", LogFormat::kCsv,
                              "a header line, then time,resistance_ohm,resistance_flag,\n"

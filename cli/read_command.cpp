@@ -11,27 +11,14 @@
 #include "cmdline/number_value.h"
 #include "link/modbus_master.h"
 
-namespace {
-
-// --input and --holding, of which one is given.
-cmdline::Rule<ReadOptions> KindRule(const char* name, zv3::RegisterKind kind) {
-  return {name, "", "", [kind](const std::string&, ReadOptions& options, std::string& why) {
-            if (options.kind) {
-              why = "one kind only: --input or --holding";
-              return false;
-            }
-            options.kind = kind;
-            return true;
-          }};
-}
-
-}  // namespace
-
 cmdline::Rules<ReadOptions> ReadRules(const SensorCatalogue&) {
   cmdline::Rules<ReadOptions> rules = LinkRulesOf<ReadOptions>();
   // Told in the usage line and the description.
-  rules.push_back(KindRule("input", zv3::RegisterKind::kInput));
-  rules.push_back(KindRule("holding", zv3::RegisterKind::kHolding));
+  for (const auto& [name, kind] : {std::pair{"input", zv3::RegisterKind::kInput},
+                                   std::pair{"holding", zv3::RegisterKind::kHolding}}) {
+    rules.push_back(cmdline::Exclusive(name, &ReadOptions::kind, kind,
+                                       "one kind only: --input or --holding", ""));
+  }
   rules.push_back(cmdline::Switch("json", &ReadOptions::json, JsonHelp()));
   return rules;
 }

@@ -208,13 +208,6 @@ int Scanner::Run() {
   return Report();
 }
 
-bool WaitValue(const std::string& text, uint32_t& ms, std::string& why) {
-  uint64_t value;
-  if (!WholeValue(text, kMinScanWaitMs, kMaxScanWaitMs, value, why)) return false;
-  ms = uint32_t(value);
-  return true;
-}
-
 // "even, odd, none and mark", as the scan tries them at each rate.
 std::string ParityOrder(const std::vector<LineSetting>& order) {
   std::string parities;
@@ -234,7 +227,8 @@ cmdline::Rules<ScanOptions> ScanRules(const SensorCatalogue&) {
   rules.push_back(cmdline::Valued("parity", "P", &ScanOptions::parityIndex, ParityIndexValue,
                                   "try this parity only (none, odd, even or mark, or n, o,\n"
                                   "e or m)"));
-  rules.push_back(cmdline::Valued("wait", "MS", &ScanOptions::waitMs, WaitValue,
+  rules.push_back(cmdline::Valued("wait", "MS", &ScanOptions::waitMs,
+                                  WholeIn<uint32_t, kMinScanWaitMs, kMaxScanWaitMs>,
                                   "how long an address may take to begin its answer after\n"
                                   "the request, " +
                                       RangeText(kMinScanWaitMs, kMaxScanWaitMs) + " ms (default " +

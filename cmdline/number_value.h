@@ -19,6 +19,19 @@ bool WholeValue(const std::string& text, uint64_t min, uint64_t max, uint64_t& v
 bool NumberValue(const std::string& text, uint64_t min, uint64_t max, uint64_t& value,
                  std::string& why);
 
+// The same as readers of option rules, into a value of the field's type.
+template <auto Read, typename Value, uint64_t Min, uint64_t Max>
+bool ReadInto(const std::string& text, Value& value, std::string& why) {
+  uint64_t number;
+  if (!Read(text, Min, Max, number, why)) return false;
+  value = Value(number);
+  return true;
+}
+template <typename Value, uint64_t Min, uint64_t Max>
+constexpr auto WholeIn = ReadInto<WholeValue, Value, Min, Max>;
+template <typename Value, uint64_t Min, uint64_t Max>
+constexpr auto NumberIn = ReadInto<NumberValue, Value, Min, Max>;
+
 // A finite real number as C writes one ("-12.5", "85", "1e2"), the whole text.
 bool ParseReal(const std::string& text, double& value);
 

@@ -114,6 +114,37 @@ Rule<Target> Valued(std::string name, std::string valueName, std::optional<Value
           }};
 }
 
+// One of a group of switches, each of which sets `field` to its own value:
+// a second one of the group is refused with `why`.
+template <typename Target, typename Value>
+Rule<Target> Exclusive(std::string name, std::optional<Value> Target::*field, Value value,
+                       std::string why, std::string help) {
+  return {std::move(name), "", std::move(help),
+          [field, value, why](const std::string&, Target& t, std::string& refusal) {
+            if (t.*field) {
+              refusal = why;
+              return false;
+            }
+            t.*field = value;
+            return true;
+          }};
+}
+
+// The same for a field that holds `unset` until one of the group is given.
+template <typename Target, typename Value>
+Rule<Target> Exclusive(std::string name, Value Target::*field, Value value, Value unset,
+                       std::string why, std::string help) {
+  return {std::move(name), "", std::move(help),
+          [field, value, unset, why](const std::string&, Target& t, std::string& refusal) {
+            if (t.*field != unset) {
+              refusal = why;
+              return false;
+            }
+            t.*field = value;
+            return true;
+          }};
+}
+
 // The rules of a part of the target, such as the link options within a
 // command's options, as rules of the whole.
 template <typename Target, typename Part>

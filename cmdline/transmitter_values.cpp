@@ -7,10 +7,7 @@
 #include "transmitter/sensor_names.h"
 
 bool AddressValue(const std::string& text, uint8_t& address, std::string& why) {
-  uint64_t value;
-  if (!WholeValue(text, kMinSlaveAddress, kMaxSlaveAddress, value, why)) return false;
-  address = uint8_t(value);
-  return true;
+  return WholeIn<uint8_t, kMinSlaveAddress, kMaxSlaveAddress>(text, address, why);
 }
 
 bool BaudIndexValue(const std::string& text, uint8_t& index, std::string& why) {

@@ -49,6 +49,8 @@ class Application {
   const char* name = nullptr;
   Window* mainWindow = nullptr;
   WindowObject* keyboardWindow = nullptr;
+  // The loop's translation steps for an MDI client and an accelerator
+  // table; nothing in this program sets them, so they stay null.
   WindowObject* mdiClient = nullptr;
   HACCEL accelerators = nullptr;
   bool quitReceived = false;

@@ -66,6 +66,8 @@ class Window : public WindowObject {
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
+  // CreateWindowExA's creation parameter; no window of this program
+  // passes one.
   void* createParam = nullptr;
   int32_t id = 0;
   WNDPROC defaultProc = nullptr;

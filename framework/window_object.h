@@ -48,7 +48,8 @@ class WindowObject {
   // The end of every window object: teardown, then deletion.
   void Destroy();
 
-  // Virtual operations, in their slot order; derived classes append theirs.
+  // Virtual operations, in the order of the window object's operations
+  // after the destructor (protected, below); derived classes append theirs.
   virtual void HandleDefault(Message& message);
   virtual void PassCommandUp(Message& message);
   virtual void ChildNoticeDefault(Message& message);

@@ -29,15 +29,6 @@ constexpr size_t kHelpColumn = 24;
 constexpr size_t kHelpWidth = 79;
 constexpr int kFirmwareDigits = 4;
 
-// A number in decimal or 0x hexadecimal within [min, max], into `Value`.
-template <typename Value, uint64_t Min, uint64_t Max>
-bool NumberIn(const std::string& text, Value& value, std::string& why) {
-  uint64_t number;
-  if (!NumberValue(text, Min, Max, number, why)) return false;
-  value = Value(number);
-  return true;
-}
-
 bool TextValue(const std::string& text, std::string& value, std::string&) {
   value = text;
   return true;

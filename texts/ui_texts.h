@@ -1,6 +1,10 @@
-// The texts the tool's user sees, in one place. Sources are UTF-8; the
-// window tool is compiled with the Windows-1250 execution character set, so
-// these are Windows-1250 bytes in its executable.
+// The texts of the window tool's controls and messages, which zv3 shows
+// too (the names of wirings and parities, the fault texts). The messages
+// about a firmware file the tool cannot use are with their builder,
+// config/firmware_message.cpp, which is compiled without the Windows-1250
+// execution character set. Sources are UTF-8; the window tool is compiled
+// with the Windows-1250 execution character set, so these are Windows-1250
+// bytes in its executable.
 #pragma once
 
 namespace ui {

@@ -1,12 +1,13 @@
 // Transmitter: one ZV3 transmitter reached over the Modbus RTU link, with
 // one operation per register group of its map.
 //
-// Every operation is exactly one request to `slaveAddress`, and its result
-// is the master's: true only for a complete, correct reply (for a write, the
-// transmitter's confirmation). Outputs are written only on success. What the
-// values mean to the user is the caller's business. With retries set, a
-// request lost on the line (no answer, a short or garbled reply) is sent
-// again; a refusal is not, and neither is the restart.
+// Every operation is one request to `slaveAddress`, sent once, and its
+// result is the master's: true only for a complete, correct reply (for a
+// write, the transmitter's confirmation). Outputs are written only on
+// success. What the values mean to the user is the caller's business. With
+// retries set, a request lost on the line (no answer, a short or garbled
+// reply) is sent again, up to that many times; a refusal is not, and
+// neither is the restart.
 #pragma once
 
 #include <cstdint>

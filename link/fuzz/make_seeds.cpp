@@ -1,12 +1,11 @@
 // Writes the seed corpus of modbus_master_fuzz into the folder given:
 //   modbus_master_fuzz_seeds link/fuzz/corpus
 // Replies as a slave gives them, whole, in pieces, refused and broken.
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "link/fuzz/master_fuzz_input.h"
+#include "tests/support/seed_files.h"
 
 namespace {
 
@@ -52,10 +51,6 @@ Bytes Concat(Bytes frame, const Bytes& more) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
   const uint8_t in = modbus::kReadInputRegisters, hold = modbus::kReadHoldingRegisters;
   const uint8_t single = modbus::kWriteSingleRegister, multiple = modbus::kWriteMultipleRegisters;
   const Bytes measurement = Read(in, 4);
@@ -84,14 +79,8 @@ int main(int argc, char** argv) {
         {Kind::kWriteMultiple, 2, Split(WriteEcho(multiple, 2), 5)},
         {Kind::kReadHolding, 3, {Read(hold, 3)}}}},
   };
-  for (const auto& seed : seeds) {
-    const Bytes input = master_fuzz::EncodeInput(seed.exchanges);
-    std::ofstream file(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
-    if (!file) {
-      std::fprintf(stderr, "cannot write %s\n", seed.name);
-      return 1;
-    }
-  }
-  return 0;
+  std::vector<SeedFile> files;
+  for (const auto& seed : seeds)
+    files.push_back({seed.name, master_fuzz::EncodeInput(seed.exchanges)});
+  return WriteSeedFiles(argc, argv, files);
 }

@@ -2,13 +2,12 @@
 //   request_handler_fuzz_seeds sim/fuzz/corpus
 // The tool's own request sequences, the transmitter's refusals, frames it
 // must not answer, control commands, and bytes on the line for the framer.
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "sim/fuzz/request_fuzz_input.h"
 #include "sim/tests/sim_requests.h"
+#include "tests/support/seed_files.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_catalogue.h"
@@ -51,10 +50,6 @@ std::vector<SeedRecord> SensorSequence(const SensorType& type) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
   const SensorCatalogue catalogue;
   const uint8_t framer = sim_fuzz::kFramerFlag;
   const Bytes measurement = ReadInput(zv3::kMeasurementRegister, zv3::kMeasurementCount);
@@ -121,14 +116,8 @@ int main(int argc, char** argv) {
         Now(ReadInput(zv3::kIdentityRegister, 4)), Command("broken on"), Now(measurement),
         Command("bogus 1")}},
   };
-  for (const auto& seed : seeds) {
-    const Bytes input = sim_fuzz::EncodeInput(seed.header, seed.frames);
-    std::ofstream file(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
-    if (!file) {
-      std::fprintf(stderr, "cannot write %s\n", seed.name);
-      return 1;
-    }
-  }
-  return 0;
+  std::vector<SeedFile> files;
+  for (const auto& seed : seeds)
+    files.push_back({seed.name, sim_fuzz::EncodeInput(seed.header, seed.frames)});
+  return WriteSeedFiles(argc, argv, files);
 }
