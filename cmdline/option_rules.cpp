@@ -28,6 +28,18 @@ std::string ProblemText(const Problem& problem, const std::string& program) {
   return "";
 }
 
+std::vector<RuleBase> Lifted(const std::vector<RuleBase>& rules,
+                             const std::function<void*(void* target)>& partOf) {
+  std::vector<RuleBase> lifted = rules;
+  for (RuleBase& rule : lifted) {
+    rule.store = [partOf, store = rule.store](const std::string& text, void* target,
+                                              std::string& why) {
+      return store(text, partOf(target), why);
+    };
+  }
+  return lifted;
+}
+
 std::string OptionHelp(const std::string& synopsis, const std::string& help, size_t width) {
   std::string head = std::string(kHelpIndent, ' ') + synopsis;
   head +=
@@ -45,36 +57,111 @@ std::string OptionHelp(const std::string& synopsis, const std::string& help, siz
   return text;
 }
 
-namespace detail {
+namespace {
 
-Match FindRule(const std::vector<std::string>& names, const std::vector<char>& letters,
-               const std::string& name, char letter, bool abbreviations) {
+// Where an option argument names a rule: the index, or why none.
+struct Match {
+  std::optional<size_t> index;
+  Problem::Kind problem = Problem::kNone;
+  std::string candidates;  // of an ambiguous beginning
+};
+
+Match FindRule(const std::vector<RuleBase>& rules, const std::string& name, char letter,
+               bool abbreviations) {
   Match match;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if ((letter != 0 && letters[i] == letter) || (letter == 0 && names[i] == name)) {
+  for (size_t i = 0; i < rules.size(); ++i) {
+    if ((letter != 0 && rules[i].letter == letter) || (letter == 0 && rules[i].name == name)) {
       match.index = i;
       return match;
     }
   }
   match.problem = Problem::kUnknownOption;
   if (!abbreviations || letter != 0 || name.empty()) return match;
-  std::optional<size_t> only;
   size_t count = 0;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i].compare(0, name.size(), name) != 0) continue;
-    only = i;
+  for (size_t i = 0; i < rules.size(); ++i) {
+    if (rules[i].name.compare(0, name.size(), name) != 0) continue;
+    match.index = i;
     ++count;
-    match.candidates += (match.candidates.empty() ? "--" : ", --") + names[i];
+    match.candidates += (match.candidates.empty() ? "--" : ", --") + rules[i].name;
   }
-  if (count == 1) {
-    match.index = only;
-    match.candidates.clear();
-  } else if (count > 1) {
+  if (count > 1) {
+    match.index.reset();
     match.problem = Problem::kAmbiguousOption;
+  } else {
+    match.candidates.clear();
   }
   return match;
 }
 
-}  // namespace detail
+}  // namespace
+
+bool ParseRules(const std::vector<RuleBase>& rules, bool abbreviations,
+                const std::function<bool(size_t position, const std::string& value,
+                                         std::string& why)>& positional,
+                const std::vector<std::string>& args, void* target, Problem& problem) {
+  std::vector<bool> given(rules.size());
+  size_t positionals = 0;
+  auto fail = [&](Problem::Kind kind, std::string option, std::string argument, std::string why) {
+    problem = {kind, std::move(option), std::move(argument), std::move(why)};
+    return false;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool isLong = arg.compare(0, 2, "--") == 0;
+    const bool isLetter = !isLong && arg.size() == 2 && arg[0] == '-';
+    Match match;
+    std::string name;
+    size_t equals = std::string::npos;
+    if (isLong) {
+      equals = arg.find('=');
+      name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+      match = FindRule(rules, name, 0, abbreviations);
+    } else if (isLetter) {
+      match = FindRule(rules, "", arg[1], false);
+    }
+    if (!isLong && !match.index) {
+      // Not an option: a single "-x" that names none is an argument too.
+      std::string why;
+      if (!positional) return fail(Problem::kUnexpectedArgument, "", arg, "");
+      if (!positional(positionals++, arg, why)) return fail(Problem::kBadArgument, "", arg, why);
+      continue;
+    }
+    if (!match.index) return fail(match.problem, name, arg, match.candidates);
+    const size_t r = *match.index;
+    const std::string& ruleName = rules[r].name;
+    if (given[r] && !rules[r].repeatable) return fail(Problem::kRepeated, ruleName, arg, "");
+    given[r] = true;
+    std::string value;
+    if (!rules[r].valueName.empty()) {
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return fail(Problem::kMissingValue, ruleName, arg, "");
+      }
+    } else if (equals != std::string::npos) {
+      return fail(Problem::kUnwantedValue, ruleName, arg, "");
+    }
+    std::string why;
+    if (!rules[r].store(value, target, why)) return fail(Problem::kBadValue, ruleName, value, why);
+  }
+  for (size_t r = 0; r < rules.size(); ++r) {
+    if (rules[r].required && !given[r]) return fail(Problem::kMissingOption, rules[r].name, "", "");
+  }
+  return true;
+}
+
+std::string RulesHelp(const std::vector<RuleBase>& rules, size_t width) {
+  std::string text;
+  for (const RuleBase& rule : rules) {
+    text += rule.heading;
+    if (rule.help.empty()) continue;
+    const std::string synopsis =
+        "--" + rule.name + (rule.valueName.empty() ? "" : " " + rule.valueName);
+    text += OptionHelp(synopsis, rule.help, width) + rule.details;
+  }
+  return text;
+}
 
 }  // namespace cmdline

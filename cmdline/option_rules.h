@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,18 +39,15 @@ struct Problem {
 // "`program` has no option --frob"; without a hint at the help.
 std::string ProblemText(const Problem& problem, const std::string& program);
 
-// Stores a value into the target; false with `why` (naming the value and
-// what would do) for one that is not accepted.
-template <typename Target>
-using Store = std::function<bool(const std::string& value, Target& target, std::string& why)>;
-
-template <typename Target>
-struct Rule {
+// A rule as the engine keeps it, whatever its target.
+struct RuleBase {
   std::string name;       // without "--"
   std::string valueName;  // "MS" in "--timeout MS"; empty: a switch, without a value
   // Its description in --help, one line or more; empty: not listed.
   std::string help;
-  Store<Target> store;
+  // Stores a value into the target the rule was made for; false with `why`
+  // (naming the value and what would do) for one that is not accepted.
+  std::function<bool(const std::string& value, void* target, std::string& why)> store;
   bool required = false;
   bool repeatable = false;
   // A single-letter name too, given as "-h".
@@ -60,8 +58,44 @@ struct Rule {
   std::string details = {};
 };
 
+// A rule for options of type Target; `store` is called as
+// bool(const std::string& value, Target& target, std::string& why).
 template <typename Target>
-using Rules = std::vector<Rule<Target>>;
+struct Rule : RuleBase {
+  template <typename Store>
+  Rule(std::string name, std::string valueName, std::string help, Store store)
+      : RuleBase{std::move(name), std::move(valueName), std::move(help),
+                 [store](const std::string& value, void* target, std::string& why) {
+                   return store(value, *static_cast<Target*>(target), why);
+                 }} {}
+};
+
+// The rules of a command line whose options are a Target. They are kept
+// as the engine keeps them, so that only the making of a rule depends on
+// its target.
+template <typename Target>
+class Rules {
+ public:
+  Rules() = default;
+  Rules(std::initializer_list<Rule<Target>> rules) : all(rules.begin(), rules.end()) {}
+
+  void push_back(Rule<Target> rule) { all.push_back(std::move(rule)); }
+  // A rule whose store already takes a Target.
+  void PushBound(RuleBase rule) { all.push_back(std::move(rule)); }
+
+  size_t size() const { return all.size(); }
+  RuleBase& operator[](size_t i) { return all[i]; }
+  RuleBase& front() { return all.front(); }
+  RuleBase& back() { return all.back(); }
+  std::vector<RuleBase>::iterator begin() { return all.begin(); }
+  std::vector<RuleBase>::iterator end() { return all.end(); }
+  std::vector<RuleBase>::const_iterator begin() const { return all.begin(); }
+  std::vector<RuleBase>::const_iterator end() const { return all.end(); }
+  const std::vector<RuleBase>& All() const { return all; }
+
+ private:
+  std::vector<RuleBase> all;
+};
 
 // The arguments that are not options, by their place among them.
 template <typename Target>
@@ -145,127 +179,62 @@ Rule<Target> Exclusive(std::string name, Value Target::*field, Value value, Valu
           }};
 }
 
+// `rules` with each store given the part that `partOf` finds in the
+// target it is called with.
+std::vector<RuleBase> Lifted(const std::vector<RuleBase>& rules,
+                             const std::function<void*(void* target)>& partOf);
+
 // The rules of a part of the target, such as the link options within a
 // command's options, as rules of the whole.
 template <typename Target, typename Part>
 Rules<Target> Within(Part Target::*part, const Rules<Part>& rules) {
   Rules<Target> lifted;
-  for (const Rule<Part>& rule : rules) {
-    lifted.push_back(
-        {rule.name, rule.valueName, rule.help,
-         [part, store = rule.store](const std::string& text, Target& t, std::string& why) {
-           return store(text, t.*part, why);
-         },
-         rule.required, rule.repeatable, rule.letter, rule.heading, rule.details});
+  for (RuleBase& rule : Lifted(rules.All(), [part](void* target) -> void* {
+         return &(static_cast<Target*>(target)->*part);
+       })) {
+    lifted.PushBound(std::move(rule));
   }
   return lifted;
 }
 
 template <typename Target>
 void Append(Rules<Target>& rules, const Rules<Target>& more) {
-  rules.insert(rules.end(), more.begin(), more.end());
+  for (const RuleBase& rule : more)
+    rules.PushBound(rule);
 }
 
-// The rules' lines in --help: "  --name VALUE" in a column `width` wide,
-// then the description, whose further lines are indented as far.
-template <typename Target>
-std::string RulesHelp(const Rules<Target>& rules, size_t width);
-
+// The rules' lines in --help (RulesHelp, below): "  --name VALUE" in a
+// column `width` wide, then the description, whose further lines are
+// indented as far; a rule without a description is not listed.
 // One option's lines, as RulesHelp writes them.
 std::string OptionHelp(const std::string& synopsis, const std::string& help, size_t width);
 
-namespace detail {
+// Parse without its target's type: `positional` (empty: none) as the
+// grammar's, for the target at `target`.
+bool ParseRules(const std::vector<RuleBase>& rules, bool abbreviations,
+                const std::function<bool(size_t position, const std::string& value,
+                                         std::string& why)>& positional,
+                const std::vector<std::string>& args, void* target, Problem& problem);
 
-// Where an option argument names a rule: the index, or why none.
-struct Match {
-  std::optional<size_t> index;
-  Problem::Kind problem = Problem::kNone;
-  std::string candidates;  // of an ambiguous beginning
-};
-Match FindRule(const std::vector<std::string>& names, const std::vector<char>& letters,
-               const std::string& name, char letter, bool abbreviations);
-
-}  // namespace detail
+std::string RulesHelp(const std::vector<RuleBase>& rules, size_t width);
 
 // Applies `args` to `target`, in order; false with `problem` at the first
 // argument that is not accepted, or when a required option is missing.
 template <typename Target>
 bool Parse(const Grammar<Target>& grammar, const std::vector<std::string>& args, Target& target,
            Problem& problem) {
-  std::vector<std::string> names;
-  std::vector<char> letters;
-  for (const Rule<Target>& rule : grammar.rules) {
-    names.push_back(rule.name);
-    letters.push_back(rule.letter);
+  std::function<bool(size_t, const std::string&, std::string&)> positional;
+  if (grammar.positional) {
+    positional = [&](size_t position, const std::string& value, std::string& why) {
+      return grammar.positional(position, value, target, why);
+    };
   }
-  std::vector<bool> given(grammar.rules.size());
-  size_t positionals = 0;
-  auto fail = [&](Problem::Kind kind, std::string option, std::string argument, std::string why) {
-    problem = {kind, std::move(option), std::move(argument), std::move(why)};
-    return false;
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool isLong = arg.compare(0, 2, "--") == 0;
-    const bool isLetter = !isLong && arg.size() == 2 && arg[0] == '-';
-    detail::Match match;
-    std::string name;
-    size_t equals = std::string::npos;
-    if (isLong) {
-      equals = arg.find('=');
-      name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-      match = detail::FindRule(names, letters, name, 0, grammar.abbreviations);
-    } else if (isLetter) {
-      match = detail::FindRule(names, letters, "", arg[1], false);
-    }
-    if (!isLong && !match.index) {
-      // Not an option: a single "-x" that names none is an argument too.
-      std::string why;
-      if (!grammar.positional) return fail(Problem::kUnexpectedArgument, "", arg, "");
-      if (!grammar.positional(positionals++, arg, target, why)) {
-        return fail(Problem::kBadArgument, "", arg, why);
-      }
-      continue;
-    }
-    if (!match.index) return fail(match.problem, name, arg, match.candidates);
-    const Rule<Target>& rule = grammar.rules[*match.index];
-    if (given[*match.index] && !rule.repeatable)
-      return fail(Problem::kRepeated, rule.name, arg, "");
-    given[*match.index] = true;
-    std::string value;
-    if (!rule.valueName.empty()) {
-      if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return fail(Problem::kMissingValue, rule.name, arg, "");
-      }
-    } else if (equals != std::string::npos) {
-      return fail(Problem::kUnwantedValue, rule.name, arg, "");
-    }
-    std::string why;
-    if (!rule.store(value, target, why)) return fail(Problem::kBadValue, rule.name, value, why);
-  }
-  for (size_t r = 0; r < grammar.rules.size(); ++r) {
-    if (grammar.rules[r].required && !given[r]) {
-      return fail(Problem::kMissingOption, grammar.rules[r].name, "", "");
-    }
-  }
-  return true;
+  return ParseRules(grammar.rules.All(), grammar.abbreviations, positional, args, &target, problem);
 }
 
 template <typename Target>
 std::string RulesHelp(const Rules<Target>& rules, size_t width) {
-  std::string text;
-  for (const Rule<Target>& rule : rules) {
-    text += rule.heading;
-    if (rule.help.empty()) continue;
-    const std::string synopsis =
-        "--" + rule.name + (rule.valueName.empty() ? "" : " " + rule.valueName);
-    text += OptionHelp(synopsis, rule.help, width) + rule.details;
-  }
-  return text;
+  return RulesHelp(rules.All(), width);
 }
 
 }  // namespace cmdline

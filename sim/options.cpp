@@ -320,7 +320,7 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
       "after which the transmitter is silent for --restart-ms.\n"
       "\n";
   cmdline::Append(rules, program);
-  for (Rule& rule : rules)
+  for (cmdline::RuleBase& rule : rules)
     rule.repeatable = true;
   return grammar;
 }
