@@ -4,6 +4,7 @@
 
 #include "cmdline/number_value.h"
 #include "cmdline/option_rules.h"
+#include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 
 namespace sim {
@@ -216,8 +217,13 @@ std::vector<ControlCommand> MakeCommands() {
        Shorthand{"J", 0, nullptr}},
       {"set", "set REG VALUE",
        "holding register REG to VALUE, bypassing validation\n"
-       "(address 0 or 248, baud index 8, wiring 3, filter 31,\n"
-       "an unknown sensor code, ...)",
+       "(address " +
+           std::to_string(kMinSlaveAddress - 1) + " or " + std::to_string(kMaxSlaveAddress + 1) +
+           ", baud index " + std::to_string(kBaudIndexCount) + ", wiring " +
+           std::to_string(zv3::kWiringCount) + ", filter " +
+           std::to_string(zv3::kMaxFilterSeconds + 1) +
+           ",\n"
+           "an unknown sensor code, ...)",
        Set, Shorthand{"REG=VALUE", '=', nullptr}},
       {"broken", "broken on|off", "broken sensor: temperature and resistance all ones", Broken,
        Shorthand{nullptr, 0, nullptr}},
