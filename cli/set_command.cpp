@@ -200,9 +200,10 @@ int SetRun::DryRun() {
       [](const uint8_t* frame, uint16_t size) { PrintOut(RequestLine(frame, size) + "\n"); });
   ConfigureLink(transmitter, options.link);
   transmitter.ReadIdentity();
-  // As the run reads them, though the dry run takes its own settings.
-  CommRegisters read;
-  transmitter.ReadCommSettings(read.address, read.baudIndex, read.parityIndex);
+  // The run's read of the communication registers, shown; its zeros are no
+  // settings, so the dry run goes on from the ones it was reached at.
+  CommRegisters shown;
+  transmitter.ReadCommSettings(shown.address, shown.baudIndex, shown.parityIndex);
   pending = CommRegisters{current.address, current.baudIndex, current.parityIndex};
   for (const Step& step : Steps())
     Write(step);
