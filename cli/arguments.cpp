@@ -1,18 +1,17 @@
 #include "cli/arguments.h"
 
+#include "texts/list_text.h"
+
 namespace {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 // "info, set, log, scan, read or write".
 std::string CommandNames() {
-  const std::vector<CommandRow>& commands = Commands();
-  std::string names;
-  for (size_t i = 0; i < commands.size(); ++i) {
-    if (i > 0) names += i + 1 == commands.size() ? " or " : ", ";
-    names += commands[i].name;
-  }
-  return names;
+  std::vector<std::string> names;
+  for (const CommandRow& command : Commands())
+    names.push_back(command.name);
+  return ListText(names, " or ");
 }
 
 }  // namespace

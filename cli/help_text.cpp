@@ -33,7 +33,7 @@ std::string JsonHelp() {
          "escapes); a failure is {\"error\": ..., \"exit_code\": ...}";
 }
 
-std::string ProgramHelp(const SensorCatalogue&) {
+std::string ProgramHelp() {
   std::string commands;
   for (const CommandRow& command : Commands()) {
     std::string name = std::string("  ") + command.name;

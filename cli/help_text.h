@@ -21,4 +21,4 @@ std::string ExitHelp();
 // What --json makes of a report, before the command's own lines on it.
 std::string JsonHelp();
 
-std::string ProgramHelp(const SensorCatalogue& catalogue);
+std::string ProgramHelp();

@@ -6,6 +6,7 @@
 #include "cli/help_text.h"
 #include "cli/info_report.h"
 #include "cli/value_text.h"
+#include "texts/list_text.h"
 #include "texts/ui_texts.h"
 
 cmdline::Rules<InfoOptions> InfoRules(const SensorCatalogue&) {
@@ -50,10 +51,8 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
   std::string error;
   const std::vector<std::string> missing = NotRead(values);
   if (!missing.empty()) {
-    std::string names;
-    for (const std::string& name : missing)
-      names += (names.empty() ? "" : ", ") + name;
-    error = RequestError("the read of " + names, values.failure.value_or(RequestFailure()));
+    error =
+        RequestError("the read of " + ListText(missing), values.failure.value_or(RequestFailure()));
   }
   const int status = error.empty() ? kExitOk : kExitFailure;
   PrintOut(options.json ? InfoJson(subject, values, error, status) : InfoText(subject, values));

@@ -10,13 +10,6 @@ namespace {
 
 using Rule = cmdline::Rule<LinkOptions>;
 
-std::string Rates() {
-  std::string rates;
-  for (uint32_t rate : BaudRateTable)
-    rates += (rates.empty() ? "" : ", ") + std::to_string(rate);
-  return rates;
-}
-
 // A rule for one of the communication settings, which live in `comm`.
 template <typename Value>
 Rule CommRule(const char* name, const char* valueName, Value CommSettings::*field,
@@ -43,7 +36,7 @@ cmdline::Rules<LinkOptions> LinkRules() {
                "such as ttyUSB0 (of /dev), or a path such as\n"
                "/dev/ttyUSB0 or the link of a terminal"),
       CommRule("baud", "B", &CommSettings::baudIndex, BaudIndexValue,
-               Rates() + "\n(default " + std::to_string(defaultRate) + ")"),
+               RatesText() + "\n(default " + std::to_string(defaultRate) + ")"),
       CommRule("parity", "P", &CommSettings::parityIndex, ParityIndexValue,
                std::string("none, odd, even or mark, or n, o, e or m (default ") +
                    ParityKeyword(kDefaultCommSettings.parityIndex) + ")"),

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (arguments.help) {
-    PrintOut(arguments.command ? arguments.command->help(catalogue) : ProgramHelp(catalogue));
+    PrintOut(arguments.command ? arguments.command->help(catalogue) : ProgramHelp());
     return kExitOk;
   }
   if (!UseFirmwareFile(firmwareFile, error)) {

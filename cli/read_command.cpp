@@ -16,7 +16,7 @@ cmdline::Rules<ReadOptions> ReadRules(const SensorCatalogue&) {
   // Told in the usage line and the description.
   for (const auto& [name, kind] : {std::pair{"input", zv3::RegisterKind::kInput},
                                    std::pair{"holding", zv3::RegisterKind::kHolding}}) {
-    rules.push_back(cmdline::Exclusive(name, &ReadOptions::kind, kind,
+    rules.push_back(cmdline::Exclusive(name, &ReadOptions::kind, kind, std::nullopt,
                                        "one kind only: --input or --holding", ""));
   }
   rules.push_back(cmdline::Switch("json", &ReadOptions::json, JsonHelp()));

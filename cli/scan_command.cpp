@@ -16,6 +16,7 @@
 #include "cmdline/number_value.h"
 #include "cmdline/transmitter_values.h"
 #include "runtime/time_units.h"
+#include "texts/list_text.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/transmitter_steps.h"
 
@@ -210,12 +211,10 @@ int Scanner::Run() {
 
 // "even, odd, none and mark", as the scan tries them at each rate.
 std::string ParityOrder(const std::vector<LineSetting>& order) {
-  std::string parities;
-  for (size_t i = 0; i < kParityIndexCount; ++i) {
-    if (i > 0) parities += i + 1 == kParityIndexCount ? " and " : ", ";
-    parities += ParityKeyword(order[i].parityIndex);
-  }
-  return parities;
+  std::vector<std::string> parities;
+  for (size_t i = 0; i < kParityIndexCount; ++i)
+    parities.push_back(ParityKeyword(order[i].parityIndex));
+  return ListText(parities, " and ");
 }
 
 }  // namespace

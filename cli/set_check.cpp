@@ -1,20 +1,8 @@
 #include "cli/set_check.h"
 
 #include "cli/value_text.h"
+#include "texts/list_text.h"
 #include "transmitter/comm_settings.h"
-
-namespace {
-
-std::string Listed(const std::vector<std::string>& texts, const char* last) {
-  std::string list;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) list += i + 1 == texts.size() ? last : ", ";
-    list += texts[i];
-  }
-  return list;
-}
-
-}  // namespace
 
 std::vector<std::string> ChangeTexts(const SetOptions& changes, const SensorCatalogue& catalogue) {
   std::vector<std::string> texts;
@@ -59,8 +47,8 @@ std::string HeldText(const ReadBackValues& values, const CommSettings& reached,
       held.push_back(ChangeText(setting, *value, catalogue) + (pending ? " (after restart)" : ""));
     }
   }
-  if (!commNotRead.empty()) held.push_back(Listed(commNotRead, " and ") + " " + kNotReadText);
-  return Listed(held, ", ");
+  if (!commNotRead.empty()) held.push_back(ListText(commNotRead, " and ") + " " + kNotReadText);
+  return ListText(held);
 }
 
 CommSettings CommAfterRestart(const std::optional<CommRegisters>& registers,

@@ -23,6 +23,7 @@
 #include "cli/set_check.h"
 #include "cli/value_text.h"
 #include "runtime/time_units.h"
+#include "texts/list_text.h"
 #include "transmitter/transmitter_steps.h"
 
 bool SetOptions::ChangesComm() const {
@@ -77,13 +78,6 @@ struct Step {
   const SetSetting* setting;
   uint16_t value;
 };
-
-std::string Listed(const std::vector<std::string>& texts) {
-  std::string list;
-  for (const std::string& text : texts)
-    list += (list.empty() ? "" : ", ") + text;
-  return list;
-}
 
 class SetRun {
  public:
@@ -158,7 +152,7 @@ bool SetRun::Verify(ReadBackValues& values) {
   for (const std::string& problem : problems)
     PrintError(problem);
   if (!problems.empty()) return false;
-  const std::string list = Listed(ChangeTexts(options, catalogue));
+  const std::string list = ListText(ChangeTexts(options, catalogue));
   if (!list.empty()) PrintOut("Read back as written: " + list + ".\n");
   return true;
 }
@@ -189,7 +183,7 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
 }
 
 void SetRun::TellWhatIsHeld(const std::vector<std::string>& notWritten) {
-  PrintOut("Not written: " + Listed(notWritten) + ".\n");
+  PrintOut("Not written: " + ListText(notWritten) + ".\n");
   const ReadBackValues held = ReadBack(transmitter, catalogue);
   PrintOut("The transmitter now holds: " + HeldText(held, current, catalogue) + ".\n");
 }

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace cmdline {
@@ -148,26 +149,12 @@ Rule<Target> Valued(std::string name, std::string valueName, std::optional<Value
           }};
 }
 
-// One of a group of switches, each of which sets `field` to its own value:
-// a second one of the group is refused with `why`.
-template <typename Target, typename Value>
-Rule<Target> Exclusive(std::string name, std::optional<Value> Target::*field, Value value,
-                       std::string why, std::string help) {
-  return {std::move(name), "", std::move(help),
-          [field, value, why](const std::string&, Target& t, std::string& refusal) {
-            if (t.*field) {
-              refusal = why;
-              return false;
-            }
-            t.*field = value;
-            return true;
-          }};
-}
-
-// The same for a field that holds `unset` until one of the group is given.
-template <typename Target, typename Value>
-Rule<Target> Exclusive(std::string name, Value Target::*field, Value value, Value unset,
-                       std::string why, std::string help) {
+// One of a group of switches, each of which sets `field` to its own value;
+// `field` holds `unset` (std::nullopt for an optional) until one of the
+// group is given, and a second one is refused with `why`.
+template <typename Target, typename Field, typename Value>
+Rule<Target> Exclusive(std::string name, Field Target::*field, Value value,
+                       std::type_identity_t<Field> unset, std::string why, std::string help) {
   return {std::move(name), "", std::move(help),
           [field, value, unset, why](const std::string&, Target& t, std::string& refusal) {
             if (t.*field != unset) {
@@ -203,10 +190,8 @@ void Append(Rules<Target>& rules, const Rules<Target>& more) {
     rules.PushBound(rule);
 }
 
-// The rules' lines in --help (RulesHelp, below): "  --name VALUE" in a
-// column `width` wide, then the description, whose further lines are
-// indented as far; a rule without a description is not listed.
-// One option's lines, as RulesHelp writes them.
+// One option's lines in --help: "  --name VALUE" in a column `width`
+// wide, then the description, whose further lines are indented as far.
 std::string OptionHelp(const std::string& synopsis, const std::string& help, size_t width);
 
 // Parse without its target's type: `positional` (empty: none) as the
@@ -216,6 +201,8 @@ bool ParseRules(const std::vector<RuleBase>& rules, bool abbreviations,
                                          std::string& why)>& positional,
                 const std::vector<std::string>& args, void* target, Problem& problem);
 
+// The rules' lines, each as OptionHelp writes it, after its heading and
+// before its details; a rule without a description is not listed.
 std::string RulesHelp(const std::vector<RuleBase>& rules, size_t width);
 
 // Applies `args` to `target`, in order; false with `problem` at the first

@@ -1,6 +1,7 @@
 #include "cmdline/transmitter_values.h"
 
 #include "cmdline/number_value.h"
+#include "texts/list_text.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
@@ -20,10 +21,7 @@ bool BaudIndexValue(const std::string& text, uint8_t& index, std::string& why) {
       }
     }
   }
-  why = Quoted(text) + " is not a rate the transmitter speaks (";
-  for (uint8_t i = 0; i < kBaudIndexCount; ++i)
-    why += (i ? ", " : "") + std::to_string(BaudRateTable[i]);
-  why += ")";
+  why = Quoted(text) + " is not a rate the transmitter speaks (" + RatesText() + ")";
   return false;
 }
 
@@ -34,12 +32,17 @@ bool ParityIndexValue(const std::string& text, uint8_t& index, std::string& why)
 }
 
 std::string WiresChoices() {
-  std::string choices;
-  for (unsigned wires = zv3::kFewestWires; wires <= zv3::kMostWires; ++wires) {
-    if (!choices.empty()) choices += wires == zv3::kMostWires ? " or " : ", ";
-    choices += std::to_string(wires);
-  }
-  return choices;
+  std::vector<std::string> choices;
+  for (unsigned wires = zv3::kFewestWires; wires <= zv3::kMostWires; ++wires)
+    choices.push_back(std::to_string(wires));
+  return ListText(choices, " or ");
+}
+
+std::string RatesText() {
+  std::vector<std::string> rates;
+  for (uint32_t rate : BaudRateTable)
+    rates.push_back(std::to_string(rate));
+  return ListText(rates);
 }
 
 bool WiresValue(const std::string& text, uint16_t& wiring, std::string& why) {

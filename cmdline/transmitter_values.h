@@ -11,6 +11,8 @@
 
 // A slave address, in decimal.
 bool AddressValue(const std::string& text, uint8_t& address, std::string& why);
+// "1200, 2400, ..., 115200": the rates the transmitter speaks.
+std::string RatesText();
 // One of the rates the transmitter speaks, as its baud index.
 bool BaudIndexValue(const std::string& text, uint8_t& index, std::string& why);
 // "none", "odd", "even" or "mark", or its letter, in any case, as the

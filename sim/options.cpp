@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <sstream>
 
 #include "cmdline/number_value.h"
 #include "cmdline/option_rules.h"
@@ -70,13 +71,6 @@ std::string Degrees(float value) {
   return text;
 }
 
-std::string Rates() {
-  std::string rates;
-  for (uint32_t rate : BaudRateTable)
-    rates += (rates.empty() ? "" : ", ") + std::to_string(rate);
-  return rates;
-}
-
 // "768-773, 784-803": the registers a write reaches only after the unlock.
 std::string GuardedRegisters() {
   std::string text;
@@ -114,7 +108,7 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
                       "answer at address N too, as a second transmitter with\n"
                       "the same registers on the line"),
       {"baud", "RATE",
-       Rates() + " (default " + std::to_string(BaudRateTable[defaults.comm.baudIndex]) + ")",
+       RatesText() + " (default " + std::to_string(BaudRateTable[defaults.comm.baudIndex]) + ")",
        [](const std::string& text, DeviceSettings& device, std::string& why) {
          return BaudIndexValue(text, device.comm.baudIndex, why);
        }},
@@ -175,9 +169,8 @@ Rule StartCommand(
 cmdline::Rules<Options> FaultRules() {
   cmdline::Rules<Options> rules = {StartCommand(
       "fault", "\"COMMAND\"", [](const std::string& value, std::string& command, std::string& why) {
-        const size_t from = value.find_first_not_of(' ');
-        const size_t to = value.find(' ', from);
-        const std::string name = from == std::string::npos ? "" : value.substr(from, to - from);
+        std::string name;
+        std::istringstream(value) >> name;
         if (FindControlCommand(name) == nullptr) {
           why = Quoted(value) + " is not a control command";
           return false;
@@ -221,7 +214,7 @@ std::string ShorthandsHelp() {
       help += line + "\n";
       line.clear();
     }
-    line += (line.empty() ? "  " : "  ") + item;
+    line += "  " + item;
   }
   return help + line + "\n";
 }
