@@ -16,7 +16,7 @@ const std::vector<CommandRow>& Commands() {
       Row<SetOptions>({"set", "change the wiring, sensor type, filter or communication settings",
                        SetRules, nullptr, CheckSet, SetHelp, RunSet}),
       Row<LogOptions>({"log", "one measurement a line, until a count or Ctrl-C", LogRules, nullptr,
-                       nullptr, LogHelp, RunLog}),
+                       CheckLogOptions, LogHelp, RunLog}),
       Row<ScanOptions>({"scan", "find a ZV3 whose rate, parity or address is unknown, or every ZV3",
                         ScanRules, nullptr, nullptr, ScanHelp, RunScan}),
       Row<ReadOptions>({"read", "registers as they are", ReadRules, ReadPositional, CheckRead,

@@ -1,109 +1,28 @@
-// zv3 log: a reading at every interval, on a fixed schedule from the first
-// one; a reading that takes longer than the interval moves the schedule on
-// rather than bunching the next ones. An unattended logger does not give
-// up: a transmitter silent at first is asked for its identity at every
-// reading until it answers, and a port whose device goes away (a USB
-// adapter pulled out) is opened again once it is back; the readings
-// meanwhile are logged as missed.
+// zv3 log: the command line, the help, and the start: the connection of a
+// log of one transmitter as today's window tool makes it, or for a log of
+// several the port and, with --all, a scan of the line for its units.
 #include "cli/log_command.h"
-
-#include <algorithm>
-#include <chrono>
 
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
-#include "cli/log_line.h"
+#include "cli/log_session.h"
 #include "cli/option_values.h"
+#include "cli/scan_command.h"
+#include "cli/scan_plan.h"
+#include "cli/scan_try.h"
 #include "cli/stop_request.h"
-#include "cli/time_stamp.h"
 #include "cli/value_text.h"
 #include "cmdline/number_value.h"
-#include "runtime/time_units.h"
+#include "cmdline/transmitter_values.h"
+#include "texts/list_text.h"
 #include "texts/ui_texts.h"
-#include "transmitter/transmitter_steps.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr uint64_t kMaxLogCount = UINT32_MAX;
-
-// How often a port that has gone is tried again.
-constexpr std::chrono::milliseconds kReopenInterval(1000);
-// A reading: the request of 8 bytes, the silence before the answer, and
-// the answer of 13 bytes (4 registers).
-constexpr uint32_t kReadingBytes = 8 + 13;
-
-// The port of the log, opened again after its device went away.
-class Port {
- public:
-  Port(Transmitter& transmitter, const LinkOptions& link) : transmitter(transmitter), link(link) {}
-
-  bool Present() const { return !gone; }
-  // After a failed request: tells when the device has gone.
-  void Failed() {
-    if (gone || transmitter.PortState().kind != PortError::kGone) return;
-    gone = true;
-    transmitter.Close();
-    PrintError("the device on " + link.port + " has gone; trying to open it again once a second");
-    nextTry = Clock::now() + kReopenInterval;
-  }
-  // While gone: one try when its time has come.
-  void TryAgain() {
-    if (!gone || Clock::now() < nextTry) return;
-    nextTry = Clock::now() + kReopenInterval;
-    if (!transmitter.Open(link.port.c_str())) return;
-    ConfigureLink(transmitter, link);
-    gone = false;
-    PrintError(link.port + " is back");
-  }
-  // The time to wake up for the next try, no later than `until`.
-  Clock::time_point WakeBy(Clock::time_point until) const {
-    return gone ? std::min(until, nextTry) : until;
-  }
-
- private:
-  Transmitter& transmitter;
-  const LinkOptions& link;
-  bool gone = false;
-  Clock::time_point nextTry;
-};
-
-// Waits until `until`, trying the port meanwhile; false when a stop was asked for.
-bool WaitUntil(Clock::time_point until, Port& port) {
-  for (;;) {
-    port.TryAgain();
-    const Clock::time_point now = Clock::now();
-    if (now >= until) return !StopRequested();
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(port.WakeBy(until) - now);
-    if (!SleepUnlessStopped(uint32_t(std::max<int64_t>(wait.count(), 1)))) return false;
-  }
-}
-
-// Says once when a reading takes longer on the wire than the interval.
-void TellWhenTheIntervalIsTooShort(const LogOptions& options) {
-  const uint32_t rate = BaudRateTable[options.link.comm.baudIndex];
-  const int64_t readingUs = modbus::WireUs(rate, kReadingBytes) + modbus::SilentIntervalUs(rate);
-  const uint32_t readingMs = uint32_t((readingUs + kUsPerMs - 1) / kUsPerMs);
-  if (readingMs <= options.intervalMs) return;
-  PrintError("a reading takes at least " + std::to_string(readingMs) + " ms on the wire at " +
-             std::to_string(rate) + " bit/s, longer than the interval of " +
-             std::to_string(options.intervalMs) + " ms: readings will come about every " +
-             std::to_string(readingMs) + " ms");
-}
-
-std::string Line(LogFormat format, const std::string& time,
-                 const std::optional<Measurement>& reading) {
-  switch (format) {
-    case LogFormat::kCsv: return LogCsvLine(time, reading);
-    case LogFormat::kJsonLines: return LogJsonLine(time, reading);
-    case LogFormat::kText: break;
-  }
-  return LogTextLine(time, reading);
-}
+constexpr char kAddressOption[] = "address";
 
 // --csv and --jsonl, of which one may be given.
 cmdline::Rule<LogOptions> FormatRule(const char* name, LogFormat format, std::string help) {
@@ -111,29 +30,118 @@ cmdline::Rule<LogOptions> FormatRule(const char* name, LogFormat format, std::st
                             "one format only: --csv or --jsonl", std::move(help));
 }
 
+// --address takes a list here; one address is a log of one, as anywhere.
+cmdline::Rule<LogOptions> AddressListRule() {
+  return {kAddressOption, "LIST",
+          "a slave address " + RangeText(kMinSlaveAddress, kMaxSlaveAddress) + " (default " +
+              std::to_string(kDefaultCommSettings.address) +
+              "), or a list of\n"
+              "addresses and ranges such as 1,3,10-12: a log of\n"
+              "several units on the line",
+          [](const std::string& text, LogOptions& options, std::string& why) {
+            if (!AddressListValue(text, options.addresses, why)) return false;
+            options.link.comm.address = options.addresses.front();
+            return true;
+          }};
+}
+
 }  // namespace
+
+bool CheckLogOptions(const LogOptions& options, std::string& error) {
+  if (options.all && !options.addresses.empty()) {
+    error = "--all finds the addresses itself: give no --address with it";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// "1, 2, 3 and 5".
+std::string AddressesText(const std::vector<uint8_t>& addresses) {
+  std::vector<std::string> texts;
+  for (uint8_t address : addresses)
+    texts.push_back(std::to_string(address));
+  return ListText(texts);
+}
+
+// --all: every ZV3 at the link's rate and parity, with the scan's tries.
+// False when a stop was asked for.
+bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<uint8_t>& found) {
+  const LineSetting setting = {link.comm.baudIndex, link.comm.parityIndex};
+  const uint32_t rate = BaudRateTable[setting.baudIndex];
+  PrintErr("Scanning " + link.port + " at " + LineSettingText(setting) + ", addresses " +
+           RangeText(kMinSlaveAddress, kMaxSlaveAddress) + "; about " +
+           DurationText(uint64_t(kScanAddressCount) * SilentTryMs(rate, kDefaultScanWaitMs)) +
+           " if none answers.\n");
+  ScanTry tries(transmitter, kDefaultScanWaitMs);
+  for (unsigned address = kMinSlaveAddress; address <= kMaxSlaveAddress; ++address) {
+    if (StopRequested()) return false;
+    if (tries.Try(setting, uint8_t(address)) == TryOutcome::kZv3) found.push_back(uint8_t(address));
+  }
+  ConfigureLink(transmitter, link);
+  return true;
+}
+
+int RunBusLog(const LogOptions& options) {
+  Transmitter transmitter;
+  if (!transmitter.Open(options.link.port.c_str())) {
+    PrintError(OpenError(options.link.port, transmitter.PortState()));
+    return kExitNoPort;
+  }
+  ConfigureLink(transmitter, options.link);
+  CatchStopRequests();
+  std::vector<uint8_t> addresses = options.addresses;
+  if (options.all) {
+    if (!FindUnits(transmitter, options.link, addresses)) return kExitStopped;
+    const LineSetting setting = {options.link.comm.baudIndex, options.link.comm.parityIndex};
+    if (addresses.empty()) {
+      PrintError("no ZV3 answered on " + options.link.port + " at " + LineSettingText(setting));
+      return kExitFailure;
+    }
+    PrintErr("Found " + CountText(addresses.size(), "ZV3", "ZV3s") + " at " +
+             LineSettingText(setting) + ": " + (addresses.size() == 1 ? "address " : "addresses ") +
+             AddressesText(addresses) + ".\n");
+  }
+  return RunLogSession(options, transmitter, addresses, false);
+}
+
+}  // namespace
+
+bool IsBusLog(const LogOptions& options) { return options.all || options.addresses.size() > 1; }
 
 cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
   cmdline::Rules<LogOptions> rules = LinkRulesOf<LogOptions>();
+  for (cmdline::RuleBase& rule : rules) {
+    if (rule.name == kAddressOption) rule = AddressListRule();
+  }
+  rules.push_back(cmdline::Switch("all", &LogOptions::all,
+                                  "scan the line at its rate and parity (addresses " +
+                                      RangeText(kMinSlaveAddress, kMaxSlaveAddress) +
+                                      ")\nand log every ZV3 found"));
   rules.push_back(cmdline::Valued("interval", "S", &LogOptions::intervalMs, IntervalValue,
                                   "seconds between readings, " + IntervalText(kMinLogIntervalMs) +
                                       "-" + std::to_string(kMaxLogIntervalSeconds) + " (default " +
-                                      IntervalText(kDefaultLogIntervalMs) + ")"));
+                                      IntervalText(kDefaultLogIntervalMs) +
+                                      "); 0: as fast as\nthe line allows"));
   rules.push_back(cmdline::Valued("count", "N", &LogOptions::count,
                                   WholeIn<uint32_t, 1, kMaxLogCount>,
-                                  "stop after N readings (default: until Ctrl-C)"));
+                                  "stop after N readings (of each unit; default: until\n"
+                                  "Ctrl-C)"));
   rules.push_back(FormatRule("csv", LogFormat::kCsv,
                              "a header line, then time,resistance_ohm,resistance_flag,\n"
-                             "temperature_c,temperature_flag: numbers only, and for\n"
-                             "a value without one an empty cell and its flag:\n"
-                             "missed, fault (all bits set) or nan"));
+                             "temperature_c,temperature_flag (on a log of several\n"
+                             "units address,serial after the time): numbers only,\n"
+                             "and for a value without one an empty cell and its\n"
+                             "flag: missed, offline, fault (all bits set) or nan"));
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
   return rules;
 }
 
 std::string LogHelp(const SensorCatalogue& catalogue) {
-  return "usage: zv3 log --port P [LINK]... [--interval S] [--count N] [--csv|--jsonl]\n"
+  return "usage: zv3 log --port P [LINK]... [--address LIST | --all] [--interval S]\n"
+         "              [--count N] [--csv|--jsonl]\n"
          "Connects as the window tool does, then reads the measurement at every\n"
          "interval and prints one line a reading: the time (ISO 8601, local time with\n"
          "its offset from UTC), the resistance in ohms and the temperature in °C with\n"
@@ -149,14 +157,26 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
          std::to_string(kExitFailure) +
          ". It says once when a reading cannot fit the\n"
          "interval at the rate.\n"
+         "\n"
+         "Several units on one line (--address 1,3,10-12, or --all) are read once an\n"
+         "interval each, in address order, and every line names its unit by address\n"
+         "and serial number after the time. A unit that misses two readings in a row\n"
+         "is offline: it is asked once a back-off period only (2 intervals at first,\n"
+         "doubled after each miss, at most 60 s or one interval, whichever is longer),\n"
+         "and its readings meanwhile are missed with the flag offline; the others\n"
+         "keep their schedule. When a unit comes back, or the port does, its identity\n"
+         "and serial number are read again: a new serial number is told as a\n"
+         "replacement, a device that is not a ZV3 is dropped. At the end a table of\n"
+         "each unit's health goes to standard error.\n"
          "\n" +
          OptionsHelp(LogRules(catalogue)) + "\n" + ExitHelp();
 }
 
 int RunLog(const LogOptions& options, const SensorCatalogue&) {
+  if (IsBusLog(options)) return RunBusLog(options);
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);
-  bool identified = connection.outcome == ConnectOutcome::kConnected;
+  const bool identified = connection.outcome == ConnectOutcome::kConnected;
   if (!identified && !IsSilence(connection)) {
     PrintError(ConnectError(connection, options.link));
     return ExitStatusOf(connection.outcome);
@@ -168,41 +188,5 @@ int RunLog(const LogOptions& options, const SensorCatalogue&) {
                "; logging missed readings until the transmitter answers");
   }
   CatchStopRequests();
-  TellWhenTheIntervalIsTooShort(options);
-  if (options.format == LogFormat::kCsv) PrintOut(LogCsvHeader());
-
-  Port port(transmitter, options.link);
-  const Clock::duration interval = std::chrono::milliseconds(options.intervalMs);
-  Clock::time_point next = Clock::now();
-  uint32_t readings = 0, missed = 0;
-  while (!StopRequested()) {
-    const std::string time = LocalTimeStamp(std::chrono::system_clock::now());
-    std::optional<Measurement> reading;
-    if (port.Present() && !identified) {
-      const Connection late = Identify(transmitter);
-      if (late.outcome == ConnectOutcome::kNotZv3) {
-        PrintError(ConnectError(late, options.link));
-        return ExitStatusOf(late.outcome);
-      }
-      identified = late.outcome == ConnectOutcome::kConnected;
-      if (identified) PrintError("the transmitter on " + options.link.port + " answers");
-      if (!identified) port.Failed();
-    }
-    if (port.Present() && identified) {
-      reading = ReadMeasurement(transmitter);
-      if (!reading) port.Failed();
-    }
-    PrintOut(Line(options.format, time, reading));
-    ++readings;
-    if (!reading) ++missed;
-    if (options.count && readings >= *options.count) break;
-
-    next += interval;
-    next = std::max(next, Clock::now());
-    if (!WaitUntil(next, port)) break;
-  }
-  PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) +
-           " missed.\n");
-  // A log of misses alone is no log.
-  return readings > missed ? kExitOk : kExitFailure;
+  return RunLogSession(options, transmitter, {options.link.comm.address}, identified);
 }

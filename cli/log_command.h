@@ -1,9 +1,11 @@
 // zv3 log: one measurement a line at every interval, until a count or
-// Ctrl-C, as text, CSV or JSON lines.
+// Ctrl-C, as text, CSV or JSON lines; of one transmitter, or of several on
+// one line.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "cli/link_options.h"
 #include "cmdline/option_rules.h"
@@ -15,6 +17,10 @@ enum class LogFormat { kText, kCsv, kJsonLines };
 
 struct LogOptions {
   LinkOptions link;
+  // Given as a list: the units of a log of several, in address order.
+  std::vector<uint8_t> addresses;
+  // Every ZV3 that a scan of the line at its rate and parity finds.
+  bool all = false;
   uint32_t intervalMs = kDefaultLogIntervalMs;
   std::optional<uint32_t> count;  // absent: until Ctrl-C
   LogFormat format = LogFormat::kText;
@@ -22,4 +28,8 @@ struct LogOptions {
 
 cmdline::Rules<LogOptions> LogRules(const SensorCatalogue& catalogue);
 std::string LogHelp(const SensorCatalogue& catalogue);
+// What single options cannot tell: --all with --address.
+bool CheckLogOptions(const LogOptions& options, std::string& error);
+// A log of several units, whose lines name their unit.
+bool IsBusLog(const LogOptions& options);
 int RunLog(const LogOptions& options, const SensorCatalogue& catalogue);

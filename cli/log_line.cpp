@@ -11,6 +11,8 @@ namespace {
 constexpr char kResistanceName[] = "resistance";
 constexpr char kTemperatureName[] = "temperature";
 constexpr char kMissedText[] = "missed";
+constexpr char kOfflineText[] = "missed (offline)";
+constexpr char kUnknownSerialText[] = "?";
 
 // One measured value of a reading, or of a missed one.
 struct Field {
@@ -19,18 +21,21 @@ struct Field {
   ValueFlag flag;
 };
 
-Field FieldOf(const char* name, const std::optional<Measurement>& reading,
-              float Measurement::*value) {
-  if (!reading) return {name, "", ValueFlag::kMissed};
-  return {name, MachineNumber((*reading).*value), FlagOf((*reading).*value)};
+Field FieldOf(const char* name, const LogEntry& entry, float Measurement::*value) {
+  if (!entry.reading) return {name, "", entry.offline ? ValueFlag::kOffline : ValueFlag::kMissed};
+  return {name, MachineNumber((*entry.reading).*value), FlagOf((*entry.reading).*value)};
 }
 
-Field Resistance(const std::optional<Measurement>& reading) {
-  return FieldOf(kResistanceName, reading, &Measurement::resistance);
+Field Resistance(const LogEntry& entry) {
+  return FieldOf(kResistanceName, entry, &Measurement::resistance);
 }
 
-Field Temperature(const std::optional<Measurement>& reading) {
-  return FieldOf(kTemperatureName, reading, &Measurement::temperature);
+Field Temperature(const LogEntry& entry) {
+  return FieldOf(kTemperatureName, entry, &Measurement::temperature);
+}
+
+std::string SerialCell(const LogUnit& unit) {
+  return unit.serial ? std::to_string(*unit.serial) : "";
 }
 
 // "fault: resistance, temperature", "nan: temperature"; empty when none has it.
@@ -63,29 +68,48 @@ void AddJson(JsonObject& json, const std::string& key, const Field& field) {
 
 }  // namespace
 
-std::string LogTextLine(const std::string& time, const std::optional<Measurement>& reading) {
-  if (!reading) return time + "  " + kMissedText + "\n";
-  const Field resistance = Resistance(reading), temperature = Temperature(reading);
-  return time + "  " + WithUnit(reading->resistance, ui::kResistanceFault, "Ohm") + "  " +
-         WithUnit(reading->temperature, ui::kTemperatureFault, "°C") +
+std::string LogTextLine(const LogEntry& entry) {
+  std::string line = entry.time + "  ";
+  if (entry.unit) {
+    line += "#" + std::to_string(entry.unit->address) + " " +
+            (entry.unit->serial ? std::to_string(*entry.unit->serial) : kUnknownSerialText) + "  ";
+  }
+  if (!entry.reading) return line + (entry.offline ? kOfflineText : kMissedText) + "\n";
+  const Measurement& reading = *entry.reading;
+  const Field resistance = Resistance(entry), temperature = Temperature(entry);
+  return line + WithUnit(reading.resistance, ui::kResistanceFault, "Ohm") + "  " +
+         WithUnit(reading.temperature, ui::kTemperatureFault, "°C") +
          Flagged(ValueFlag::kFault, resistance, temperature) +
          Flagged(ValueFlag::kNan, resistance, temperature) + "\n";
 }
 
-std::string LogCsvHeader() {
-  return "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag\n";
+std::string LogCsvHeader(bool units) {
+  return std::string("time,") + (units ? "address,serial," : "") +
+         "resistance_ohm,resistance_flag,temperature_c,temperature_flag\n";
 }
 
-std::string LogCsvLine(const std::string& time, const std::optional<Measurement>& reading) {
-  const Field resistance = Resistance(reading), temperature = Temperature(reading);
-  return time + "," + resistance.number + "," + FlagName(resistance.flag) + "," +
-         temperature.number + "," + FlagName(temperature.flag) + "\n";
+std::string LogCsvLine(const LogEntry& entry) {
+  const Field resistance = Resistance(entry), temperature = Temperature(entry);
+  std::string line = entry.time + ",";
+  if (entry.unit) line += std::to_string(entry.unit->address) + "," + SerialCell(*entry.unit) + ",";
+  return line + resistance.number + "," + FlagName(resistance.flag) + "," + temperature.number +
+         "," + FlagName(temperature.flag) + "\n";
 }
 
-std::string LogJsonLine(const std::string& time, const std::optional<Measurement>& reading) {
+std::string LogJsonLine(const LogEntry& entry) { return LogJsonObject(entry).Inline() + "\n"; }
+
+JsonObject LogJsonObject(const LogEntry& entry) {
   JsonObject json;
-  json.String("time", time);
-  AddJson(json, "resistance_ohm", Resistance(reading));
-  AddJson(json, "temperature_c", Temperature(reading));
-  return json.Inline() + "\n";
+  json.String("time", entry.time);
+  if (entry.unit) {
+    json.Int("address", entry.unit->address);
+    if (entry.unit->serial) {
+      json.Int("serial", *entry.unit->serial);
+    } else {
+      json.Null("serial");
+    }
+  }
+  AddJson(json, "resistance_ohm", Resistance(entry));
+  AddJson(json, "temperature_c", Temperature(entry));
+  return json;
 }

@@ -8,7 +8,7 @@
 
 // Seconds from 0.1 to a day, with up to three decimals, as milliseconds.
 bool IntervalValue(const std::string& text, uint32_t& ms, std::string& why);
-constexpr uint32_t kMinLogIntervalMs = 100;
+constexpr uint32_t kMinLogIntervalMs = 0;  // as fast as the line allows
 constexpr uint32_t kMaxLogIntervalSeconds = 24 * 3600;
 // The same the other way: 100 is "0.1", 1000 "1".
 std::string IntervalText(uint32_t ms);

@@ -11,6 +11,7 @@
 #include "cli/help_text.h"
 #include "cli/json_writer.h"
 #include "cli/scan_plan.h"
+#include "cli/scan_try.h"
 #include "cli/stop_request.h"
 #include "cli/value_text.h"
 #include "cmdline/number_value.h"
@@ -23,11 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string SettingText(const LineSetting& setting) {
-  return IntText(int32_t(BaudRateTable[setting.baudIndex])) + " bit/s, " +
-         ParityText(setting.parityIndex) + " parity";
-}
 
 std::string OptionsFor(const LineSetting& setting, unsigned address) {
   return CommOptionsText(setting.baudIndex, setting.parityIndex, uint8_t(address));
@@ -55,7 +51,7 @@ class Progress {
 
   void Setting(const LineSetting& setting) {
     if (!shown) {
-      PrintErr("Trying " + SettingText(setting) + ", addresses " +
+      PrintErr("Trying " + LineSettingText(setting) + ", addresses " +
                std::to_string(kMinSlaveAddress) + "-" + std::to_string(kMaxSlaveAddress) + ".\n");
     }
   }
@@ -65,7 +61,7 @@ class Progress {
     const uint64_t elapsed = uint64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     // Whole seconds taken, rounded down; the time left rounds up.
-    const std::string text = SettingText(setting) + ": address " + std::to_string(address) +
+    const std::string text = LineSettingText(setting) + ": address " + std::to_string(address) +
                              " of " + std::to_string(kMaxSlaveAddress) + "; " +
                              DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
                              " taken, about " + DurationText(leftMs) + " left";
@@ -85,8 +81,6 @@ class Progress {
   size_t width = 0;
 };
 
-enum class TryOutcome { kSilent, kZv3, kOther };
-
 struct Found {
   LineSetting setting;
   unsigned address;
@@ -94,46 +88,21 @@ struct Found {
 
 class Scanner {
  public:
-  explicit Scanner(const ScanOptions& options) : options(options) {}
+  explicit Scanner(const ScanOptions& options)
+      : options(options), tries(transmitter, options.waitMs, [this] { progress.Clear(); }) {}
 
   int Run();
 
  private:
-  TryOutcome Try(const LineSetting& setting, uint8_t address);
   void Tell(const Found& found);
   int Report();
 
   const ScanOptions& options;
   Transmitter transmitter;
   Progress progress;
-  bool lateTold = false;
+  ScanTry tries;
   std::vector<Found> found;
 };
-
-TryOutcome Scanner::Try(const LineSetting& setting, uint8_t address) {
-  const uint32_t rate = BaudRateTable[setting.baudIndex];
-  transmitter.Configure(rate, setting.parityIndex, address, ScanTimeouts(rate, options.waitMs));
-  if (transmitter.ReadIdentity() == nullptr) return TryOutcome::kSilent;
-  progress.Clear();
-  // A try's short time-out lets the late answer of a slow transmitter land
-  // in the next try, at another address: only what answers again within
-  // the master's full time-outs counts.
-  transmitter.Configure(rate, setting.parityIndex, address);
-  const char* identity = transmitter.ReadIdentity();
-  if (identity == nullptr) {
-    if (!lateTold) {
-      PrintError(
-          "an answer came after the scan's time-out; a slow transmitter or adapter may "
-          "need a longer --wait");
-      lateTold = true;
-    }
-    return TryOutcome::kSilent;
-  }
-  if (IsZv3(identity)) return TryOutcome::kZv3;
-  PrintErr("Address " + std::to_string(address) + " at " + SettingText(setting) + " reports \"" +
-           IdentityText(identity) + "\": not a ZV3.\n");
-  return TryOutcome::kOther;
-}
 
 void Scanner::Tell(const Found& one) {
   if (options.json) return;  // all of them at the end
@@ -200,7 +169,7 @@ int Scanner::Run() {
       }
       progress.Address(setting, uint8_t(address), leftMs);
       leftMs -= std::min(leftMs, tryMs);
-      if (Try(setting, uint8_t(address)) != TryOutcome::kZv3) continue;
+      if (tries.Try(setting, uint8_t(address)) != TryOutcome::kZv3) continue;
       found.push_back({setting, address});
       Tell(found.back());
       if (!options.all) return Report();

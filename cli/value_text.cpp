@@ -83,6 +83,7 @@ const char* FlagName(ValueFlag flag) {
   switch (flag) {
     case ValueFlag::kNone: break;
     case ValueFlag::kMissed: return "missed";
+    case ValueFlag::kOffline: return "offline";
     case ValueFlag::kFault: return "fault";
     case ValueFlag::kNan: return "nan";
   }

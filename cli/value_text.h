@@ -41,9 +41,9 @@ bool IsNoValue(float value);
 // Why a measured value carries no number, in machine-readable output: it
 // was not read, its bits are all set (a sensor fault), or it is a NaN or an
 // infinity.
-enum class ValueFlag { kNone, kMissed, kFault, kNan };
+enum class ValueFlag { kNone, kMissed, kOffline, kFault, kNan };
 ValueFlag FlagOf(float value);
-// "", "missed", "fault", "nan".
+// "", "missed", "offline", "fault", "nan".
 const char* FlagName(ValueFlag flag);
 // A number for machine-readable output: the window tool's two decimals,
 // or as many digits as a value too large for them needs; empty for a value

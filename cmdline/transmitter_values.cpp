@@ -1,5 +1,7 @@
 #include "cmdline/transmitter_values.h"
 
+#include <algorithm>
+
 #include "cmdline/number_value.h"
 #include "texts/list_text.h"
 #include "transmitter/comm_names.h"
@@ -9,6 +11,40 @@
 
 bool AddressValue(const std::string& text, uint8_t& address, std::string& why) {
   return WholeIn<uint8_t, kMinSlaveAddress, kMaxSlaveAddress>(text, address, why);
+}
+
+bool AddressListValue(const std::string& text, std::vector<uint8_t>& addresses, std::string& why) {
+  std::vector<bool> listed(kMaxSlaveAddress + 1, false);
+  std::vector<uint8_t> found;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    const size_t dash = item.find('-');
+    uint8_t first = 0, last = 0;
+    if (!AddressValue(item.substr(0, dash), first, why)) return false;
+    last = first;
+    if (dash != std::string::npos) {
+      if (!AddressValue(item.substr(dash + 1), last, why)) return false;
+      if (last < first) {
+        why = Quoted(item) + " is not a range: it ends below its start";
+        return false;
+      }
+    }
+    for (unsigned address = first; address <= last; ++address) {
+      if (listed[address]) {
+        why = "the address " + std::to_string(address) + " is listed twice";
+        return false;
+      }
+      listed[address] = true;
+      found.push_back(uint8_t(address));
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::sort(found.begin(), found.end());
+  addresses = std::move(found);
+  return true;
 }
 
 bool BaudIndexValue(const std::string& text, uint8_t& index, std::string& why) {

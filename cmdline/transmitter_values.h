@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "transmitter/sensor_catalogue.h"
 
 // A slave address, in decimal.
 bool AddressValue(const std::string& text, uint8_t& address, std::string& why);
+// Addresses and ranges of them, "1,3,10-12", each address once; in
+// ascending order.
+bool AddressListValue(const std::string& text, std::vector<uint8_t>& addresses, std::string& why);
 // "1200, 2400, ..., 115200": the rates the transmitter speaks.
 std::string RatesText();
 // One of the rates the transmitter speaks, as its baud index.

@@ -43,6 +43,9 @@ class Transmitter {
   void Configure(uint32_t baudRate, uint8_t parity, uint8_t address);
   // The same with other read and write time-outs than the master's own.
   void Configure(uint32_t baudRate, uint8_t parity, uint8_t address, const COMMTIMEOUTS& timeouts);
+  // The address of the requests that follow, on a line of several
+  // transmitters; the line stays as it is.
+  void SetAddress(uint8_t address) { slaveAddress = address; }
 
   // The identity text (up to 8 characters, zero-terminated), valid while the
   // transmitter lives and until the next successful read; null on failure.

@@ -243,15 +243,41 @@ TEST(InfoReportTest, ValuesNotReadAndOutOfRangeAreMarked) {
 
 TEST(LogLineTest, TextLinesInTheWindowToolsTexts) {
   const std::string t = "2024-05-01T14:03:22.004+02:00";
-  const std::optional<Measurement> good = Measurement{21.5f, 108.41f};
-  const std::optional<Measurement> broken = Measurement{kNoValue, kNoValue};
-  const std::optional<Measurement> invalid = Measurement{kNoValue, 108.41f};
-  const std::optional<Measurement> nan = Measurement{SingleFromBits(0x7FC00000u), 108.41f};
-  EXPECT_EQ(LogTextLine(t, good), t + "  108.41 Ohm  21.50 °C\n");
-  EXPECT_EQ(LogTextLine(t, broken), t + "  Porucha  Neplatná  fault: resistance, temperature\n");
-  EXPECT_EQ(LogTextLine(t, invalid), t + "  108.41 Ohm  Neplatná  fault: temperature\n");
-  EXPECT_EQ(LogTextLine(t, nan), t + "  108.41 Ohm  Nan °C  nan: temperature\n");
-  EXPECT_EQ(LogTextLine(t, std::nullopt), t + "  missed\n");
+  const auto line = [&t](std::optional<Measurement> reading) {
+    return LogTextLine({t, std::nullopt, reading});
+  };
+  EXPECT_EQ(line(Measurement{21.5f, 108.41f}), t + "  108.41 Ohm  21.50 °C\n");
+  EXPECT_EQ(line(Measurement{kNoValue, kNoValue}),
+            t + "  Porucha  Neplatná  fault: resistance, temperature\n");
+  EXPECT_EQ(line(Measurement{kNoValue, 108.41f}),
+            t + "  108.41 Ohm  Neplatná  fault: temperature\n");
+  EXPECT_EQ(line(Measurement{SingleFromBits(0x7FC00000u), 108.41f}),
+            t + "  108.41 Ohm  Nan °C  nan: temperature\n");
+  EXPECT_EQ(line(std::nullopt), t + "  missed\n");
+}
+
+// On a log of several units the unit follows the time in every format.
+TEST(LogLineTest, ALineOfABusNamesItsUnit) {
+  const std::string t = "2024-05-01T14:03:22.004+02:00";
+  const LogEntry good = {t, LogUnit{3, 23050017u}, Measurement{21.49f, 108.38f}};
+  const LogEntry offline = {t, LogUnit{4, 23050018u}, std::nullopt, true};
+  const LogEntry unknown = {t, LogUnit{5, std::nullopt}, std::nullopt};
+  EXPECT_EQ(LogTextLine(good), t + "  #3 23050017  108.38 Ohm  21.49 °C\n");
+  EXPECT_EQ(LogTextLine(offline), t + "  #4 23050018  missed (offline)\n");
+  EXPECT_EQ(LogTextLine(unknown), t + "  #5 ?  missed\n");
+  EXPECT_EQ(LogCsvHeader(true),
+            "time,address,serial,resistance_ohm,resistance_flag,temperature_c,temperature_flag\n");
+  EXPECT_EQ(LogCsvLine(good), t + ",3,23050017,108.38,,21.49,\n");
+  EXPECT_EQ(LogCsvLine(offline), t + ",4,23050018,,offline,,offline\n");
+  EXPECT_EQ(LogCsvLine(unknown), t + ",5,,,missed,,missed\n");
+  EXPECT_EQ(LogJsonLine(good), "{\"time\": \"" + t +
+                                   "\", \"address\": 3, \"serial\": 23050017, \"resistance_ohm\": "
+                                   "108.38, \"resistance_flag\": null, \"temperature_c\": 21.49, "
+                                   "\"temperature_flag\": null}\n");
+  EXPECT_EQ(LogJsonLine(unknown), "{\"time\": \"" + t +
+                                      "\", \"address\": 5, \"serial\": null, \"resistance_ohm\": "
+                                      "null, \"resistance_flag\": \"missed\", \"temperature_c\": "
+                                      "null, \"temperature_flag\": \"missed\"}\n");
 }
 
 // Machine-readable output: numbers only in number fields, and a flag that
@@ -292,11 +318,13 @@ TEST(MachineReadableTest, NumberFieldsCarryNumbersOnlyAndFlagsSayWhy) {
        "\"temperature_flag\": \"missed\"}",
        "\"resistance_flag\": \"missed\",", "\"temperature_flag\": \"missed\","},
   };
-  EXPECT_EQ(LogCsvHeader(), "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag\n");
+  EXPECT_EQ(LogCsvHeader(false),
+            "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LogCsvLine(t, c.reading), t + c.csv + "\n");
-    EXPECT_EQ(LogJsonLine(t, c.reading), "{\"time\": \"" + t + "\", " + c.jsonl + "\n");
+    EXPECT_EQ(LogCsvLine({t, std::nullopt, c.reading}), t + c.csv + "\n");
+    EXPECT_EQ(LogJsonLine({t, std::nullopt, c.reading}),
+              "{\"time\": \"" + t + "\", " + c.jsonl + "\n");
     ReadBackValues values;
     values.measurement = c.reading;
     const std::string json = InfoJson(kAtItsSettings, values);

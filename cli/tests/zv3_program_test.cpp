@@ -392,7 +392,13 @@ TEST_F(Zv3ProgramTest, BadArgumentsSendNothing) {
       {On("set", {"--wiring", "2", "--new-parity", "space"}), "--new-parity"},
       {On("set", {"--wiring", "2", "--frobnicate"}), "no option --frobnicate"},
       {On("set"), "nothing to set"},
-      {On("log", {"--interval", "0"}), "--interval"},
+      {On("log", {"--interval", "-1"}), "--interval"},
+      {On("log", {"--address", "0"}), "\"0\" is not"},
+      {On("log", {"--address", "1,248"}), "\"248\" is not"},
+      {On("log", {"--address", "3,3"}), "the address 3 is listed twice"},
+      {On("log", {"--address", "5-2"}), "\"5-2\" is not a range"},
+      {On("log", {"--address", "1,x"}), "\"x\" is not"},
+      {On("log", {"--address", "1,2", "--all"}), "give no --address"},
       {On("scan", {"--wait", "0"}), "--wait"},
       {{"set", "--wiring", "2"}, "--port is required"},
   };
@@ -444,16 +450,17 @@ TEST_F(Zv3ProgramTest, LogPrintsItsCountOfReadings) {
   EXPECT_EQ(one.err, "1 reading, 0 missed.\n");
 }
 
-// At 1200 bit/s a reading takes 225 ms on the wire: a shorter interval
-// cannot be kept, and the log says so once.
+// At 1200 bit/s a reading takes 257 ms on the wire, its request and its
+// answer each with the silence after it: a shorter interval cannot be
+// kept, and the log says so once.
 TEST_F(Zv3ProgramTest, LogSaysWhenTheIntervalCannotBeKept) {
   StartSim({"--baud", "1200", "--pace"});
   const ProgramResult log =
       Zv3("log", {"--baud", "1200", "--interval", "0.1", "--count", "2", "--csv"});
   EXPECT_EQ(log.status, 0) << log.err;
   EXPECT_EQ(log.err,
-            "zv3: a reading takes at least 225 ms on the wire at 1200 bit/s, longer than the "
-            "interval of 100 ms: readings will come about every 225 ms\n2 readings, 0 missed.\n");
+            "zv3: a reading takes at least 257 ms on the wire at 1200 bit/s, longer than the "
+            "interval of 100 ms: readings will come about every 257 ms\n2 readings, 0 missed.\n");
 }
 
 // An unattended logger started before the transmitter answers waits for it.

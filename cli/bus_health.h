@@ -1,0 +1,19 @@
+// The health of a log's units: a table at its end, and the status file's
+// JSON object after every interval. Pure.
+//
+//   address  serial    readings  missed  no answer  CRC error  broken reply  exception  longest
+//   outage  online 3        23050017  120       4       4          0          0 0          6.2 s
+//   yes
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/bus_unit.h"
+
+std::string HealthTable(const std::vector<BusUnit>& units, int64_t nowMs);
+// {"time": ..., "units": [{"address": 3, "serial": 23050017, "online": true, "dropped": false,
+//  "readings": 120, "missed": 4, "failures": {"no_answer": 4, ...},
+//  "longest_outage_s": 6.2, "last_reading": {"time": ..., ...} or null}]}
+std::string StatusJson(const std::vector<BusUnit>& units, int64_t nowMs, const std::string& time);

@@ -1,0 +1,77 @@
+#include "cli/bus_unit.h"
+
+#include <algorithm>
+
+FailureKind FailureKindOf(const RequestFailure& failure) {
+  switch (failure.kind) {
+    case RequestFailure::kCrcError: return FailureKind::kCrcError;
+    case RequestFailure::kException: return FailureKind::kException;
+    case RequestFailure::kShortReply: return FailureKind::kBrokenReply;
+    case RequestFailure::kNone:
+    case RequestFailure::kRefused:
+    case RequestFailure::kPortClosed:
+    case RequestFailure::kPortGone:
+    case RequestFailure::kNotSent:
+    case RequestFailure::kNoAnswer: break;
+  }
+  return FailureKind::kNoAnswer;
+}
+
+const char* FailureKindText(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kNoAnswer: return "no answer";
+    case FailureKind::kCrcError: return "CRC error";
+    case FailureKind::kBrokenReply: return "broken reply";
+    case FailureKind::kException: return "exception";
+  }
+  return "";
+}
+
+const char* FailureKindKey(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kNoAnswer: return "no_answer";
+    case FailureKind::kCrcError: return "crc_error";
+    case FailureKind::kBrokenReply: return "broken_reply";
+    case FailureKind::kException: return "exception";
+  }
+  return "";
+}
+
+BusUnit::Change BusUnit::Failed(FailureKind kind, int64_t nowMs, uint32_t roundMs) {
+  ++health.failures[size_t(kind)];
+  if (missesInRow++ == 0) outageStartMs = nowMs;
+  const uint32_t capMs = std::max(kBackoffCapMs, intervalMs);
+  Change change = Change::kNone;
+  if (offline) {
+    backoffMs = std::min(backoffMs * 2, capMs);
+  } else if (backsOff && missesInRow >= kMissesBeforeOffline) {
+    offline = true;
+    // Never 0, even at an interval of 0 with rounds that take no time.
+    backoffMs =
+        std::min(std::max(kFirstBackoffIntervals * std::max(intervalMs, roundMs), 1u), capMs);
+    change = Change::kOffline;
+  }
+  if (offline) nextAskMs = nowMs + backoffMs;
+  return change;
+}
+
+BusUnit::Change BusUnit::Answered(int64_t nowMs) {
+  if (missesInRow > 0)
+    health.longestOutageMs = std::max(health.longestOutageMs, nowMs - outageStartMs);
+  missesInRow = 0;
+  const bool wasOffline = offline;
+  offline = false;
+  backoffMs = 0;
+  return wasOffline ? Change::kBack : Change::kNone;
+}
+
+void BusUnit::Logged(bool missed) {
+  ++health.readings;
+  if (missed) ++health.missed;
+}
+
+UnitHealth BusUnit::HealthAt(int64_t nowMs) const {
+  UnitHealth now = health;
+  if (missesInRow > 0) now.longestOutageMs = std::max(now.longestOutageMs, nowMs - outageStartMs);
+  return now;
+}

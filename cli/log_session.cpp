@@ -1,0 +1,292 @@
+#include "cli/log_session.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "cli/bus_health.h"
+#include "cli/connection.h"
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/log_line.h"
+#include "cli/option_values.h"
+#include "cli/stop_request.h"
+#include "cli/time_stamp.h"
+#include "cli/value_text.h"
+#include "runtime/time_units.h"
+#include "transmitter/transmitter_steps.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a port that has gone is tried again.
+constexpr std::chrono::milliseconds kReopenInterval(1000);
+// A reading: the request of 8 bytes and the answer of 13 (4 registers),
+// each followed by the silence that ends a frame.
+constexpr uint32_t kRequestBytes = 8;
+constexpr uint32_t kAnswerBytes = 13;
+constexpr uint32_t kFramesPerReading = 2;
+
+// The port of the log, opened again after its device went away.
+class Port {
+ public:
+  Port(Transmitter& transmitter, const LinkOptions& link) : transmitter(transmitter), link(link) {}
+
+  bool Present() const { return !gone; }
+  // After a failed request: tells when the device has gone.
+  void Failed() {
+    if (gone || transmitter.PortState().kind != PortError::kGone) return;
+    gone = true;
+    transmitter.Close();
+    PrintError("the device on " + link.port + " has gone; trying to open it again once a second");
+    nextTry = Clock::now() + kReopenInterval;
+  }
+  // While gone: one try when its time has come; true when it is back.
+  bool TryAgain() {
+    if (!gone || Clock::now() < nextTry) return false;
+    nextTry = Clock::now() + kReopenInterval;
+    if (!transmitter.Open(link.port.c_str())) return false;
+    ConfigureLink(transmitter, link);
+    gone = false;
+    PrintError(link.port + " is back");
+    return true;
+  }
+  // The time to wake up for the next try, no later than `until`.
+  Clock::time_point WakeBy(Clock::time_point until) const {
+    return gone ? std::min(until, nextTry) : until;
+  }
+
+ private:
+  Transmitter& transmitter;
+  const LinkOptions& link;
+  bool gone = false;
+  Clock::time_point nextTry;
+};
+
+uint32_t ReadingMs(uint32_t rate) {
+  const int64_t us = modbus::WireUs(rate, kRequestBytes + kAnswerBytes) +
+                     kFramesPerReading * modbus::SilentIntervalUs(rate);
+  return uint32_t((us + kUsPerMs - 1) / kUsPerMs);
+}
+
+// Says once when the readings of a round take longer on the wire than the
+// interval.
+void TellWhenTheIntervalIsTooShort(const LogOptions& options, size_t units) {
+  if (options.intervalMs == 0) return;  // as fast as the line allows
+  const uint32_t rate = BaudRateTable[options.link.comm.baudIndex];
+  const uint32_t roundMs = uint32_t(units) * ReadingMs(rate);
+  if (roundMs <= options.intervalMs) return;
+  const std::string what = units == 1 ? std::string("a reading takes")
+                                      : "the readings of " + std::to_string(units) + " units take";
+  PrintError(what + " at least " + std::to_string(roundMs) + " ms on the wire at " +
+             std::to_string(rate) + " bit/s, longer than the interval of " +
+             std::to_string(options.intervalMs) + " ms: " + (units == 1 ? "readings" : "rounds") +
+             " will come about every " + std::to_string(roundMs) + " ms");
+}
+
+std::string Line(LogFormat format, const LogEntry& entry) {
+  switch (format) {
+    case LogFormat::kCsv: return LogCsvLine(entry);
+    case LogFormat::kJsonLines: return LogJsonLine(entry);
+    case LogFormat::kText: break;
+  }
+  return LogTextLine(entry);
+}
+
+// "the transmitter at address 3 (23050017)".
+std::string UnitText(const BusUnit& unit) {
+  return "the transmitter at address " + std::to_string(unit.Address()) +
+         (unit.serial ? " (" + SerialNumberText(*unit.serial) + ")" : "");
+}
+
+class LogSession {
+ public:
+  LogSession(const LogOptions& options, Transmitter& transmitter,
+             const std::vector<uint8_t>& addresses, bool identified)
+      : options(options),
+        transmitter(transmitter),
+        port(transmitter, options.link),
+        bus(IsBusLog(options)),
+        start(Clock::now()) {
+    for (uint8_t address : addresses) {
+      units.emplace_back(address, options.intervalMs, bus);
+      units.back().identified = identified;
+    }
+    announced = identified;
+  }
+
+  int Run();
+
+ private:
+  int64_t NowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  }
+  // One line for `unit`; false when the log has to end (a log of one unit
+  // that is no longer a ZV3).
+  bool Read(BusUnit& unit);
+  // Its identity, and on a bus its serial number. False with `failure` when
+  // a read failed; a device that is no longer a ZV3 is dropped.
+  bool Identify(BusUnit& unit, RequestFailure& failure);
+  void Tell(const BusUnit& unit, BusUnit::Change change);
+  // Waits until `until`, trying a gone port meanwhile; false when a stop
+  // was asked for.
+  bool WaitUntil(Clock::time_point until);
+  void PortBack();
+  bool AnyLeft() const {
+    return std::any_of(units.begin(), units.end(), [](const BusUnit& u) { return !u.dropped; });
+  }
+  void Emit(const std::string& line) { PrintOut(line); }
+
+  const LogOptions& options;
+  Transmitter& transmitter;
+  Port port;
+  const bool bus;
+  const Clock::time_point start;
+  std::vector<BusUnit> units;
+  bool announced = false;  // a log of one: its transmitter has answered
+  int endStatus = -1;      // set when the log has to end early
+  uint32_t lastRoundMs = 0;
+  uint64_t readings = 0, missed = 0;
+};
+
+void LogSession::Tell(const BusUnit& unit, BusUnit::Change change) {
+  if (!bus) return;
+  switch (change) {
+    case BusUnit::Change::kNone: return;
+    case BusUnit::Change::kOffline:
+      PrintError(UnitText(unit) + " is offline; asking it again every " +
+                 IntervalText(unit.BackoffMs()) + " s at most");
+      return;
+    case BusUnit::Change::kBack: PrintError(UnitText(unit) + " is back"); return;
+  }
+}
+
+bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
+  const Connection connection = ::Identify(transmitter);
+  if (connection.outcome == ConnectOutcome::kNoAnswer) {
+    failure = connection.failure;
+    return false;
+  }
+  if (connection.outcome == ConnectOutcome::kNotZv3) {
+    unit.dropped = true;
+    if (!bus) {
+      PrintError(ConnectError(connection, options.link));
+      endStatus = ExitStatusOf(connection.outcome);
+    } else {
+      PrintError("the device at address " + std::to_string(unit.Address()) + " reports \"" +
+                 connection.identity + "\", not a ZV3; it is no longer logged");
+    }
+    return false;
+  }
+  if (bus) {
+    uint32_t serial = 0;
+    if (!transmitter.ReadSerialNumber(serial)) {
+      failure = transmitter.LastFailure();
+      return false;
+    }
+    if (unit.serial && *unit.serial != serial) {
+      PrintError("the transmitter at address " + std::to_string(unit.Address()) +
+                 " was replaced: " + SerialNumberText(*unit.serial) + ", now " +
+                 SerialNumberText(serial));
+    }
+    unit.serial = serial;
+  } else if (!announced) {
+    PrintError("the transmitter on " + options.link.port + " answers");
+  }
+  announced = true;
+  unit.identified = true;
+  return true;
+}
+
+bool LogSession::Read(BusUnit& unit) {
+  const auto when = std::chrono::system_clock::now();
+  LogEntry entry = {LocalTimeStamp(when), std::nullopt, std::nullopt};
+  const int64_t nowMs = NowMs();
+  if (port.Present() && unit.Due(nowMs)) {
+    transmitter.SetAddress(unit.Address());
+    RequestFailure failure;
+    // After a miss the unit may have been swapped: who answers is asked first.
+    bool asked = (unit.identified && !(bus && unit.Missing())) || Identify(unit, failure);
+    if (unit.dropped) return endStatus < 0;
+    if (asked) {
+      entry.reading = ReadMeasurement(transmitter);
+      if (!entry.reading) failure = transmitter.LastFailure();
+    }
+    if (entry.reading) {
+      Tell(unit, unit.Answered(nowMs));
+      unit.lastReading = entry.reading;
+      unit.lastReadingTime = entry.time;
+    } else {
+      port.Failed();
+      // A port gone is no fault of the unit's.
+      if (port.Present()) Tell(unit, unit.Failed(FailureKindOf(failure), nowMs, lastRoundMs));
+    }
+  }
+  if (bus) entry.unit = LogUnit{unit.Address(), unit.serial};
+  entry.offline = !entry.reading && !unit.Online();
+  Emit(Line(options.format, entry));
+  unit.Logged(!entry.reading);
+  ++readings;
+  if (!entry.reading) ++missed;
+  return true;
+}
+
+void LogSession::PortBack() {
+  for (BusUnit& unit : units)
+    unit.identified = false;
+}
+
+bool LogSession::WaitUntil(Clock::time_point until) {
+  for (;;) {
+    if (port.TryAgain()) PortBack();
+    const Clock::time_point now = Clock::now();
+    if (now >= until) return !StopRequested();
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(port.WakeBy(until) - now);
+    if (!SleepUnlessStopped(uint32_t(std::max<int64_t>(wait.count(), 1)))) return false;
+  }
+}
+
+int LogSession::Run() {
+  TellWhenTheIntervalIsTooShort(options, units.size());
+  if (options.format == LogFormat::kCsv) Emit(LogCsvHeader(bus));
+
+  const Clock::duration interval = std::chrono::milliseconds(options.intervalMs);
+  Clock::time_point next = Clock::now();
+  uint32_t rounds = 0;
+  bool stopped = false;
+  while (!stopped && !StopRequested()) {
+    const Clock::time_point roundStart = Clock::now();
+    for (BusUnit& unit : units) {
+      if (StopRequested()) break;
+      if (unit.dropped) continue;
+      if (!Read(unit)) break;
+    }
+    if (endStatus >= 0) break;
+    if (!AnyLeft()) {
+      PrintError("no ZV3 left to log");
+      endStatus = kExitFailure;
+      break;
+    }
+    lastRoundMs = uint32_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - roundStart).count());
+    ++rounds;
+    if (options.count && rounds >= *options.count) break;
+    next += interval;
+    next = std::max(next, Clock::now());
+    stopped = !WaitUntil(next);
+  }
+  PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) +
+           " missed.\n");
+  if (bus) PrintErr(HealthTable(units, NowMs()));
+  if (endStatus >= 0) return endStatus;
+  // A log of misses alone is no log.
+  return readings > missed ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+int RunLogSession(const LogOptions& options, Transmitter& transmitter,
+                  const std::vector<uint8_t>& addresses, bool identified) {
+  return LogSession(options, transmitter, addresses, identified).Run();
+}
