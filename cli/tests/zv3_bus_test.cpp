@@ -1,0 +1,247 @@
+// zv3 log of several transmitters on one line, against the simulator
+// serving 8 units on a paced line that hears as a bus does: a request sent
+// too soon after the frame before it is merged with it and not answered.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "cli/json_reader.h"
+#include "cli/tests/zv3_process.h"
+#include "sim/tests/sim_process.h"
+
+namespace {
+
+constexpr int kUnits = 8;
+constexpr uint32_t kFirstSerial = 23050010;
+constexpr int kLineWaitMs = 10000;
+constexpr int kEndWaitMs = 30000;
+// A line that is waited for comes within this many others.
+constexpr int kMaxLinesWaited = 2000;
+
+using Args = std::vector<std::string>;
+using Strings = std::vector<std::string>;
+
+Strings Lines(const std::string& text) {
+  Strings lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// A CSV line of a bus log: its unit and whether it has values.
+struct Row {
+  int address = 0;
+  std::string serial;
+  bool value = false;
+  std::string flag;  // of a line without values
+};
+
+bool ParseRow(const std::string& line, Row& row) {
+  static const std::regex csv(R"([^,]+,(\d+),(\d*),(?:(\d+\.\d\d),,-?\d+\.\d\d,|,(\w+),,\w+))");
+  std::smatch match;
+  if (!std::regex_match(line, match, csv)) return false;
+  row.address = std::stoi(match[1]);
+  row.serial = match[2];
+  row.value = match[3].matched;
+  row.flag = match[4];
+  return true;
+}
+
+class Zv3BusTest : public ::testing::Test {
+ protected:
+  void StartSim(const Args& more = {}) {
+    Args args = {"--units", std::to_string(kUnits), "--serial", std::to_string(kFirstSerial),
+                 "--pace"};
+    args.insert(args.end(), more.begin(), more.end());
+    sim = std::make_unique<SimProcess>(args);
+    ASSERT_TRUE(sim->ready());
+  }
+  Args Log(const Args& args) {
+    Args all = {"log", "--port", sim->link()};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+  }
+  static std::string Serial(int address) { return std::to_string(kFirstSerial + address - 1); }
+  // The times at which the simulator heard a request for `address`.
+  std::vector<double> AskedAt(int address) {
+    std::vector<double> times;
+    for (const std::string& line : sim->LogLines()) {
+      if (LogField(line, "dir") == "rx" && LogField(line, "slave") == std::to_string(address))
+        times.push_back(std::stod(LogField(line, "t")));
+    }
+    return times;
+  }
+
+  std::unique_ptr<SimProcess> sim;
+};
+
+// Every unit once a round, in address order, with its address and serial
+// number; on a line that merges frames sent without the silence between
+// them, so that one missing wait would miss every reading after the first.
+TEST_F(Zv3BusTest, EveryUnitIsLoggedInAddressOrderWithItsSerialNumber) {
+  StartSim();
+  const int rounds = 3;
+  const ProgramResult log = RunZv3(
+      Log({"--address", "1-8", "--interval", "0.2", "--count", std::to_string(rounds), "--csv"}));
+  EXPECT_EQ(log.status, 0) << log.err;
+  const Strings lines = Lines(log.out);
+  ASSERT_EQ(lines.size(), size_t(1 + rounds * kUnits)) << log.out;
+  EXPECT_EQ(lines[0],
+            "time,address,serial,resistance_ohm,resistance_flag,temperature_c,temperature_flag");
+  for (int i = 0; i < rounds * kUnits; ++i) {
+    Row row;
+    ASSERT_TRUE(ParseRow(lines[1 + i], row)) << lines[1 + i];
+    EXPECT_EQ(row.address, 1 + i % kUnits) << lines[1 + i];
+    EXPECT_EQ(row.serial, Serial(row.address)) << lines[1 + i];
+    EXPECT_TRUE(row.value) << lines[1 + i];
+  }
+  // The health table: a header and a row a unit, all read, none missed.
+  const Strings err = Lines(log.err);
+  ASSERT_EQ(err.size(), size_t(2 + kUnits)) << log.err;
+  EXPECT_EQ(err[0], "24 readings, 0 missed.");
+  for (int unit = 1; unit <= kUnits; ++unit) {
+    EXPECT_TRUE(std::regex_match(
+        err[1 + unit],
+        std::regex(std::to_string(unit) + " +" + Serial(unit) + " +3 +0 +0 +0 +0 +0 +0 s +yes")))
+        << err[1 + unit];
+  }
+}
+
+// One unit silent for a while: told offline and back; the others have a
+// reading in every round meanwhile, and it is asked once a back-off
+// period at most.
+TEST_F(Zv3BusTest, AUnitThatFailsDoesNotHoldUpTheOthers) {
+  StartSim();
+  // A round of 8 at 19200 bit/s with one time-out of 50 ms fits the
+  // interval: the first period is 2 intervals.
+  const double intervalS = 0.3;
+  Zv3Process log(Log({"--address", "1-8", "--interval", "0.3", "--timeout", "50", "--csv"}));
+  std::string line;
+  ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  ASSERT_EQ(sim->Command("unit 3 silence on"), "ok");
+  const std::string unit3 = "the transmitter at address 3 (" + Serial(3) + ")";
+  EXPECT_TRUE(log.ErrShows("zv3: " + unit3 + " is offline; asking it again every 0.6 s at most\n",
+                           kLineWaitMs));
+  // Long enough for the period to double a few times.
+  for (int i = 0; i < 32 * kUnits; ++i)
+    ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  ASSERT_EQ(sim->Command("unit 3 silence off"), "ok");
+  EXPECT_TRUE(log.ErrShows("zv3: " + unit3 + " is back\n", kLineWaitMs));
+  for (int i = 0; i < 2 * kUnits; ++i)
+    ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  log.Interrupt();
+  const ProgramResult end = log.Finish(kEndWaitMs);
+  EXPECT_EQ(end.status, 0) << end.err;
+
+  // Rounds of 8 in address order; unit 3 missed, offline, for a while.
+  const Strings lines = Lines(end.out);
+  int offline = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    Row row;
+    ASSERT_TRUE(ParseRow(lines[i], row)) << lines[i];
+    EXPECT_EQ(row.address, 1 + int(i - 1) % kUnits) << lines[i];
+    if (row.address != 3) {
+      EXPECT_TRUE(row.value) << lines[i];
+    }
+    offline += row.flag == "offline";
+  }
+  EXPECT_GT(offline, 10);
+
+  // Its asks while silent: after the two misses that took it offline, one a
+  // period, the period from 2 intervals on, doubling.
+  // The longest run of its requests that went unanswered.
+  std::vector<double> run, silent;
+  for (const std::string& entry : sim->LogLines()) {
+    if (LogField(entry, "slave") != "3") continue;
+    const std::string dir = LogField(entry, "dir");
+    if (dir == "rx") run.push_back(std::stod(LogField(entry, "t")));
+    if (dir == "tx") run.clear();
+    if (run.size() > silent.size()) silent = run;
+  }
+  ASSERT_GE(silent.size(), 5u);
+  double period = 2 * intervalS;
+  for (size_t i = 2; i < silent.size(); ++i) {
+    EXPECT_GE(silent[i] - silent[i - 1], period * 0.9) << "ask " << i;
+    period *= 2;
+  }
+  EXPECT_TRUE(std::regex_search(end.err, std::regex(R"(\n3 +)" + Serial(3) +
+                                                    R"( +\d+ +[1-9]\d* +[1-9]\d* +0 +0 +0 +)"
+                                                    R"([\d.]+ s +yes\n)")))
+      << end.err;
+}
+
+// A unit swapped while it was away comes back with another serial
+// number; one that comes back as another device is no longer logged.
+TEST_F(Zv3BusTest, AReplacedUnitIsToldAndAForeignOneDropped) {
+  StartSim();
+  Zv3Process log(Log({"--address", "1-8", "--interval", "0.1", "--csv"}));
+  std::string line;
+  ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  for (const char* command : {"unit 3 silence on", "unit 5 silence on"})
+    ASSERT_EQ(sim->Command(command), "ok");
+  ASSERT_TRUE(log.ErrShows("address 5 (" + Serial(5) + ") is offline", kLineWaitMs));
+  for (const char* command : {"unit 3 serial 23059999", "unit 5 identity ZV4", "unit 3 silence off",
+                              "unit 5 silence off"})
+    ASSERT_EQ(sim->Command(command), "ok");
+  EXPECT_TRUE(log.ErrShows(
+      "zv3: the transmitter at address 3 was replaced: " + Serial(3) + ", now 23059999\n",
+      kLineWaitMs));
+  EXPECT_TRUE(log.ErrShows(
+      "zv3: the device at address 5 reports \"ZV4\", not a ZV3; it is no longer logged\n",
+      kLineWaitMs));
+  // Then rounds of the seven left, 3 with its new serial number.
+  bool newSerial = false;
+  for (int i = 0; i < kMaxLinesWaited && !newSerial && log.NextLine(line, kLineWaitMs); ++i) {
+    Row row;
+    ASSERT_TRUE(ParseRow(line, row)) << line;
+    newSerial = row.address == 3 && row.serial == "23059999" && row.value;
+  }
+  EXPECT_TRUE(newSerial);
+  for (int i = 0; i < 3 * kUnits && log.NextLine(line, kLineWaitMs); ++i) {
+    Row row;
+    ASSERT_TRUE(ParseRow(line, row)) << line;
+    EXPECT_NE(row.address, 5) << line;
+    if (row.address != 3) {
+      EXPECT_TRUE(row.value) << line;
+    }
+  }
+  log.Interrupt();
+  const ProgramResult end = log.Finish(kEndWaitMs);
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_TRUE(std::regex_search(end.err, std::regex(R"(\n5 +)" + Serial(5) + R"( .* dropped\n)")))
+      << end.err;
+}
+
+TEST_F(Zv3BusTest, AllFindsEveryUnitAndLogsThem) {
+  StartSim();
+  const ProgramResult log = RunZv3(Log({"--all", "--count", "1"}));
+  EXPECT_EQ(log.status, 0) << log.err;
+  EXPECT_NE(log.err.find("Found 8 ZV3s at 19200 bit/s, Even parity: addresses 1, 2, 3, 4, 5, 6, "
+                         "7 and 8.\n"),
+            std::string::npos)
+      << log.err;
+  const Strings lines = Lines(log.out);
+  ASSERT_EQ(lines.size(), size_t(kUnits)) << log.out;
+  for (int unit = 1; unit <= kUnits; ++unit) {
+    EXPECT_TRUE(std::regex_match(
+        lines[unit - 1], std::regex(R"(\S+  #)" + std::to_string(unit) + " " + Serial(unit) +
+                                    R"(  \d+\.\d\d Ohm  -?\d+\.\d\d °C)")))
+        << lines[unit - 1];
+  }
+}
+
+TEST_F(Zv3BusTest, AllWithNothingOnTheLineEndsWithStatus1) {
+  StartSim({"--baud", "115200"});
+  const ProgramResult log = RunZv3(Log({"--all", "--baud", "9600", "--count", "1"}));
+  EXPECT_EQ(log.status, 1);
+  EXPECT_NE(log.err.find("zv3: no ZV3 answered on " + sim->link() + " at 9600 bit/s, Even parity"),
+            std::string::npos)
+      << log.err;
+  EXPECT_EQ(log.out, "");
+}
+
+}  // namespace
