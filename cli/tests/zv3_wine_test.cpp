@@ -140,6 +140,23 @@ TEST(Zv3WineTest, LogLinesAsTheyCome) {
   EXPECT_EQ(log.err, "2 readings, 0 missed.\r\n");
 }
 
+// Three units on one line: each line names its unit, in address order.
+TEST(Zv3WineTest, LogOfSeveralUnitsOnALine) {
+  const Zv3Run log = Zv3("log --port " BUS_PORT " --address 1-3 --count 2 --interval 0.2 --csv");
+  EXPECT_EQ(log.status, 0u) << log.err;
+  const std::string reading = ",\\d+\\.\\d\\d,,\\d+\\.\\d\\d,\r\n";
+  const std::string time = "\\d{4}-\\d\\d-\\d\\dT[0-9:.]{12}[+-]\\d\\d:\\d\\d,";
+  std::string round;
+  for (const char* unit : {"1,23050001", "2,23050002", "3,23050003"})
+    round += time + unit + reading;
+  EXPECT_TRUE(std::regex_match(
+      log.out, std::regex("time,address,serial,resistance_ohm,resistance_flag,temperature_c,"
+                          "temperature_flag\r\n(" +
+                          round + "){2}")))
+      << log.out;
+  EXPECT_TRUE(Contains(log.err, "6 readings, 0 missed.\r\n")) << log.err;
+}
+
 // The 49-byte table write takes 449 ms on the wire at 1200 bit/s, longer
 // than the wait for a reply to a short request.
 TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
