@@ -1,0 +1,96 @@
+#include "cli/log_file_options.h"
+
+#include <vector>
+
+#include "cli/log_file.h"
+#include "cmdline/number_value.h"
+#include "texts/list_text.h"
+
+namespace {
+
+struct RotationName {
+  const char* name;
+  LogRotation rotation;
+};
+constexpr RotationName kRotations[] = {{"hour", LogRotation::kHour}, {"day", LogRotation::kDay}};
+
+std::vector<std::string> RotationNames() {
+  std::vector<std::string> names;
+  for (const RotationName& row : kRotations)
+    names.push_back(row.name);
+  return names;
+}
+
+// "hour|day", as the synopsis has it.
+std::string RotationSynopsis() {
+  std::string text;
+  for (const std::string& name : RotationNames())
+    text += (text.empty() ? "" : "|") + name;
+  return text;
+}
+
+bool RotationValue(const std::string& text, LogRotation& rotation, std::string& why) {
+  for (const RotationName& row : kRotations) {
+    if (text == row.name) {
+      rotation = row.rotation;
+      return true;
+    }
+  }
+  why = Quoted(text) + " is not a rotation (" + ListText(RotationNames(), " or ") + ")";
+  return false;
+}
+
+bool FileValue(const std::string& text, std::string& path, std::string& why) {
+  if (text.empty()) {
+    why = "the file's name is empty";
+    return false;
+  }
+  path = text;
+  return true;
+}
+
+// The rotated names of the help, of a file named so, at this hour.
+constexpr char kExampleFile[] = "bench.csv";
+std::string ExampleNames() {
+  std::tm hour = {};
+  hour.tm_year = 2024 - 1900;
+  hour.tm_mon = 4;
+  hour.tm_mday = 1;
+  hour.tm_hour = 14;
+  return RotatedPath(kExampleFile, LogRotation::kHour, hour) + " or " +
+         RotatedPath(kExampleFile, LogRotation::kDay, hour);
+}
+
+}  // namespace
+
+cmdline::Rules<LogFileOptions> LogFileRules() {
+  cmdline::Rules<LogFileOptions> rules;
+  rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileValue,
+                                  "append the log to FILE, a CSV header only when FILE is new\n"
+                                  "or empty. Each line is on the disk once it is written; while\n"
+                                  "FILE cannot be written, up to " +
+                                      std::to_string(kDefaultHeldLines) +
+                                      " readings wait in memory"));
+  rules.back().heading = "Files (default: the log on standard output):";
+  rules.push_back(cmdline::Valued("rotate", RotationSynopsis(), &LogFileOptions::rotation,
+                                  RotationValue,
+                                  "a new FILE each hour or day of local time, with the date\n"
+                                  "before its extension: " +
+                                      ExampleNames()));
+  rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileValue,
+                                  "replace FILE after every interval with the health of each\n"
+                                  "unit, one JSON object"));
+  return rules;
+}
+
+bool CheckLogFile(const LogFileOptions& options, std::string& error) {
+  if (options.rotation != LogRotation::kNone && options.output.empty()) {
+    error = "--rotate needs --output FILE";
+    return false;
+  }
+  if (!options.status.empty() && options.status == options.output) {
+    error = "--status and --output name the same file";
+    return false;
+  }
+  return true;
+}
