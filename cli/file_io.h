@@ -52,9 +52,9 @@ class AppendFile {
 // finds either the old content or the new one, never a part: the content
 // goes to a temporary file beside it, is flushed, and the temporary file is
 // renamed over `path`. False with `why`, the system's reason.
-bool ReplaceFile(const std::string& path, const std::string& content, std::string& why);
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why);
 
-// The temporary file of ReplaceFile: in the same folder, so that the rename
-// stays within one file system, and left over only by a crash, after which
-// the next replacement takes it.
+// The temporary file of ReplaceFileContent: in the same folder, so that
+// the rename stays within one file system, and left over only by a crash,
+// after which the next replacement takes it.
 inline std::string TemporaryPathOf(const std::string& path) { return path + ".tmp"; }

@@ -101,7 +101,7 @@ bool AppendFile::Append(const std::string& text, int& error) {
   return false;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& content, std::string& why) {
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why) {
   const std::string temporary = TemporaryPathOf(path);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   if (fd < 0) {

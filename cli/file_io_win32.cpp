@@ -118,7 +118,7 @@ bool AppendFile::Append(const std::string& text, int& error) {
   return WriteAll(Handle(handle), bytes, error) && Flush(Handle(handle), error);
 }
 
-bool ReplaceFile(const std::string& path, const std::string& content, std::string& why) {
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why) {
   const std::string temporary = TemporaryPathOf(path);
   const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

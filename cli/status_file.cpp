@@ -9,7 +9,7 @@ StatusFile::StatusFile(std::string path, Tell tell)
 
 bool StatusFile::Write(const std::string& content) {
   std::string why;
-  if (!ReplaceFile(path, content, why)) {
+  if (!ReplaceFileContent(path, content, why)) {
     trouble.Failed("cannot write the status to " + path + ": " + why);
     return false;
   }

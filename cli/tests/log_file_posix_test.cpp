@@ -3,6 +3,7 @@
 // ignores: run unprivileged too), a full disk, and a status file read
 // while it is replaced.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ Strings Lines(const std::string& text) {
   return lines;
 }
 
-std::string NumberedLine(int n) { return std::to_string(n) + "," + std::string(300, 'x'); }
+std::string NumberedLine(int n) { return std::to_string(n) + "," + std::string(2000, 'x'); }
 
 using LogFilePosixTest = ScratchFolder;
 
@@ -44,7 +45,7 @@ TEST_F(LogFilePosixTest, AWriterKilledMidRunLeavesWholeLinesAndTheNextRunAppends
   const std::string path = In("log.csv");
   // Each round a writer appends until it is killed; the next one goes on
   // after it.
-  constexpr int kRounds = 3;
+  constexpr int kRounds = 5;
   for (int round = 0; round < kRounds; ++round) {
     const size_t before = Lines(ReadAll(path)).size();
     const pid_t writer = fork();
@@ -123,6 +124,45 @@ TEST_F(LogFilePosixTest, AReadOnlyFolderIsToldAndItsLinesWaitUntilItIsWritable) 
   EXPECT_EQ(told, (Strings{told[0], next + " can be written again"}));
 }
 
+// The file size limit of the process stands for a disk that fills up in
+// the middle of a line: the system takes part of the write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ignored = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, ignored);
+  }
+
+ private:
+  rlimit before = {};
+  sighandler_t ignored = SIG_DFL;
+};
+
+TEST_F(LogFilePosixTest, ALineTheDiskTakesInPartLeavesNothingAndGoesOutWholeLater) {
+  const std::string path = In("log.csv");
+  LogFile log(path, LogRotation::kNone, kHeader, Recorder());
+  log.Append("1", kSomeTime);
+  const std::string line = NumberedLine(2);
+  {
+    const FileSizeLimit full(ReadAll(path).size() + line.size() / 2);
+    log.Append(line, kSomeTime);
+    log.Retry();
+    EXPECT_EQ(ReadAll(path), "n,text\n1\n");
+  }
+  EXPECT_EQ(told, Strings{"cannot write " + path + ": " + std::strerror(EFBIG) +
+                          "; keeping the readings in memory until it can be written, up to 86400"});
+  log.Retry();
+  EXPECT_EQ(ReadAll(path), "n,text\n1\n" + line + "\n");
+  EXPECT_EQ(log.Held(), 0u);
+}
+
 #ifdef __linux__
 TEST_F(LogFilePosixTest, AFullDiskIsToldWithItsReason) {
   LogFile log("/dev/full", LogRotation::kNone, kHeader, Recorder());
@@ -139,13 +179,13 @@ TEST_F(LogFilePosixTest, AStatusReadWhileItIsReplacedIsAlwaysOneWholeContent) {
   // Of different sizes, and larger than one write of the page cache.
   const std::string contents[] = {std::string(1000, 'a') + "\n", std::string(300000, 'b') + "\n"};
   std::string why;
-  ASSERT_TRUE(ReplaceFile(path, contents[0], why)) << why;
+  ASSERT_TRUE(ReplaceFileContent(path, contents[0], why)) << why;
   constexpr int kReplacements = 200;
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int i = 0; i < kReplacements; ++i) {
       std::string failure;
-      if (!ReplaceFile(path, contents[i % 2], failure)) ADD_FAILURE() << failure;
+      if (!ReplaceFileContent(path, contents[i % 2], failure)) ADD_FAILURE() << failure;
     }
     done = true;
   });
