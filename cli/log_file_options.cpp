@@ -49,7 +49,7 @@ bool FileValue(const std::string& text, std::string& path, std::string& why) {
   return true;
 }
 
-// The rotated names of the help, of a file named so, at this hour.
+// The rotated names of the help: a file named so, at 14:00 on 2024-05-01.
 constexpr char kExampleFile[] = "bench.csv";
 std::string ExampleNames() {
   std::tm hour = {};
@@ -57,7 +57,7 @@ std::string ExampleNames() {
   hour.tm_mon = 4;
   hour.tm_mday = 1;
   hour.tm_hour = 14;
-  return RotatedPath(kExampleFile, LogRotation::kHour, hour) + " or " +
+  return RotatedPath(kExampleFile, LogRotation::kHour, hour) + "\nor " +
          RotatedPath(kExampleFile, LogRotation::kDay, hour);
 }
 
@@ -66,20 +66,20 @@ std::string ExampleNames() {
 cmdline::Rules<LogFileOptions> LogFileRules() {
   cmdline::Rules<LogFileOptions> rules;
   rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileValue,
-                                  "append the log to FILE, a CSV header only when FILE is new\n"
-                                  "or empty. Each line is on the disk once it is written; while\n"
-                                  "FILE cannot be written, up to " +
+                                  "append the log to FILE, with a CSV header only when FILE\n"
+                                  "is new or empty. Each line is on the disk once it is\n"
+                                  "written; while FILE cannot be written, up to " +
                                       std::to_string(kDefaultHeldLines) +
-                                      " readings wait in memory"));
-  rules.back().heading = "Files (default: the log on standard output):";
+                                      "\nreadings wait in memory"));
+  rules.back().heading = "\nFiles (default: the log on standard output):\n";
   rules.push_back(cmdline::Valued("rotate", RotationSynopsis(), &LogFileOptions::rotation,
                                   RotationValue,
                                   "a new FILE each hour or day of local time, with the date\n"
                                   "before its extension: " +
                                       ExampleNames()));
   rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileValue,
-                                  "replace FILE after every interval with the health of each\n"
-                                  "unit, one JSON object"));
+                                  "replace FILE after every interval with each unit's\n"
+                                  "health, one JSON object"));
   return rules;
 }
 
