@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/log_file.h"
+#include "cli/option_values.h"
 #include "cmdline/number_value.h"
 #include "texts/list_text.h"
 
@@ -40,15 +41,6 @@ bool RotationValue(const std::string& text, LogRotation& rotation, std::string& 
   return false;
 }
 
-bool FileValue(const std::string& text, std::string& path, std::string& why) {
-  if (text.empty()) {
-    why = "the file's name is empty";
-    return false;
-  }
-  path = text;
-  return true;
-}
-
 // The rotated names of the help: a file named so, at 14:00 on 2024-05-01.
 constexpr char kExampleFile[] = "bench.csv";
 std::string ExampleNames() {
@@ -65,7 +57,7 @@ std::string ExampleNames() {
 
 cmdline::Rules<LogFileOptions> LogFileRules() {
   cmdline::Rules<LogFileOptions> rules;
-  rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileValue,
+  rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileNameValue,
                                   "append the log to FILE, with a CSV header only when FILE\n"
                                   "is new or empty. Each line is on the disk once it is\n"
                                   "written; while FILE cannot be written, up to " +
@@ -77,7 +69,7 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
                                   "a new FILE each hour or day of local time, with the date\n"
                                   "before its extension: " +
                                       ExampleNames()));
-  rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileValue,
+  rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileNameValue,
                                   "replace FILE after every interval with each unit's\n"
                                   "health, one JSON object"));
   return rules;

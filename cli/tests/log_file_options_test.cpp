@@ -5,17 +5,9 @@
 #include <ctime>
 
 #include "cli/log_file_options.h"
+#include "cli/tests/broken_down_time.h"
 
 namespace {
-
-std::tm Hour(int year, int month, int day, int hour) {
-  std::tm local = {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  return local;
-}
 
 TEST(RotatedPathTest, PutsTheDateBeforeTheExtensionOfTheFilesName) {
   struct Case {
@@ -24,12 +16,12 @@ TEST(RotatedPathTest, PutsTheDateBeforeTheExtensionOfTheFilesName) {
     std::tm local;
     const char* rotated;
   };
-  const std::tm may = Hour(2024, 5, 1, 14);
+  const std::tm may = Tm(2024, 5, 1, 14);
   const Case cases[] = {
       {"bench.csv", LogRotation::kDay, may, "bench-2024-05-01.csv"},
       {"bench.csv", LogRotation::kHour, may, "bench-2024-05-01T14.csv"},
       {"bench.csv", LogRotation::kNone, may, "bench.csv"},
-      {"bench.csv", LogRotation::kHour, Hour(2025, 1, 2, 3), "bench-2025-01-02T03.csv"},
+      {"bench.csv", LogRotation::kHour, Tm(2025, 1, 2, 3), "bench-2025-01-02T03.csv"},
       {"bench", LogRotation::kDay, may, "bench-2024-05-01"},
       {"bench.tar.gz", LogRotation::kDay, may, "bench.tar-2024-05-01.gz"},
       {"logs.d/bench", LogRotation::kDay, may, "logs.d/bench-2024-05-01"},

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tests/broken_down_time.h"
 #include "cli/trouble.h"
 
 namespace fs = std::filesystem;
@@ -93,13 +94,7 @@ inline std::set<std::string> Names(const fs::path& folder) {
 // An instant of local time, such as 2024-05-01 14:59:59.
 inline std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour,
                                                        int minute, int second) {
-  std::tm local = {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
+  std::tm local = Tm(year, month, day, hour, minute, second);
+  local.tm_isdst = -1;  // whichever holds then
   return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
