@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/value_text.h"
 #include "link/port_error.h"
 
 namespace {
@@ -22,13 +23,17 @@ std::string CannotWriteText(const std::string& path, int error, size_t limit) {
 }
 
 std::string DroppingText(const std::string& path, size_t limit) {
-  return "more than " + std::to_string(limit) + " readings wait for " + path +
+  return "the readings held for " + path + " are over the limit of " + std::to_string(limit) +
          ": dropping the oldest";
+}
+
+std::string NotWrittenText(const std::string& path, size_t held) {
+  return CountText(held, "reading", "readings") + " could not be written to " + path;
 }
 
 std::string WrittenAgainText(const std::string& path, uint64_t dropped) {
   std::string text = path + " can be written again";
-  if (dropped > 0) text += "; " + std::to_string(dropped) + " readings were dropped meanwhile";
+  if (dropped > 0) text += "; " + CountText(dropped, "reading", "readings") + " dropped meanwhile";
   return text;
 }
 
@@ -54,6 +59,11 @@ void LogFile::Append(std::string line, std::chrono::system_clock::time_point whe
 
 void LogFile::Retry() {
   if (!held.empty()) Write();
+}
+
+void LogFile::Finish() {
+  Retry();
+  if (!held.empty()) trouble.Say(NotWrittenText(held.front().path, held.size()));
 }
 
 void LogFile::Write() {

@@ -33,6 +33,9 @@ class LogFile {
   // Tries again to write what is held; call it at every interval, with or
   // without a new line.
   void Retry();
+  // At the end of the log: a last try, and what is still held told, for
+  // it is lost.
+  void Finish();
 
   // Lines waiting for the file, and lines dropped since the start.
   uint64_t Held() const { return held.size(); }

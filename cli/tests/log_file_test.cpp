@@ -134,13 +134,14 @@ TEST_F(LogFileTest, PastTheLimitTheOldestAreDroppedCountedAndTold) {
   EXPECT_EQ(log.Held(), 3u);
   EXPECT_EQ(log.Dropped(), 2u);
   ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[1], "more than 3 readings wait for " + path + ": dropping the oldest");
+  EXPECT_EQ(told[1],
+            "the readings held for " + path + " are over the limit of 3: dropping the oldest");
 
   fs::create_directories(folder / "later");
   log.Append("6", kSomeTime);
   EXPECT_EQ(ReadAll(path), OnDisk("time,value\n4\n5\n6\n"));
   EXPECT_EQ(told.size(), 3u);
-  EXPECT_EQ(told.back(), path + " can be written again; 3 readings were dropped meanwhile");
+  EXPECT_EQ(told.back(), path + " can be written again; 3 readings dropped meanwhile");
   EXPECT_EQ(log.Held(), 0u);
   EXPECT_EQ(log.Dropped(), 3u);
 }
@@ -154,6 +155,26 @@ TEST_F(LogFileTest, LinesHeldAcrossAnHourGoToTheFileOfTheirHour) {
   log.Append("c", LocalTime(2024, 5, 1, 15, 0, 2));
   EXPECT_EQ(ReadAll(In("later/bench-2024-05-01T14.csv")), OnDisk("time,value\na\n"));
   EXPECT_EQ(ReadAll(In("later/bench-2024-05-01T15.csv")), OnDisk("time,value\nb\nc\n"));
+  EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(LogFileTest, AtTheEndALastTryIsMadeAndWhatIsStillHeldIsToldLost) {
+  const std::string path = In("later/log.csv");
+  {
+    LogFile log(path, LogRotation::kNone, kHeader, Recorder());
+    log.Append("1", kSomeTime);
+    log.Finish();
+    EXPECT_EQ(told.back(), "1 reading could not be written to " + path);
+    EXPECT_EQ(told.size(), 2u);
+  }
+  told.clear();
+  LogFile log(path, LogRotation::kNone, kHeader, Recorder());
+  log.Append("2", kSomeTime);
+  log.Append("3", kSomeTime);
+  fs::create_directories(folder / "later");
+  log.Finish();
+  EXPECT_EQ(ReadAll(path), OnDisk("time,value\n2\n3\n"));
+  EXPECT_EQ(told.back(), path + " can be written again");
   EXPECT_EQ(told.size(), 2u);
 }
 
