@@ -1,10 +1,11 @@
 // The file that `zv3 log --output` appends its lines to, so that a crash or
 // a power cut loses at most the line being written: each line goes out
-// whole with one write and is flushed to the device at once. A file that
-// cannot be written for a while (a full disk, a removed folder, a folder
-// without permission) does not stop the log: its lines wait in memory, in
-// order, and go out once it can be written again; past the limit the
-// oldest are dropped. A rotated log starts a new file each hour or day.
+// whole with one write and is flushed to the device at once (lines that
+// waited go out several to a write, each whole). A file that cannot be
+// written for a while (a full disk, a removed folder, a folder without
+// permission) does not stop the log: its lines wait in memory, in order,
+// and go out once it can be written again; past the limit the oldest are
+// dropped. A rotated log starts a new file each hour or day.
 #pragma once
 
 #include <chrono>
@@ -17,13 +18,14 @@
 #include "cli/log_rotation.h"
 #include "cli/trouble.h"
 
-// A day of readings at the shortest interval of a second.
+// A day of readings at one a second.
 constexpr size_t kDefaultHeldLines = 86400;
 
 class LogFile {
  public:
   // `header`: the first line of each file that is new or empty (the CSV
-  // header), or empty for none; `tell` says each message once.
+  // header), or empty for none; `tell` says a message (the program prints
+  // it on standard error).
   LogFile(std::string path, LogRotation rotation, std::string header, Tell tell,
           size_t heldLimit = kDefaultHeldLines);
 
@@ -53,9 +55,9 @@ class LogFile {
   bool Ready(const std::string& path, std::string& prefix, int& error);
 
   std::string path;
-  LogRotation rotation;
+  LogRotation rotation = LogRotation::kNone;
   std::string header;
-  size_t heldLimit;
+  size_t heldLimit = kDefaultHeldLines;
   Trouble trouble;
   AppendFile file;
   std::deque<Line> held;

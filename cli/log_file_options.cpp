@@ -10,8 +10,8 @@
 namespace {
 
 struct RotationName {
-  const char* name;
-  LogRotation rotation;
+  const char* name = nullptr;
+  LogRotation rotation = LogRotation::kNone;
 };
 constexpr RotationName kRotations[] = {{"hour", LogRotation::kHour}, {"day", LogRotation::kDay}};
 
