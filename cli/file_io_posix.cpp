@@ -53,8 +53,10 @@ AppendFile::~AppendFile() { Close(); }
 
 bool AppendFile::Open(const std::string& name, int& error) {
   Close();
-  // Read too, for the last byte that End looks at.
-  const int fd = open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+  // Read too, for the last byte that End looks at, where the file lets us.
+  constexpr int kAppend = O_APPEND | O_CREAT | O_CLOEXEC;
+  int fd = open(name.c_str(), O_RDWR | kAppend, kNewFileMode);
+  if (fd < 0 && errno == EACCES) fd = open(name.c_str(), O_WRONLY | kAppend, kNewFileMode);
   if (fd < 0) {
     error = errno;
     return false;
@@ -81,7 +83,8 @@ bool AppendFile::End(Ending& ending, int& error) {
     return true;
   }
   char last = '\n';
-  // A file that cannot be read back (a device) is taken as whole lines.
+  // A file that cannot be read back (write-only, a device) is taken as
+  // whole lines.
   if (pread(Descriptor(handle), &last, 1, status.st_size - 1) != 1) last = '\n';
   ending = last == '\n' ? Ending::kNewline : Ending::kCut;
   return true;

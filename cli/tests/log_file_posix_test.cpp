@@ -124,6 +124,16 @@ TEST_F(LogFilePosixTest, AReadOnlyFolderIsToldAndItsLinesWaitUntilItIsWritable) 
   EXPECT_EQ(told, (Strings{told[0], next + " can be written again"}));
 }
 
+TEST_F(LogFilePosixTest, AFileThatMayOnlyBeWrittenIsAppendedTo) {
+  const std::string path = In("log.csv");
+  WriteAll(path, "n,text\n0\n");
+  fs::permissions(path, fs::perms::owner_write);
+  LogFile(path, LogRotation::kNone, kHeader, Recorder()).Append("1", kSomeTime);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadAll(path), "n,text\n0\n1\n");
+  EXPECT_EQ(told, Strings{});
+}
+
 // The file size limit of the process stands for a disk that fills up in
 // the middle of a line: the system takes part of the write.
 class FileSizeLimit {
