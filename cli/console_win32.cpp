@@ -6,17 +6,9 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/file_text_win32.h"
 
 namespace {
-
-constexpr UINT kFileCodePage = 1250;
-
-std::wstring Wide(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring wide(size_t(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), size);
-  return wide;
-}
 
 bool IsConsole(HANDLE handle) {
   DWORD mode;
@@ -26,22 +18,13 @@ bool IsConsole(HANDLE handle) {
 void Print(DWORD which, const std::string& utf8) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  std::wstring wide = Wide(utf8);
   DWORD done = 0;
   if (IsConsole(handle)) {
+    const std::wstring wide = WideText(utf8);
     WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &done, nullptr);
     return;
   }
-  std::wstring lines;
-  for (wchar_t c : wide) {
-    if (c == L'\n') lines += L'\r';
-    lines += c;
-  }
-  const int size = WideCharToMultiByte(kFileCodePage, 0, lines.data(), int(lines.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string bytes(size_t(size), '\0');
-  WideCharToMultiByte(kFileCodePage, 0, lines.data(), int(lines.size()), bytes.data(), size,
-                      nullptr, nullptr);
+  const std::string bytes = FileText(utf8);
   WriteFile(handle, bytes.data(), DWORD(bytes.size()), &done, nullptr);
 }
 

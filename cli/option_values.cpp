@@ -53,3 +53,12 @@ bool PortValue(const std::string& text, std::string& port, std::string& why) {
   port = text;
   return true;
 }
+
+bool FileNameValue(const std::string& text, std::string& path, std::string& why) {
+  if (text.empty()) {
+    why = "the file's name is empty";
+    return false;
+  }
+  path = text;
+  return true;
+}

@@ -15,3 +15,6 @@ std::string IntervalText(uint32_t ms);
 
 // A name that fits the transmitter's device path.
 bool PortValue(const std::string& text, std::string& port, std::string& why);
+
+// The name of a file the command reads or writes: any text but an empty one.
+bool FileNameValue(const std::string& text, std::string& path, std::string& why);

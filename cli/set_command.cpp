@@ -18,6 +18,7 @@
 #include "cli/exit_codes.h"
 #include "cli/firmware_option.h"
 #include "cli/help_text.h"
+#include "cli/option_values.h"
 #include "cli/profile.h"
 #include "cli/request_text.h"
 #include "cli/set_check.h"
@@ -53,15 +54,6 @@ Rule SettingRule(const SetSetting& setting, const SensorCatalogue& catalogue) {
             options.changes[PositionOf(setting)] = value;
             return true;
           }};
-}
-
-bool ProfileValue(const std::string& text, std::string& profile, std::string& why) {
-  if (text.empty()) {
-    why = "the profile's file name is empty";
-    return false;
-  }
-  profile = text;
-  return true;
 }
 
 std::string Where(const CommSettings& comm) {
@@ -249,7 +241,7 @@ cmdline::Rules<SetOptions> SetRules(const SensorCatalogue& catalogue) {
   rules[first].heading = "\nChanges, written in this order:\n";
   rules.push_back(cmdline::Switch("restart", &SetOptions::restart,
                                   "restart it last, then find it at the settings it holds"));
-  rules.push_back(cmdline::Valued("from", "FILE", &SetOptions::profile, ProfileValue,
+  rules.push_back(cmdline::Valued("from", "FILE", &SetOptions::profile, FileNameValue,
                                   "a profile (the JSON of zv3 info): its wiring, sensor and\n"
                                   "filter, for what the options above leave out"));
   rules.push_back(cmdline::Switch("with-comm", &SetOptions::withComm,

@@ -250,7 +250,7 @@ TEST_F(ArgumentsTest, RefusesWhatIsOutOfRangeUnknownOrMissing) {
       {{"info", "--port", "COM1", "--timeout", "60001"}, "--timeout"},
       {{"info", "--port", "COM1", "--retries", "11"}, "--retries"},
       {{"set", "--port", "COM1", "--with-comm", "--filter", "2"}, "give --from"},
-      {{"set", "--port", "COM1", "--from", ""}, "--from: the profile's file name is empty"},
+      {{"set", "--port", "COM1", "--from", ""}, "--from: the file's name is empty"},
       {{"read", "--port", "COM1", "32"}, "give --input or --holding"},
       {{"read", "--port", "COM1", "--input"}, "give the register to read"},
       {{"read", "--port", "COM1", "--input", "--holding", "3"}, "one kind only"},

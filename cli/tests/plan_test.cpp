@@ -7,6 +7,7 @@
 
 #include "cli/scan_plan.h"
 #include "cli/set_check.h"
+#include "cli/tests/broken_down_time.h"
 #include "cli/time_stamp.h"
 #include "link/modbus_master.h"
 
@@ -190,17 +191,6 @@ TEST(CommAfterRestartTest, ValidRegistersTakeEffectOthersStay) {
   EXPECT_EQ(after(CommRegisters{247, 7, MARKPARITY}), "7/3/247");
   EXPECT_EQ(after(CommRegisters{0, 8, 4}), "4/2/1");
   EXPECT_EQ(after(CommRegisters{248, 0, 0}), "0/0/1");
-}
-
-std::tm Tm(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return t;
 }
 
 TEST(TimeStampTest, IsoLocalTimeWithItsOffset) {

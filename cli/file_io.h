@@ -1,0 +1,60 @@
+// The files zv3 writes beside its output: a log that lines are appended
+// to, and a file that is replaced whole. Text is given as UTF-8 with LF
+// line ends; each platform writes it as its text files have it (natively
+// as it is; on Win32 as a redirected standard output gets it, Windows-1250
+// with CR LF). Errors are the system's codes (errno, or the Win32 error
+// code), whose text SystemErrorText gives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A file kept open for appending, each text written through to the device
+// before Append returns, so that what Append has accepted survives a crash
+// or a power cut.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens `path` for appending, creating it when it is not there; false
+  // with `error`.
+  bool Open(const std::string& path, int& error);
+  void Close();
+  bool IsOpen() const { return handle != kClosed; }
+  const std::string& Path() const { return path; }
+
+  // How the open file ends.
+  enum class Ending {
+    kEmpty,    // it holds nothing
+    kNewline,  // its last line is whole
+    kCut,      // its last line lacks its newline
+  };
+  bool End(Ending& ending, int& error);
+  // Whether the open file is still the one its path names: natively a file
+  // that was removed (with its folder) or moved away takes writes that
+  // nobody will find.
+  bool AtItsPath() const;
+  // Appends `text` with one write and flushes it to the device; false with
+  // `error` when it is not all there, and then none of it stays behind
+  // where the system lets it be taken back.
+  bool Append(const std::string& text, int& error);
+
+ private:
+  static constexpr intptr_t kClosed = -1;  // also Win32's INVALID_HANDLE_VALUE
+  intptr_t handle = kClosed;               // a file descriptor, or a Win32 HANDLE
+  std::string path;
+};
+
+// Replaces the file at `path` by one holding `content`, so that a reader
+// finds either the old content or the new one, never a part: the content
+// goes to a temporary file beside it, is flushed, and the temporary file is
+// renamed over `path`. False with `why`, the system's reason.
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why);
+
+// The temporary file of ReplaceFileContent: in the same folder, so that
+// the rename stays within one file system, and left over only by a crash,
+// after which the next replacement takes it.
+inline std::string TemporaryPathOf(const std::string& path) { return path + ".tmp"; }

@@ -1,0 +1,136 @@
+// The files on Win32: a handle with append access only, whose every write
+// goes to the end of the file, FlushFileBuffers, and MoveFileExA, which
+// replaces its target in one step. Paths are in the ANSI code page, as the
+// program's arguments come.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "cli/file_io.h"
+#include "cli/file_text_win32.h"
+#include "link/port_error.h"
+
+namespace {
+
+// A reader that has the file open without FILE_SHARE_DELETE holds off its
+// replacement for as long as it reads; so many tries, so far apart.
+constexpr int kReplaceTries = 5;
+constexpr DWORD kReplaceTryMs = 10;
+
+HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool WriteAll(HANDLE handle, const std::string& bytes, int& error) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    DWORD done = 0;
+    if (!WriteFile(handle, bytes.data() + written, DWORD(bytes.size() - written), &done, nullptr)) {
+      error = int(GetLastError());
+      return false;
+    }
+    if (done == 0) {  // taken, but nothing written
+      error = ERROR_WRITE_FAULT;
+      return false;
+    }
+    written += done;
+  }
+  return true;
+}
+
+bool Flush(HANDLE handle, int& error) {
+  if (FlushFileBuffers(handle)) return true;
+  // A console or a pipe has nothing to flush.
+  const DWORD code = GetLastError();
+  if (code == ERROR_INVALID_HANDLE || code == ERROR_INVALID_FUNCTION) return true;
+  error = int(code);
+  return false;
+}
+
+bool IsBusy(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
+
+bool MoveOver(const std::string& from, const std::string& to, int& error) {
+  for (int tries = 1;; ++tries) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD code = GetLastError();
+    if (!IsBusy(code) || tries == kReplaceTries) {
+      error = int(code);
+      return false;
+    }
+    Sleep(kReplaceTryMs);
+  }
+}
+
+}  // namespace
+
+AppendFile::~AppendFile() { Close(); }
+
+bool AppendFile::Open(const std::string& name, int& error) {
+  Close();
+  // Without FILE_WRITE_DATA every write appends; other programs may read
+  // the log meanwhile, but neither write it nor remove it.
+  const HANDLE opened = CreateFileA(name.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    error = int(GetLastError());
+    return false;
+  }
+  handle = reinterpret_cast<intptr_t>(opened);
+  path = name;
+  return true;
+}
+
+void AppendFile::Close() {
+  if (!IsOpen()) return;
+  CloseHandle(Handle(handle));
+  handle = kClosed;
+}
+
+bool AppendFile::End(Ending& ending, int& error) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Handle(handle), &size)) {
+    error = int(GetLastError());
+    return false;
+  }
+  if (size.QuadPart == 0) {
+    ending = Ending::kEmpty;
+    return true;
+  }
+  const uint64_t at = uint64_t(size.QuadPart) - 1;
+  OVERLAPPED last = {};
+  last.Offset = DWORD(at);
+  last.OffsetHigh = DWORD(at >> 32);
+  char byte = '\n';
+  DWORD read = 0;
+  // A file that cannot be read back is taken as whole lines.
+  if (!ReadFile(Handle(handle), &byte, 1, &read, &last) || read != 1) byte = '\n';
+  ending = byte == '\n' ? Ending::kNewline : Ending::kCut;
+  return true;
+}
+
+// The log is opened without FILE_SHARE_DELETE: it cannot go while it is open.
+bool AppendFile::AtItsPath() const { return true; }
+
+// A handle with append access alone cannot cut the file back; a full disk
+// fails the write as a whole (ERROR_DISK_FULL).
+bool AppendFile::Append(const std::string& text, int& error) {
+  const std::string bytes = FileText(text);
+  return WriteAll(Handle(handle), bytes, error) && Flush(Handle(handle), error);
+}
+
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why) {
+  const std::string temporary = TemporaryPathOf(path);
+  const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    why = SystemErrorText(int(GetLastError()));
+    return false;
+  }
+  int error = 0;
+  const bool written = WriteAll(file, FileText(content), error) && Flush(file, error);
+  CloseHandle(file);
+  if (written && MoveOver(temporary, path, error)) return true;
+  why = SystemErrorText(error);
+  DeleteFileA(temporary.c_str());
+  return false;
+}

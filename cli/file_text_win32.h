@@ -1,0 +1,10 @@
+// Text as zv3 hands it to Win32: UTF-16 for a console window, and what a
+// file or pipe gets, Windows-1250 (the window tool's code page and the
+// ANSI code page of Czech Windows) with CR LF line ends, from the UTF-8
+// with LF that the program makes.
+#pragma once
+
+#include <string>
+
+std::wstring WideText(const std::string& utf8);
+std::string FileText(const std::string& utf8);

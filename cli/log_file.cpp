@@ -1,0 +1,105 @@
+#include "cli/log_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cli/value_text.h"
+#include "link/port_error.h"
+
+namespace {
+
+// Held lines go out together, up to so many bytes a write, so that a day
+// of them takes a few hundred flushes rather than one each.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+std::string WithNewline(std::string line) {
+  if (line.empty() || line.back() != '\n') line += '\n';
+  return line;
+}
+
+std::string CannotWriteText(const std::string& path, int error, size_t limit) {
+  return "cannot write " + path + ": " + SystemErrorText(error) +
+         "; keeping the readings in memory until it can be written, up to " + std::to_string(limit);
+}
+
+std::string DroppingText(const std::string& path, size_t limit) {
+  return "the readings held for " + path + " are over the limit of " + std::to_string(limit) +
+         ": dropping the oldest";
+}
+
+std::string NotWrittenText(const std::string& path, size_t held) {
+  return CountText(held, "reading", "readings") + " could not be written to " + path;
+}
+
+std::string WrittenAgainText(const std::string& path, uint64_t dropped) {
+  std::string text = path + " can be written again";
+  if (dropped > 0) text += "; " + CountText(dropped, "reading", "readings") + " dropped meanwhile";
+  return text;
+}
+
+}  // namespace
+
+LogFile::LogFile(std::string path, LogRotation rotation, std::string header, Tell tell,
+                 size_t heldLimit)
+    : path(std::move(path)),
+      rotation(rotation),
+      header(header.empty() ? header : WithNewline(std::move(header))),
+      heldLimit(std::max<size_t>(heldLimit, 1)),
+      trouble(std::move(tell)) {}
+
+void LogFile::Append(std::string line, std::chrono::system_clock::time_point when) {
+  held.push_back({LocalRotatedPath(path, rotation, when), WithNewline(std::move(line))});
+  if (held.size() > heldLimit) {
+    if (droppedInTrouble++ == 0) trouble.Say(DroppingText(held.front().path, heldLimit));
+    held.pop_front();
+    ++dropped;
+  }
+  Write();
+}
+
+void LogFile::Retry() {
+  if (!held.empty()) Write();
+}
+
+void LogFile::Finish() {
+  Retry();
+  if (!held.empty()) trouble.Say(NotWrittenText(held.front().path, held.size()));
+}
+
+void LogFile::Write() {
+  while (!held.empty()) {
+    int error = 0;
+    if (!WriteBatch(error)) {
+      // Opened again at the next try: the folder may come back, or the
+      // disk have room.
+      file.Close();
+      trouble.Failed(CannotWriteText(held.front().path, error, heldLimit));
+      return;
+    }
+  }
+  trouble.Worked(WrittenAgainText(file.Path(), droppedInTrouble));
+  droppedInTrouble = 0;
+}
+
+bool LogFile::WriteBatch(int& error) {
+  const std::string& target = held.front().path;
+  std::string batch;
+  if (!Ready(target, batch, error)) return false;
+  size_t count = 0;
+  while (count < held.size() && held[count].path == target &&
+         (count == 0 || batch.size() + held[count].text.size() <= kBatchBytes)) {
+    batch += held[count++].text;
+  }
+  if (!file.Append(batch, error)) return false;
+  held.erase(held.begin(), held.begin() + std::ptrdiff_t(count));
+  return true;
+}
+
+bool LogFile::Ready(const std::string& target, std::string& prefix, int& error) {
+  if (file.IsOpen() && file.Path() == target && file.AtItsPath()) return true;
+  AppendFile::Ending ending;
+  if (!file.Open(target, error) || !file.End(ending, error)) return false;
+  if (ending == AppendFile::Ending::kEmpty) prefix = header;
+  if (ending == AppendFile::Ending::kCut) prefix = "\n";
+  return true;
+}

@@ -1,0 +1,66 @@
+// The file that `zv3 log --output` appends its lines to, so that a crash or
+// a power cut loses at most the line being written: each line goes out
+// whole with one write and is flushed to the device at once (lines that
+// waited go out several to a write, each whole). A file that cannot be
+// written for a while (a full disk, a removed folder, a folder without
+// permission) does not stop the log: its lines wait in memory, in order,
+// and go out once it can be written again; past the limit the oldest are
+// dropped. A rotated log starts a new file each hour or day.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "cli/file_io.h"
+#include "cli/log_rotation.h"
+#include "cli/trouble.h"
+
+// A day of readings at one a second.
+constexpr size_t kDefaultHeldLines = 86400;
+
+class LogFile {
+ public:
+  // `header`: the first line of each file that is new or empty (the CSV
+  // header), or empty for none; `tell` says a message (the program prints
+  // it on standard error).
+  LogFile(std::string path, LogRotation rotation, std::string header, Tell tell,
+          size_t heldLimit = kDefaultHeldLines);
+
+  // Appends `line` (its newline is added when it has none), which belongs
+  // to the file of `when`, after whatever is still held.
+  void Append(std::string line, std::chrono::system_clock::time_point when);
+  // Tries again to write what is held; call it at every interval, with or
+  // without a new line.
+  void Retry();
+  // At the end of the log: a last try, and what is still held told, for
+  // it is lost.
+  void Finish();
+
+  // Lines waiting for the file, and lines dropped since the start.
+  uint64_t Held() const { return held.size(); }
+  uint64_t Dropped() const { return dropped; }
+
+ private:
+  struct Line {
+    std::string path;  // the file it belongs to
+    std::string text;
+  };
+  void Write();
+  bool WriteBatch(int& error);
+  // Opens the file of `path` unless it is open; `prefix` what must come
+  // before the first line (the header, or the newline of a cut line).
+  bool Ready(const std::string& path, std::string& prefix, int& error);
+
+  std::string path;
+  LogRotation rotation = LogRotation::kNone;
+  std::string header;
+  size_t heldLimit = kDefaultHeldLines;
+  Trouble trouble;
+  AppendFile file;
+  std::deque<Line> held;
+  uint64_t dropped = 0;
+  uint64_t droppedInTrouble = 0;
+};

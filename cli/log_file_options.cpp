@@ -1,0 +1,88 @@
+#include "cli/log_file_options.h"
+
+#include <vector>
+
+#include "cli/log_file.h"
+#include "cli/option_values.h"
+#include "cmdline/number_value.h"
+#include "texts/list_text.h"
+
+namespace {
+
+struct RotationName {
+  const char* name = nullptr;
+  LogRotation rotation = LogRotation::kNone;
+};
+constexpr RotationName kRotations[] = {{"hour", LogRotation::kHour}, {"day", LogRotation::kDay}};
+
+std::vector<std::string> RotationNames() {
+  std::vector<std::string> names;
+  for (const RotationName& row : kRotations)
+    names.push_back(row.name);
+  return names;
+}
+
+// "hour|day", as the synopsis has it.
+std::string RotationSynopsis() {
+  std::string text;
+  for (const std::string& name : RotationNames())
+    text += (text.empty() ? "" : "|") + name;
+  return text;
+}
+
+bool RotationValue(const std::string& text, LogRotation& rotation, std::string& why) {
+  for (const RotationName& row : kRotations) {
+    if (text == row.name) {
+      rotation = row.rotation;
+      return true;
+    }
+  }
+  why = Quoted(text) + " is not a rotation (" + ListText(RotationNames(), " or ") + ")";
+  return false;
+}
+
+// The rotated names of the help: a file named so, at 14:00 on 2024-05-01.
+constexpr char kExampleFile[] = "bench.csv";
+std::string ExampleNames() {
+  std::tm hour = {};
+  hour.tm_year = 2024 - 1900;
+  hour.tm_mon = 4;
+  hour.tm_mday = 1;
+  hour.tm_hour = 14;
+  return RotatedPath(kExampleFile, LogRotation::kHour, hour) + "\nor " +
+         RotatedPath(kExampleFile, LogRotation::kDay, hour);
+}
+
+}  // namespace
+
+cmdline::Rules<LogFileOptions> LogFileRules() {
+  cmdline::Rules<LogFileOptions> rules;
+  rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileNameValue,
+                                  "append the log to FILE, with a CSV header only when FILE\n"
+                                  "is new or empty. Each line is on the disk once it is\n"
+                                  "written; while FILE cannot be written, up to " +
+                                      std::to_string(kDefaultHeldLines) +
+                                      "\nreadings wait in memory"));
+  rules.back().heading = "\nFiles (default: the log on standard output):\n";
+  rules.push_back(cmdline::Valued("rotate", RotationSynopsis(), &LogFileOptions::rotation,
+                                  RotationValue,
+                                  "a new FILE each hour or day of local time, with the date\n"
+                                  "before its extension: " +
+                                      ExampleNames()));
+  rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileNameValue,
+                                  "replace FILE after every interval with each unit's\n"
+                                  "health, one JSON object"));
+  return rules;
+}
+
+bool CheckLogFile(const LogFileOptions& options, std::string& error) {
+  if (options.rotation != LogRotation::kNone && options.output.empty()) {
+    error = "--rotate needs --output FILE";
+    return false;
+  }
+  if (!options.status.empty() && options.status == options.output) {
+    error = "--status and --output name the same file";
+    return false;
+  }
+  return true;
+}

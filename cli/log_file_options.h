@@ -1,0 +1,27 @@
+// --output FILE, --rotate hour|day and --status FILE of `zv3 log`: the
+// files it writes instead of and beside standard output. Pure.
+#pragma once
+
+#include <string>
+
+#include "cli/log_rotation.h"
+#include "cmdline/option_rules.h"
+
+struct LogFileOptions {
+  std::string output;  // empty: standard output
+  LogRotation rotation = LogRotation::kNone;
+  std::string status;  // empty: none
+};
+
+// The three, under the heading of their help.
+cmdline::Rules<LogFileOptions> LogFileRules();
+
+// The same as rules of a command's options, whose `file` they fill.
+template <typename Options>
+cmdline::Rules<Options> LogFileRulesOf() {
+  return cmdline::Within(&Options::file, LogFileRules());
+}
+
+// What single options cannot tell: --rotate without --output, and --status
+// naming the log's own file. False with `error`, one sentence.
+bool CheckLogFile(const LogFileOptions& options, std::string& error);

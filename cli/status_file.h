@@ -1,0 +1,20 @@
+// The file that `zv3 log --status` replaces after every interval: a reader
+// finds the whole of one status, never a part. A file that cannot be
+// written is told once, with the system's reason, and once more when it
+// can be written again; the log goes on meanwhile.
+#pragma once
+
+#include <string>
+
+#include "cli/trouble.h"
+
+class StatusFile {
+ public:
+  StatusFile(std::string path, Tell tell);
+  // Replaces the file's content by `content`; false when it could not.
+  bool Write(const std::string& content);
+
+ private:
+  std::string path;
+  Trouble trouble;
+};

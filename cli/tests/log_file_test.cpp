@@ -1,0 +1,199 @@
+// The log's file through the platform's file layer, natively and under
+// Wine: what it appends to, its rotation, and a file that cannot be
+// written for a while (its folder missing), which loses no line.
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "cli/log_file.h"
+#include "cli/status_file.h"
+#include "cli/tests/scratch_folder.h"
+#include "link/port_error.h"
+
+#ifdef _WIN32
+#include <windows.h>
+constexpr int kMissingFolder = ERROR_PATH_NOT_FOUND;
+#else
+constexpr int kMissingFolder = ENOENT;
+#endif
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr char kHeader[] = "time,value\n";
+
+// Any instant: the file of a log without rotation does not depend on it.
+const auto kSomeTime = LocalTime(2024, 5, 1, 14, 3, 22);
+
+using LogFileTest = ScratchFolder;
+
+TEST_F(LogFileTest, AppendsToWhatTheFileHoldsWithAHeaderOnlyWhenItIsNewOrEmpty) {
+  struct Case {
+    const char* what;
+    bool exists;
+    const char* before;
+    const char* header;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"a new file", false, "", kHeader, "time,value\n1\n2\n"},
+      {"an empty file", true, "", kHeader, "time,value\n1\n2\n"},
+      {"whole lines", true, "time,value\n0\n", kHeader, "time,value\n0\n1\n2\n"},
+      {"a cut line", true, "time,value\n0", kHeader, "time,value\n0\n1\n2\n"},
+      {"a cut line, no header", true, "0", "", "0\n1\n2\n"},
+      {"no header", false, "", "", "1\n2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = In(std::string(c.what) + ".csv");
+    if (c.exists) WriteAll(path, OnDisk(c.before));
+    // Two runs, each with its line: the first with its newline, the second
+    // given without one.
+    LogFile(path, LogRotation::kNone, c.header, Recorder()).Append("1\n", kSomeTime);
+    LogFile(path, LogRotation::kNone, c.header, Recorder()).Append("2", kSomeTime);
+    EXPECT_EQ(ReadAll(path), OnDisk(c.after));
+  }
+  EXPECT_EQ(told, Strings{});
+}
+
+TEST_F(LogFileTest, RotatesAtEachHourAndDayOfLocalTimeEachFileWithItsHeader) {
+  struct Line {
+    std::chrono::system_clock::time_point when;
+    const char* text;
+  };
+  struct Case {
+    LogRotation rotation;
+    std::vector<Line> lines;
+    std::vector<std::pair<std::string, std::string>> files;
+  };
+  const Case cases[] = {
+      {LogRotation::kHour,
+       {{LocalTime(2024, 5, 1, 13, 59, 59) + std::chrono::milliseconds(999), "a"},
+        {LocalTime(2024, 5, 1, 14, 0, 0), "b"},
+        {LocalTime(2024, 5, 1, 14, 59, 59), "c"},
+        {LocalTime(2024, 5, 1, 15, 0, 0), "d"}},
+       {{"bench-2024-05-01T13.csv", "a\n"},
+        {"bench-2024-05-01T14.csv", "b\nc\n"},
+        {"bench-2024-05-01T15.csv", "d\n"}}},
+      {LogRotation::kDay,
+       {{LocalTime(2024, 4, 30, 0, 0, 0), "a"},
+        {LocalTime(2024, 4, 30, 23, 59, 59), "b"},
+        {LocalTime(2024, 5, 1, 0, 0, 0), "c"}},
+       {{"bench-2024-04-30.csv", "a\nb\n"}, {"bench-2024-05-01.csv", "c\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.rotation));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    LogFile log(In("bench.csv"), c.rotation, kHeader, Recorder());
+    for (const Line& line : c.lines)
+      log.Append(line.text, line.when);
+    std::set<std::string> names;
+    for (const auto& [name, lines] : c.files) {
+      names.insert(name);
+      EXPECT_EQ(ReadAll(In(name)), OnDisk(kHeader + lines)) << name;
+    }
+    EXPECT_EQ(Names(folder), names);
+  }
+  EXPECT_EQ(told, Strings{});
+}
+
+TEST_F(LogFileTest, AFolderMissingForAWhileIsToldOnceEachWayAndLosesNoLine) {
+  const std::string path = In("later/log.csv");
+  LogFile log(path, LogRotation::kNone, kHeader, Recorder());
+  // More than one write takes, so that the held lines go out in parts.
+  const std::string filler(100, 'x');
+  std::string expected = kHeader;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string line = std::to_string(i) + "," + filler + "\n";
+    log.Append(line, kSomeTime);
+    log.Retry();
+    expected += line;
+  }
+  EXPECT_EQ(log.Held(), 2000u);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "cannot write " + path + ": " + SystemErrorText(kMissingFolder) +
+                         "; keeping the readings in memory until it can be written, up to 86400");
+
+  fs::create_directories(folder / "later");
+  log.Retry();
+  EXPECT_EQ(log.Held(), 0u);
+  EXPECT_EQ(ReadAll(path), OnDisk(expected));
+  log.Append("last", kSomeTime);
+  EXPECT_EQ(ReadAll(path), OnDisk(expected + "last\n"));
+  EXPECT_EQ(told, (Strings{told[0], path + " can be written again"}));
+  EXPECT_EQ(log.Dropped(), 0u);
+}
+
+TEST_F(LogFileTest, PastTheLimitTheOldestAreDroppedCountedAndTold) {
+  const std::string path = In("later/log.csv");
+  LogFile log(path, LogRotation::kNone, kHeader, Recorder(), 3);
+  for (const char* line : {"1", "2", "3", "4", "5"})
+    log.Append(line, kSomeTime);
+  EXPECT_EQ(log.Held(), 3u);
+  EXPECT_EQ(log.Dropped(), 2u);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1],
+            "the readings held for " + path + " are over the limit of 3: dropping the oldest");
+
+  fs::create_directories(folder / "later");
+  log.Append("6", kSomeTime);
+  EXPECT_EQ(ReadAll(path), OnDisk("time,value\n4\n5\n6\n"));
+  EXPECT_EQ(told.size(), 3u);
+  EXPECT_EQ(told.back(), path + " can be written again; 3 readings dropped meanwhile");
+  EXPECT_EQ(log.Held(), 0u);
+  EXPECT_EQ(log.Dropped(), 3u);
+}
+
+TEST_F(LogFileTest, LinesHeldAcrossAnHourGoToTheFileOfTheirHour) {
+  LogFile log(In("later/bench.csv"), LogRotation::kHour, kHeader, Recorder());
+  log.Append("a", LocalTime(2024, 5, 1, 14, 59, 58));
+  log.Append("b", LocalTime(2024, 5, 1, 15, 0, 1));
+  EXPECT_EQ(log.Held(), 2u);
+  fs::create_directories(folder / "later");
+  log.Append("c", LocalTime(2024, 5, 1, 15, 0, 2));
+  EXPECT_EQ(ReadAll(In("later/bench-2024-05-01T14.csv")), OnDisk("time,value\na\n"));
+  EXPECT_EQ(ReadAll(In("later/bench-2024-05-01T15.csv")), OnDisk("time,value\nb\nc\n"));
+  EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(LogFileTest, AtTheEndALastTryIsMadeAndWhatIsStillHeldIsToldLost) {
+  const std::string path = In("later/log.csv");
+  {
+    LogFile log(path, LogRotation::kNone, kHeader, Recorder());
+    log.Append("1", kSomeTime);
+    log.Finish();
+    EXPECT_EQ(told.back(), "1 reading could not be written to " + path);
+    EXPECT_EQ(told.size(), 2u);
+  }
+  told.clear();
+  LogFile log(path, LogRotation::kNone, kHeader, Recorder());
+  log.Append("2", kSomeTime);
+  log.Append("3", kSomeTime);
+  fs::create_directories(folder / "later");
+  log.Finish();
+  EXPECT_EQ(ReadAll(path), OnDisk("time,value\n2\n3\n"));
+  EXPECT_EQ(told.back(), path + " can be written again");
+  EXPECT_EQ(told.size(), 2u);
+}
+
+using StatusFileTest = ScratchFolder;
+
+TEST_F(StatusFileTest, ReplacesTheWholeFileAndTellsAFailureOnceEachWay) {
+  const std::string path = In("later/status.json");
+  StatusFile status(path, Recorder());
+  EXPECT_FALSE(status.Write("{}\n"));
+  EXPECT_FALSE(status.Write("{}\n"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "cannot write the status to " + path + ": " + SystemErrorText(kMissingFolder));
+
+  fs::create_directories(folder / "later");
+  EXPECT_TRUE(status.Write("{\"units\": [1, 2, 3]}\n"));
+  EXPECT_TRUE(status.Write("{\"units\": []}\n"));
+  EXPECT_EQ(ReadAll(path), OnDisk("{\"units\": []}\n"));
+  EXPECT_EQ(Names(folder / "later"), std::set<std::string>{"status.json"});
+  EXPECT_EQ(told, (Strings{told[0], "the status is written to " + path + " again"}));
+}
+
+}  // namespace
