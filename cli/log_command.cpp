@@ -52,7 +52,7 @@ bool CheckLogOptions(const LogOptions& options, std::string& error) {
     error = "--all finds the addresses itself: give no --address with it";
     return false;
   }
-  return true;
+  return CheckLogFile(options.file, error);
 }
 
 namespace {
@@ -136,6 +136,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
                              "flag: missed, offline, fault (all bits set) or nan"));
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
+  cmdline::Append(rules, LogFileRulesOf<LogOptions>());
   return rules;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/link_options.h"
+#include "cli/log_file_options.h"
 #include "cmdline/option_rules.h"
 #include "transmitter/sensor_catalogue.h"
 
@@ -24,11 +25,12 @@ struct LogOptions {
   uint32_t intervalMs = kDefaultLogIntervalMs;
   std::optional<uint32_t> count;  // absent: until Ctrl-C
   LogFormat format = LogFormat::kText;
+  LogFileOptions file;
 };
 
 cmdline::Rules<LogOptions> LogRules(const SensorCatalogue& catalogue);
 std::string LogHelp(const SensorCatalogue& catalogue);
-// What single options cannot tell: --all with --address.
+// What single options cannot tell: --all with --address, and the files.
 bool CheckLogOptions(const LogOptions& options, std::string& error);
 // A log of several units, whose lines name their unit.
 bool IsBusLog(const LogOptions& options);

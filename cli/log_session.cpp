@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "cli/bus_health.h"
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/log_file.h"
 #include "cli/log_line.h"
 #include "cli/option_values.h"
+#include "cli/status_file.h"
 #include "cli/stop_request.h"
 #include "cli/time_stamp.h"
 #include "cli/value_text.h"
@@ -108,6 +111,12 @@ class LogSession {
         port(transmitter, options.link),
         bus(IsBusLog(options)),
         start(Clock::now()) {
+    const LogFileOptions& files = options.file;
+    if (!files.output.empty()) {
+      output.emplace(files.output, files.rotation,
+                     options.format == LogFormat::kCsv ? LogCsvHeader(bus) : "", PrintError);
+    }
+    if (!files.status.empty()) status.emplace(files.status, PrintError);
     for (uint8_t address : addresses) {
       units.emplace_back(address, options.intervalMs, bus);
       units.back().identified = identified;
@@ -135,7 +144,23 @@ class LogSession {
   bool AnyLeft() const {
     return std::any_of(units.begin(), units.end(), [](const BusUnit& u) { return !u.dropped; });
   }
-  void Emit(const std::string& line) { PrintOut(line); }
+  // A line to the log's file, or to standard output.
+  void Emit(const std::string& line, std::chrono::system_clock::time_point when) {
+    if (output) {
+      output->Append(line, when);
+    } else {
+      PrintOut(line);
+    }
+  }
+  // After every round: the file tried again, and the status.
+  void EndRound() {
+    if (output) output->Retry();
+    WriteStatus();
+  }
+  void WriteStatus() {
+    if (status)
+      status->Write(StatusJson(units, NowMs(), LocalTimeStamp(std::chrono::system_clock::now())));
+  }
 
   const LogOptions& options;
   Transmitter& transmitter;
@@ -143,6 +168,8 @@ class LogSession {
   const bool bus;
   const Clock::time_point start;
   std::vector<BusUnit> units;
+  std::optional<LogFile> output;
+  std::optional<StatusFile> status;
   bool announced = false;  // a log of one: its transmitter has answered
   int endStatus = -1;      // set when the log has to end early
   uint32_t lastRoundMs = 0;
@@ -224,7 +251,7 @@ bool LogSession::Read(BusUnit& unit) {
   }
   if (bus) entry.unit = LogUnit{unit.Address(), unit.serial};
   entry.offline = !entry.reading && !unit.Online();
-  Emit(Line(options.format, entry));
+  Emit(Line(options.format, entry), when);
   unit.Logged(!entry.reading);
   ++readings;
   if (!entry.reading) ++missed;
@@ -249,7 +276,7 @@ bool LogSession::WaitUntil(Clock::time_point until) {
 
 int LogSession::Run() {
   TellWhenTheIntervalIsTooShort(options, units.size());
-  if (options.format == LogFormat::kCsv) Emit(LogCsvHeader(bus));
+  if (options.format == LogFormat::kCsv && !output) PrintOut(LogCsvHeader(bus));
 
   const Clock::duration interval = std::chrono::milliseconds(options.intervalMs);
   Clock::time_point next = Clock::now();
@@ -271,13 +298,17 @@ int LogSession::Run() {
     lastRoundMs = uint32_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - roundStart).count());
     ++rounds;
+    EndRound();
     if (options.count && rounds >= *options.count) break;
     next += interval;
     next = std::max(next, Clock::now());
     stopped = !WaitUntil(next);
   }
-  PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) +
-           " missed.\n");
+  if (output) output->Finish();
+  WriteStatus();
+  const uint64_t dropped = output ? output->Dropped() : 0;
+  PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) + " missed" +
+           (dropped ? ", " + std::to_string(dropped) + " dropped" : "") + ".\n");
   if (bus) PrintErr(HealthTable(units, NowMs()));
   if (endStatus >= 0) return endStatus;
   // A log of misses alone is no log.

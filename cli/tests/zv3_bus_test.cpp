@@ -3,7 +3,10 @@
 // too soon after the frame before it is merged with it and not answered.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -49,6 +52,11 @@ bool ParseRow(const std::string& line, Row& row) {
   row.value = match[3].matched;
   row.flag = match[4];
   return true;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 class Zv3BusTest : public ::testing::Test {
@@ -242,6 +250,82 @@ TEST_F(Zv3BusTest, AllWithNothingOnTheLineEndsWithStatus1) {
             std::string::npos)
       << log.err;
   EXPECT_EQ(log.out, "");
+}
+
+// A log killed mid-run leaves whole lines only, and the next run appends
+// to them: no second header, every line whole.
+TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
+  StartSim();
+  const std::string file = sim->folder() + "/bench.csv";
+  const std::string header =
+      "time,address,serial,resistance_ohm,resistance_flag,temperature_c,temperature_flag";
+  for (int run = 0; run < 3; ++run) {
+    Zv3Process log(Log({"--address", "1-8", "--interval", "0", "--csv", "--output", file}));
+    // Killed at some point within its lines.
+    for (int i = 0; i < 200 && Lines(Contents(file)).size() < size_t(20 + 15 * run); ++i)
+      usleep(20000);
+    log.Kill();
+    log.Finish(kEndWaitMs);
+  }
+  const ProgramResult last =
+      RunZv3(Log({"--address", "1-8", "--count", "1", "--csv", "--output", file}));
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(last.out, "");
+  const std::string text = Contents(file);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const Strings lines = Lines(text);
+  ASSERT_GT(lines.size(), 50u);
+  EXPECT_EQ(lines[0], header);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    Row row;
+    EXPECT_TRUE(ParseRow(lines[i], row)) << "line " << i << ": " << lines[i];
+  }
+  // The last run's round, whole and in order, at the end.
+  for (int unit = 1; unit <= kUnits; ++unit) {
+    Row row;
+    ASSERT_TRUE(ParseRow(lines[lines.size() - kUnits + unit - 1], row));
+    EXPECT_EQ(row.address, unit);
+    EXPECT_TRUE(row.value);
+  }
+}
+
+// The status file is replaced whole: read at any time it is one JSON
+// object with every unit.
+TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
+  StartSim();
+  const std::string status = sim->folder() + "/status.json";
+  Zv3Process log(Log({"--address", "1-8", "--interval", "0", "--status", status}));
+  std::string line;
+  ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  ASSERT_EQ(sim->Command("unit 4 silence on"), "ok");
+  int parsed = 0;
+  bool offline = false;
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = Contents(status);
+    if (text.empty()) continue;  // not yet written
+    JsonValue value;
+    std::string error;
+    ASSERT_TRUE(ParseJson(text, value, error)) << error << "\n" << text;
+    const JsonValue* units = value.Member("units");
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(units->items.size(), size_t(kUnits));
+    const JsonValue& unit4 = units->items[3];
+    EXPECT_EQ(unit4.Member("address")->number, 4);
+    offline = offline || !unit4.Member("online")->boolean;
+    ++parsed;
+    usleep(5000);
+  }
+  EXPECT_GT(parsed, 300);
+  EXPECT_TRUE(offline);
+  log.Interrupt();
+  EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
+  JsonValue last;
+  std::string error;
+  ASSERT_TRUE(ParseJson(Contents(status), last, error)) << error;
+  const JsonValue& unit1 = last.Member("units")->items[0];
+  EXPECT_EQ(unit1.Member("serial")->number, double(kFirstSerial));
+  EXPECT_NE(unit1.Member("last_reading")->Member("resistance_ohm"), nullptr);
 }
 
 }  // namespace

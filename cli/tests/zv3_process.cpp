@@ -122,6 +122,10 @@ void Zv3Process::Interrupt() {
   if (pid > 0) kill(pid, SIGINT);
 }
 
+void Zv3Process::Kill() {
+  if (pid > 0) kill(pid, SIGKILL);
+}
+
 long long Zv3Process::CpuMs() const {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());

@@ -30,6 +30,8 @@ class Zv3Process {
   // Whether standard error shows `text` within `waitMs`.
   bool ErrShows(const std::string& text, int waitMs);
   void Interrupt();
+  // SIGKILL: an end without any clean-up, as a crash has.
+  void Kill();
   // The processor time it has used so far, in ms.
   long long CpuMs() const;
   // Waits for the end (killing it after `waitMs`): the status and all output.
