@@ -227,9 +227,9 @@ std::vector<ControlCommand> MakeCommands() {
        "a device that is no ZV3",
        Identity},
       {"serial", "serial N",
-       "another transmitter, as it comes up, with serial number\n"
-       "N takes the unit's place (unaimed: every unit's, numbered\n"
-       "up from N); the unit's faults stay",
+       "another transmitter, as it comes up, with serial\n"
+       "number N takes the unit's place (unaimed: every\n"
+       "unit's, numbered up from N); the unit's faults stay",
        Serial},
       {"nan", "nan J",
        "a NaN in coefficient aj of the table (J " + RangeText(0, kMaxCoefficient) + ")", Nan,
@@ -303,13 +303,12 @@ std::string ControlCommandHelp() {
   for (const ControlCommand& command : ControlCommands()) {
     if (command.scope == Scope::kLine) lineCommands.push_back(command.name);
   }
-  std::string help =
-      cmdline::OptionHelp(std::string(kUnitPrefix) + " ADDRESS COMMAND",
-                          "COMMAND for the unit that answers at ADDRESS alone\n"
-                          "(\"unit 3 silence on\"); without the prefix a command\n"
-                          "is every unit's. " +
-                              ListText(lineCommands, " and ") + " are the line's and take no unit",
-                          kHelpColumn);
+  std::string help = cmdline::OptionHelp(std::string(kUnitPrefix) + " ADDRESS COMMAND",
+                                         "COMMAND for the unit that answers at ADDRESS alone\n"
+                                         "(\"unit 3 silence on\"); without the prefix a command\n"
+                                         "is every unit's. The line's own take no unit:\n" +
+                                             ListText(lineCommands, " and "),
+                                         kHelpColumn);
   for (const ControlCommand& command : ControlCommands())
     help += CommandHelp(command);
   return help;

@@ -147,7 +147,9 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
           "restart-ms", "MS", &DeviceSettings::restartMs, NumberIn<uint32_t, 0, UINT32_MAX>,
           "silence after the restart command (default " + std::to_string(defaults.restartMs) + ")"),
   };
-  rules.front().heading = "\nTransmitter at start:\n";
+  rules.front().heading =
+      "\nTransmitter at start (with --units, the first; the others alike, at the\n"
+      "next addresses and serial numbers):\n";
   return rules;
 }
 
