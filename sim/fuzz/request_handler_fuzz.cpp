@@ -12,6 +12,7 @@
 // it began within t3.5 of the line's last byte, and a merged frame reaches
 // no unit.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -33,29 +34,42 @@ namespace {
 
 constexpr int64_t kStartMs = 1000;
 
-struct Register {
-  uint16_t number;
-  uint16_t value;
-  bool operator==(const Register&) const = default;
-};
-using Holdings = std::vector<Register>;
+constexpr size_t kHoldingWords = [] {
+  size_t words = 0;
+  for (const zv3::RegisterBlock& block : zv3::kHoldingBlocks)
+    words += block.count;
+  return words;
+}();
+// The holding registers block by block, in a fixed array: taken before and
+// after every frame of every unit, so nothing is allocated for them.
+using Holdings = std::array<uint16_t, kHoldingWords>;
+constexpr size_t kNotHolding = kHoldingWords;
+
+// Where a holding register is kept in Holdings; kNotHolding for none.
+size_t PlaceOf(uint32_t number) {
+  size_t place = 0;
+  for (const zv3::RegisterBlock& block : zv3::kHoldingBlocks) {
+    if (block.Contains(number)) return place + (number - block.first);
+    place += block.count;
+  }
+  return kNotHolding;
+}
 
 Holdings ReadAll(const sim::DeviceModel& model) {
   Holdings holdings;
+  size_t place = 0;
   for (const zv3::RegisterBlock& block : zv3::kHoldingBlocks) {
-    uint16_t words[modbus::kMaxReadCount];
-    FUZZ_CHECK(model.ReadHoldings(block.first, block.count, words) == modbus::kNoException);
-    for (uint16_t i = 0; i < block.count; ++i)
-      holdings.push_back({uint16_t(block.first + i), words[i]});
+    FUZZ_CHECK(model.ReadHoldings(block.first, block.count, holdings.data() + place) ==
+               modbus::kNoException);
+    place += block.count;
   }
   return holdings;
 }
 
 uint16_t ValueOf(const Holdings& holdings, uint16_t number) {
-  for (const Register& reg : holdings) {
-    if (reg.number == number) return reg.value;
-  }
-  FuzzCheckFailed("a holding register", __FILE__, __LINE__);
+  const size_t place = PlaceOf(number);
+  if (place == kNotHolding) FuzzCheckFailed("a holding register", __FILE__, __LINE__);
+  return holdings[place];
 }
 
 uint16_t WordAt(const Bytes& frame, size_t at) { return uint16_t(frame[at] << 8 | frame[at + 1]); }
@@ -110,9 +124,9 @@ Holdings AfterWrite(Holdings holdings, const Bytes& frame) {
     const uint16_t number = uint16_t(first + i);
     const uint16_t value =
         single ? WordAt(frame, 4) : WordAt(frame, sim::kWriteMultipleHeaderSize + 2 * i);
-    for (Register& reg : holdings) {
-      if (reg.number == number) reg.value = zv3::InBlocks(zv3::kCommandBlocks, number) ? 0 : value;
-    }
+    const size_t place = PlaceOf(number);
+    if (place != kNotHolding)
+      holdings[place] = zv3::InBlocks(zv3::kCommandBlocks, number) ? 0 : value;
   }
   return holdings;
 }
@@ -289,9 +303,9 @@ class Units {
   }
 
   std::vector<UnitState> States() const {
-    std::vector<UnitState> states;
+    std::vector<UnitState> states(bus.Size());
     for (size_t i = 0; i < bus.Size(); ++i)
-      states.push_back({ReadAll(bus[i].Model()), bus[i].Model().ActiveComm(), bus[i].faults});
+      states[i] = {ReadAll(bus[i].Model()), bus[i].Model().ActiveComm(), bus[i].faults};
     return states;
   }
 
