@@ -105,7 +105,7 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
       cmdline::Valued("also-address", "N", &DeviceSettings::alsoAddress,
                       NumberIn<uint8_t, kMinSlaveAddress, kMaxSlaveAddress>,
                       "answer at address N too, as a second transmitter with\n"
-                      "the same registers on the line"),
+                      "the same registers on the line (the first unit's)"),
       {"baud", "RATE",
        RatesText() + " (default " + std::to_string(BaudRateTable[defaults.comm.baudIndex]) + ")",
        [](const std::string& text, DeviceSettings& device, std::string& why) {
@@ -334,6 +334,21 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   return grammar;
 }
 
+// The units' addresses, which the options give together.
+std::string UnitsProblem(const Options& options) {
+  const unsigned first = options.device.comm.address;
+  const unsigned last = first + options.units - 1;
+  if (last > kMaxSlaveAddress) {
+    return "--units " + std::to_string(options.units) + " from address " + std::to_string(first) +
+           " would pass address " + std::to_string(kMaxSlaveAddress);
+  }
+  const unsigned also = options.device.alsoAddress;
+  if (also > first && also <= last) {
+    return "--also-address " + std::to_string(also) + " is another unit's address";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string HelpText(const SensorCatalogue& catalogue) {
@@ -355,12 +370,8 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
   const std::vector<std::string> args(argv + 1, argv + argc);
   cmdline::Problem problem;
   if (cmdline::Parse(MakeGrammar(catalogue), args, options, problem)) {
-    const unsigned last = options.device.comm.address + options.units - 1;
-    if (last <= kMaxSlaveAddress) return true;
-    error = "--units " + std::to_string(options.units) + " from address " +
-            std::to_string(options.device.comm.address) + " would pass address " +
-            std::to_string(kMaxSlaveAddress);
-    return false;
+    error = UnitsProblem(options);
+    return error.empty();
   }
   error = problem.kind == cmdline::Problem::kUnknownOption
               ? "there is no option " + problem.argument

@@ -181,7 +181,7 @@ TEST_F(RequestLogTest, LinesSayWhatCameAndWhatWent) {
             "{\"t\":3.000000,\"dir\":\"drop\",\"reason\":\"malformed\",\"hex\":\"01\"}");
 }
 
-TEST(OptionsTest, UnitsMustEndAtTheLastAddress) {
+TEST(OptionsTest, UnitsMustEndAtTheLastAddressAndHaveAddressesOfTheirOwn) {
   const SensorCatalogue catalogue;
   const struct {
     std::vector<std::string> args;
@@ -194,6 +194,10 @@ TEST(OptionsTest, UnitsMustEndAtTheLastAddress) {
       {{"--address", "247", "--units", "2"}, false},
       {{"--units", "0"}, false},
       {{"--units", "248"}, false},
+      // The first unit's second address may not be another's.
+      {{"--units", "3", "--also-address", "1"}, true},
+      {{"--units", "3", "--also-address", "3"}, false},
+      {{"--units", "3", "--also-address", "4"}, true},
   };
   for (const auto& [args, accepted] : cases) {
     sim::Options options;
