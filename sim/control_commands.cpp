@@ -1,9 +1,10 @@
 #include "sim/control_commands.h"
 
-#include <sstream>
+#include <algorithm>
 
 #include "cmdline/number_value.h"
 #include "cmdline/option_rules.h"
+#include "texts/list_text.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
 
@@ -18,14 +19,8 @@ constexpr uint32_t kMaxDelayMs = 600000;  // ten minutes, of every delay and of 
 constexpr uint16_t kMaxCoefficient = kSensorTableSize - 1;
 // "  delay MS              every reply ...": descriptions begin here.
 constexpr size_t kHelpColumn = 24;
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream stream(line);
-  std::vector<std::string> words;
-  for (std::string word; stream >> word;)
-    words.push_back(word);
-  return words;
-}
+constexpr char kUnitPrefix[] = "unit";
+constexpr char kBlanks[] = " \t\r\n\v\f";  // as the C locale's isspace
 
 // A whole number, decimal or 0x hexadecimal, no larger than `max`.
 bool Number(const std::string& text, uint32_t max, uint32_t& value) {
@@ -50,7 +45,7 @@ template <bool Faults::*Flag>
 std::string SwitchFault(const CommandWords& command, ControlTarget& target) {
   bool on;
   if (!OnOff(command, on)) return TakesOnOrOff(command);
-  target.faults.*Flag = on;
+  target.UnitFaults().*Flag = on;
   return "";
 }
 
@@ -61,7 +56,7 @@ std::string AmountFault(const CommandWords& command, ControlTarget& target) {
   if (command.Arguments() != 1 || !Number(command.Argument(0), Max, number)) {
     return command.words[0] + " takes a number up to " + std::to_string(Max);
   }
-  target.faults.*Field = number;
+  target.UnitFaults().*Field = number;
   return "";
 }
 
@@ -75,12 +70,12 @@ std::string CountFault(const CommandWords& command, ControlTarget& target) {
              (command.Arguments() == 1 && !Number(command.Argument(0), UINT32_MAX, number))) {
     return command.words[0] + " takes a count or off";
   }
-  target.faults.*Field = number;
+  target.UnitFaults().*Field = number;
   return "";
 }
 
 std::string Exception(const CommandWords& command, ControlTarget& target) {
-  Faults& faults = target.faults;
+  Faults& faults = target.UnitFaults();
   if (command.Arguments() == 1 && command.Argument(0) == "off") {
     faults.exceptionCode = 0;
     return "";
@@ -101,12 +96,10 @@ std::string Exception(const CommandWords& command, ControlTarget& target) {
 
 std::string Identity(const CommandWords& command, ControlTarget& target) {
   if (command.Arguments() == 0) {
-    target.model.RestoreIdentity();
+    target.Model().RestoreIdentity();
     return "";
   }
-  // The rest of the line, spaces and all.
-  const std::string text = command.line.substr(command.line.find(command.Argument(0)));
-  if (!target.model.SetIdentity(text)) {
+  if (!target.Model().SetIdentity(command.From(0))) {
     return "identity takes up to " + std::to_string(kMaxIdentityLength) + " characters";
   }
   return "";
@@ -118,8 +111,8 @@ std::string Nan(const CommandWords& command, ControlTarget& target) {
     return "nan takes a coefficient number " + RangeText(0, kMaxCoefficient);
   }
   const uint16_t reg = uint16_t(zv3::kSensorTableRegister + 2 * number);
-  target.model.SetRaw(reg, uint16_t(kQuietNanBits & 0xFFFF), target.nowMs);
-  target.model.SetRaw(uint16_t(reg + 1), uint16_t(kQuietNanBits >> 16), target.nowMs);
+  target.Model().SetRaw(reg, uint16_t(kQuietNanBits & 0xFFFF), target.nowMs);
+  target.Model().SetRaw(uint16_t(reg + 1), uint16_t(kQuietNanBits >> 16), target.nowMs);
   return "";
 }
 
@@ -129,7 +122,7 @@ std::string Set(const CommandWords& command, ControlTarget& target) {
       !Number(command.Argument(1), UINT16_MAX, value)) {
     return "set takes REG and VALUE (0-" + std::to_string(UINT16_MAX) + ")";
   }
-  if (!target.model.SetRaw(uint16_t(reg), uint16_t(value), target.nowMs)) {
+  if (!target.Model().SetRaw(uint16_t(reg), uint16_t(value), target.nowMs)) {
     return "register " + std::to_string(reg) + " is no configuration register";
   }
   return "";
@@ -138,7 +131,7 @@ std::string Set(const CommandWords& command, ControlTarget& target) {
 std::string Broken(const CommandWords& command, ControlTarget& target) {
   bool on;
   if (!OnOff(command, on)) return TakesOnOrOff(command);
-  target.model.SetBroken(on);
+  target.Model().SetBroken(on);
   return "";
 }
 
@@ -147,7 +140,7 @@ std::string Temperature(const CommandWords& command, ControlTarget& target) {
   if (command.Arguments() != 1 || !ParseReal(command.Argument(0), value)) {
     return "temperature takes degrees C";
   }
-  target.model.SetTemperature(float(value), target.nowMs);
+  target.Model().SetTemperature(float(value), target.nowMs);
   return "";
 }
 
@@ -165,11 +158,29 @@ std::string Unplug(const CommandWords& command, ControlTarget& target) {
   return "";
 }
 
+// Unaimed, the units are numbered up from N, as at start.
+std::string Serial(const CommandWords& command, ControlTarget& target) {
+  uint32_t number;
+  if (command.Arguments() != 1 || !Number(command.Argument(0), UINT32_MAX, number)) {
+    return "serial takes a number up to " + std::to_string(UINT32_MAX);
+  }
+  target.unit->Replace(uint32_t(number + target.index));
+  return "";
+}
+
+std::string Echo(const CommandWords& command, ControlTarget& target) {
+  bool on;
+  if (!OnOff(command, on)) return TakesOnOrOff(command);
+  if (target.line == nullptr) return "echo needs a line";
+  target.line->Echo(on);
+  return "";
+}
+
 std::string Clear(const CommandWords& command, ControlTarget& target) {
   if (command.Arguments() != 0) return "clear takes nothing";
-  target.faults = Faults();
-  target.model.SetBroken(false);
-  target.model.RestoreIdentity();
+  target.UnitFaults() = Faults();
+  target.Model().SetBroken(false);
+  target.Model().RestoreIdentity();
   return "";
 }
 
@@ -211,7 +222,15 @@ std::vector<ControlCommand> MakeCommands() {
        "requests touching register REG get exception CODE\n"
        "(with writes: only writes, as for a value refused)",
        Exception, Shorthand{"CODE,REG", ',', nullptr}, nullptr, nullptr, "  exception off\n"},
-      {"identity", "identity [TEXT]", "another identity text (none: the start-up one)", Identity},
+      {"identity", "identity [TEXT]",
+       "another identity text (none: the start-up one), such as\n"
+       "a device that is no ZV3",
+       Identity},
+      {"serial", "serial N",
+       "another transmitter, as it comes up, with serial\n"
+       "number N takes the unit's place (unaimed: every\n"
+       "unit's, numbered up from N); the unit's faults stay",
+       Serial},
       {"nan", "nan J",
        "a NaN in coefficient aj of the table (J " + RangeText(0, kMaxCoefficient) + ")", Nan,
        Shorthand{"J", 0, nullptr}},
@@ -228,19 +247,31 @@ std::vector<ControlCommand> MakeCommands() {
       {"broken", "broken on|off", "broken sensor: temperature and resistance all ones", Broken,
        Shorthand{nullptr, 0, nullptr}},
       {"temperature", "temperature C", "the simulated temperature in degrees C", Temperature},
-      {"unplug", "unplug MS",
-       "the line goes away (a USB adapter pulled out) and comes\n"
-       "back MS ms later as another terminal behind the link",
-       Unplug<false>},
-      {"hangup", "hangup [MS]",
-       "the terminal hangs up under its user, as a pulled\n"
-       "adapter's does; the link stays, and MS ms later\n"
-       "(default 0) another terminal answers behind it",
-       Unplug<true>},
       {"clear", "clear",
-       "every fault above off (line faults, exception,\n"
+       "every fault above off (reply faults, exception,\n"
        "identity, broken sensor); register contents stay",
        Clear},
+      {.name = "unplug",
+       .synopsis = "unplug MS",
+       .help = "the line goes away (a USB adapter pulled out) and comes\n"
+               "back MS ms later as another terminal behind the link",
+       .run = Unplug<false>,
+       .scope = Scope::kLine},
+      {.name = "hangup",
+       .synopsis = "hangup [MS]",
+       .help = "the terminal hangs up under its user, as a pulled\n"
+               "adapter's does; the link stays, and MS ms later\n"
+               "(default 0) another terminal answers behind it",
+       .run = Unplug<true>,
+       .scope = Scope::kLine},
+      {.name = "echo",
+       .synopsis = "echo on|off",
+       .help = "every request's bytes go back to the master as they\n"
+               "arrive, before the reply (paced with --pace), as from a\n"
+               "two-wire adapter that keeps its receiver on",
+       .run = Echo,
+       .shorthand = Shorthand{nullptr, 0, nullptr},
+       .scope = Scope::kLine},
   };
   return commands;
 }
@@ -268,25 +299,102 @@ const ControlCommand* FindControlCommand(const std::string& name) {
 }
 
 std::string ControlCommandHelp() {
-  std::string help;
+  std::vector<std::string> lineCommands;
+  for (const ControlCommand& command : ControlCommands()) {
+    if (command.scope == Scope::kLine) lineCommands.push_back(command.name);
+  }
+  std::string help = cmdline::OptionHelp(std::string(kUnitPrefix) + " ADDRESS COMMAND",
+                                         "COMMAND for the unit that answers at ADDRESS alone\n"
+                                         "(\"unit 3 silence on\"); without the prefix a command\n"
+                                         "is every unit's. The line's own take no unit:\n" +
+                                             ListText(lineCommands, " and "),
+                                         kHelpColumn);
   for (const ControlCommand& command : ControlCommands())
     help += CommandHelp(command);
   return help;
 }
 
-std::string RunControlCommand(const std::string& line, ControlTarget& target) {
-  const CommandWords command = {line, Words(line)};
-  if (command.words.empty()) return "error empty command";
-  const ControlCommand* found = FindControlCommand(command.words[0]);
-  if (found == nullptr) return "error unknown command " + command.words[0];
-  const std::string why = found->run(command, target);
-  return why.empty() ? "ok" : "error " + why;
+CommandWords SplitCommand(const std::string& line) {
+  CommandWords command = {line, {}, {}};
+  for (size_t at = line.find_first_not_of(kBlanks); at != std::string::npos;) {
+    const size_t end = std::min(line.find_first_of(kBlanks, at), line.size());
+    command.words.push_back(line.substr(at, end - at));
+    command.starts.push_back(at);
+    at = line.find_first_not_of(kBlanks, end);
+  }
+  return command;
 }
 
-std::string RunControlCommand(const std::string& line, DeviceModel& model, Faults& faults,
-                              int64_t nowMs) {
-  ControlTarget target = {model, faults, nowMs};
-  return RunControlCommand(line, target);
+bool ParseAimedCommand(const std::string& line, AimedCommand& aimed, std::string& why) {
+  aimed = {false, 0, SplitCommand(line)};
+  const CommandWords& words = aimed.command;
+  if (words.words.empty()) {
+    why = "empty command";
+    return false;
+  }
+  if (words.words[0] != kUnitPrefix) return true;
+  uint32_t address = 0;
+  if (words.Arguments() < 2 || !Number(words.Argument(0), kMaxSlaveAddress, address) ||
+      address < kMinSlaveAddress) {
+    why = std::string(kUnitPrefix) + " takes an address " +
+          RangeText(kMinSlaveAddress, kMaxSlaveAddress) + " and a command";
+    return false;
+  }
+  aimed = {true, uint8_t(address), SplitCommand(words.From(1))};
+  if (aimed.command.words[0] == kUnitPrefix) {
+    why = "a command is aimed at one unit only";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// `units`: every unit on the line, the first first.
+std::string Run(const std::string& text, const std::vector<Unit*>& units, int64_t nowMs,
+                LineControl* line) {
+  AimedCommand aimed;
+  std::string why;
+  if (!ParseAimedCommand(text, aimed, why)) return "error " + why;
+  const CommandWords& command = aimed.command;
+  const ControlCommand* found = FindControlCommand(command.words[0]);
+  if (found == nullptr) return "error unknown command " + command.words[0];
+
+  std::vector<Unit*> reached;
+  if (found->scope == Scope::kLine) {
+    if (aimed.aimed) return "error " + found->name + " is the line's and takes no unit";
+    reached.push_back(nullptr);
+  } else if (aimed.aimed) {
+    for (Unit* unit : units) {
+      if (unit->AnswersAt(aimed.address)) {
+        reached.push_back(unit);
+        break;
+      }
+    }
+    if (reached.empty()) return "error no unit answers at address " + std::to_string(aimed.address);
+  } else {
+    reached = units;
+  }
+  for (size_t i = 0; i < reached.size(); ++i) {
+    ControlTarget target = {reached[i], i, nowMs, line};
+    why = found->run(command, target);
+    // A command refused is refused alike by every unit.
+    if (!why.empty()) return "error " + why;
+  }
+  return "ok";
+}
+
+}  // namespace
+
+std::string RunControlCommand(const std::string& text, Bus& bus, int64_t nowMs, LineControl* line) {
+  std::vector<Unit*> units;
+  for (size_t i = 0; i < bus.Size(); ++i)
+    units.push_back(&bus[i]);
+  return Run(text, units, nowMs, line);
+}
+
+std::string RunControlCommand(const std::string& text, Unit& unit, int64_t nowMs) {
+  return Run(text, {&unit}, nowMs, nullptr);
 }
 
 }  // namespace sim

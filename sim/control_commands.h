@@ -4,6 +4,10 @@
 // (--fault and the shorthands named like their commands), their help, and
 // the request log's names of the reply faults: a new fault is one row
 // there and its behaviour.
+//
+// A command of a unit goes to every unit, or with the prefix "unit
+// ADDRESS" to the unit that answers at ADDRESS alone. A command of the
+// line (unplug, echo) takes no prefix.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/bus.h"
 #include "sim/device_model.h"
 #include "sim/faults.h"
+#include "sim/unit.h"
 
 namespace sim {
 
@@ -25,23 +31,44 @@ class LineControl {
   // False when it cannot: not a pseudo-terminal of its own, or not
   // plugged in.
   virtual bool Unplug(uint32_t ms, bool keepLink) = 0;
+  // Every request's bytes go back to the master as they arrive, as an
+  // adapter that keeps its receiver on while sending gives them.
+  virtual void Echo(bool on) = 0;
 };
 
-// What the commands act on.
+// What a command acts on: one unit, or the line.
 struct ControlTarget {
-  DeviceModel& model;
-  Faults& faults;
-  int64_t nowMs;
+  Unit* unit = nullptr;  // null for a command of the line
+  size_t index = 0;      // of the unit among those the command reaches
+  int64_t nowMs = 0;
   LineControl* line = nullptr;  // null: no line to pull
+
+  DeviceModel& Model() const { return unit->Model(); }
+  Faults& UnitFaults() const { return unit->faults; }
 };
 
 // A command line as its words; words[0] names the command.
 struct CommandWords {
   std::string line;
   std::vector<std::string> words;
+  std::vector<size_t> starts;  // of each word in `line`
   size_t Arguments() const { return words.size() - 1; }
   const std::string& Argument(size_t i) const { return words[i + 1]; }
+  // The line from argument i on, spaces and all.
+  std::string From(size_t i) const { return line.substr(starts[i + 1]); }
 };
+
+CommandWords SplitCommand(const std::string& line);
+
+// A command line with its prefix taken off.
+struct AimedCommand {
+  bool aimed = false;  // "unit ADDRESS ..."
+  uint8_t address = 0;
+  CommandWords command;
+};
+
+// False with `why` for a prefix that names no address or no command.
+bool ParseAimedCommand(const std::string& line, AimedCommand& aimed, std::string& why);
 
 // A start option that gives one command: "--silence" for "silence on",
 // "--delay MS" for "delay MS", "--exception CODE,REG" for "exception CODE
@@ -50,6 +77,11 @@ struct Shorthand {
   const char* valueName;  // null: a switch, which turns the command on
   char separator;         // in the value, for a space between words; 0: none
   const char* alias;      // another name of the option; null: none
+};
+
+enum class Scope {
+  kUnit,  // each unit has its own
+  kLine,  // one for the line
 };
 
 struct ControlCommand {
@@ -66,20 +98,22 @@ struct ControlCommand {
   bool ReplyFaultMarks::*mark = nullptr;
   // Lines of --help after its description, as they stand.
   std::string details = {};
+  Scope scope = Scope::kUnit;
 };
 
 // The table, in the order of --help.
 const std::vector<ControlCommand>& ControlCommands();
 const ControlCommand* FindControlCommand(const std::string& name);
 
-// The commands, as --help lists them.
+// The commands and the prefix, as --help lists them.
 std::string ControlCommandHelp();
 
-// Carries out one command line and returns the answer line (without its
+// Carries out one command line on the units of `bus` or on `line` (null:
+// no line to act on) at `nowMs`, and returns the answer line (without its
 // newline).
-std::string RunControlCommand(const std::string& line, ControlTarget& target);
-// The same on a transmitter without a line to pull, at `nowMs`.
-std::string RunControlCommand(const std::string& line, DeviceModel& model, Faults& faults,
-                              int64_t nowMs);
+std::string RunControlCommand(const std::string& text, Bus& bus, int64_t nowMs,
+                              LineControl* line = nullptr);
+// The same on one unit that is not on a bus.
+std::string RunControlCommand(const std::string& text, Unit& unit, int64_t nowMs);
 
 }  // namespace sim

@@ -26,6 +26,7 @@ struct Faults {
   size_t extraBytes = 0;      // appended to every reply, after its CRC
   uint32_t dribbleMs = 0;     // each reply byte this long after the one before; 0: off
   uint32_t dropRequests = 0;  // the next this many requests are lost: not carried out, unanswered
+  bool operator==(const Faults&) const = default;
 };
 
 // What the reply faults did to one reply, for the log.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "cmdline/number_value.h"
 #include "sim/options.h"
 #include "sim/simulator.h"
 #include "transmitter/comm_names.h"
@@ -49,7 +50,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const CommSettings& comm = options.device.comm;
-  std::fprintf(stderr, "zv3sim: address %u, %u bit/s, parity %s, on %s%s%s\n", comm.address,
+  const std::string addresses =
+      options.units == 1 ? "address " + std::to_string(comm.address)
+                         : "addresses " + RangeText(comm.address, comm.address + options.units - 1);
+  std::fprintf(stderr, "zv3sim: %s, %u bit/s, parity %s, on %s%s%s\n", addresses.c_str(),
                BaudRateTable[comm.baudIndex], ParityKeyword(comm.parityIndex),
                simulator.DevicePath().c_str(), options.link.empty() ? "" : " linked as ",
                options.link.c_str());

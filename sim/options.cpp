@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <iterator>
-#include <sstream>
 
 #include "cmdline/number_value.h"
 #include "cmdline/option_rules.h"
@@ -106,7 +105,7 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
       cmdline::Valued("also-address", "N", &DeviceSettings::alsoAddress,
                       NumberIn<uint8_t, kMinSlaveAddress, kMaxSlaveAddress>,
                       "answer at address N too, as a second transmitter with\n"
-                      "the same registers on the line"),
+                      "the same registers on the line (the first unit's)"),
       {"baud", "RATE",
        RatesText() + " (default " + std::to_string(BaudRateTable[defaults.comm.baudIndex]) + ")",
        [](const std::string& text, DeviceSettings& device, std::string& why) {
@@ -148,7 +147,9 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
           "restart-ms", "MS", &DeviceSettings::restartMs, NumberIn<uint32_t, 0, UINT32_MAX>,
           "silence after the restart command (default " + std::to_string(defaults.restartMs) + ")"),
   };
-  rules.front().heading = "\nTransmitter at start:\n";
+  rules.front().heading =
+      "\nTransmitter at start (with --units, the first; the others alike, at the\n"
+      "next addresses and serial numbers):\n";
   return rules;
 }
 
@@ -169,9 +170,14 @@ Rule StartCommand(
 cmdline::Rules<Options> FaultRules() {
   cmdline::Rules<Options> rules = {StartCommand(
       "fault", "\"COMMAND\"", [](const std::string& value, std::string& command, std::string& why) {
-        std::string name;
-        std::istringstream(value) >> name;
-        if (FindControlCommand(name) == nullptr) {
+        // Whether the unit it is aimed at is there is told when it runs.
+        AimedCommand aimed;
+        std::string problem;
+        if (!ParseAimedCommand(value, aimed, problem)) {
+          why = Quoted(value) + " is not a control command: " + problem;
+          return false;
+        }
+        if (FindControlCommand(aimed.command.words[0]) == nullptr) {
           why = Quoted(value) + " is not a control command";
           return false;
         }
@@ -237,13 +243,21 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
                       "its last byte would have arrived, " +
                           std::to_string(modbus::kBitsPerCharacter) +
                           " bits a character;\n"
-                          "a reply goes out after t3.5 of silence, as fast"),
+                          "a reply goes out after t3.5 of silence, as fast; and as\n"
+                          "on a bus, a request that begins less than t3.5 after\n"
+                          "the line's last frame ended runs into it: no unit\n"
+                          "answers it (logged as merged)"),
       cmdline::Switch("line-check", &Options::lineCheck,
                       "hear only requests sent at the active rate and parity;\n"
                       "on a pseudo-terminal, as its user end is set (others\n"
                       "are dropped as they would be garbled on a real line;\n"
                       "a pseudo-terminal tells none from even parity only\n"
                       "on a real line)"),
+      cmdline::Valued("units", "N", &Options::units, NumberIn<unsigned, 1, kMaxSlaveAddress>,
+                      "N transmitters on the line (default 1) at consecutive\n"
+                      "addresses from --address, serial numbers counting up\n"
+                      "from --serial, each with its own registers and faults;\n"
+                      "the line's rate and parity are the first one's"),
   };
   rules.front().heading = "Line:\n";
   cmdline::Append(rules, cmdline::Within(&Options::device, DeviceRules(catalogue)));
@@ -278,12 +292,14 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   };
   control.front().heading = "\nControl and log:\n";
   control.back().details =
-      "    {\"t\":SECONDS,\"dir\":\"rx\"|\"tx\"|\"drop\",\"slave\":N,\"function\":N,\n"
-      "     \"first\":N,\"count\":N,\"values\":[...],\"exception\":N,\"delay_ms\":N,\n"
-      "     \"faults\":[...],\"reason\":R,\"hex\":\"01 03 ...\"}\n"
+      "    {\"t\":SECONDS,\"dir\":\"rx\"|\"tx\"|\"drop\",\"reason\":R,\"unit\":N,\n"
+      "     \"slave\":N,\"function\":N,\"first\":N,\"count\":N,\"values\":[...],\n"
+      "     \"exception\":N,\"delay_ms\":N,\"faults\":[...],\"hex\":\"01 03 ...\"}\n"
+      "    unit: the address of the unit that answered or dropped the frame, on\n"
+      "    a reply or a drop of a frame that reached one\n"
       "    reasons: restarting, silenced, malformed, bad-crc, broadcast,\n"
       "    other-slave, restart (the restart command is never answered),\n"
-      "    other-line (--line-check), dropped (drop)\n";
+      "    other-line (--line-check), dropped (drop), merged (--pace)\n";
   cmdline::Append(rules, control);
   cmdline::Rules<Options> program = {
       cmdline::Switch("help", &Options::help, "this text"),
@@ -318,6 +334,21 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   return grammar;
 }
 
+// The units' addresses, which the options give together.
+std::string UnitsProblem(const Options& options) {
+  const unsigned first = options.device.comm.address;
+  const unsigned last = first + options.units - 1;
+  if (last > kMaxSlaveAddress) {
+    return "--units " + std::to_string(options.units) + " from address " + std::to_string(first) +
+           " would pass address " + std::to_string(kMaxSlaveAddress);
+  }
+  const unsigned also = options.device.alsoAddress;
+  if (also > first && also <= last) {
+    return "--also-address " + std::to_string(also) + " is another unit's address";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string HelpText(const SensorCatalogue& catalogue) {
@@ -338,7 +369,10 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
                   std::string& error) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   cmdline::Problem problem;
-  if (cmdline::Parse(MakeGrammar(catalogue), args, options, problem)) return true;
+  if (cmdline::Parse(MakeGrammar(catalogue), args, options, problem)) {
+    error = UnitsProblem(options);
+    return error.empty();
+  }
   error = problem.kind == cmdline::Problem::kUnknownOption
               ? "there is no option " + problem.argument
               : cmdline::ProblemText(problem, "zv3sim");

@@ -10,7 +10,10 @@
 namespace sim {
 
 struct Options {
-  DeviceSettings device;
+  DeviceSettings device;  // of the first unit
+  // Units at consecutive addresses from the first's, serial numbers
+  // counting up from its.
+  unsigned units = 1;
   std::string tty;              // empty: a pseudo-terminal of our own
   std::string link;             // symbolic link to the terminal, made once serving
   std::string control;          // control socket path

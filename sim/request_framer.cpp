@@ -19,8 +19,13 @@ size_t RequestFramer::ExpectedSize() const {
   }
 }
 
+void RequestFramer::HearAsBus(int64_t newCharacterUs, int64_t newSilenceUs) {
+  characterUs = newCharacterUs;
+  silenceUs = newSilenceUs;
+}
+
 void RequestFramer::Emit() {
-  frames.push_back(partial);
+  frames.push_back({partial, partialMerged});
   partial.size = 0;
 }
 
@@ -28,7 +33,12 @@ void RequestFramer::Receive(const uint8_t* bytes, size_t count, int64_t nowUs) {
   if (count == 0) return;
   Idle(nowUs);
   lastByteUs = nowUs;
+  // A frame's first byte began a character time before its last bit; one
+  // that follows another byte of the same burst began with no silence.
+  const int64_t silentUs = nowUs - characterUs - lineEndUs;
+  LineBusyUntil(nowUs);
   for (size_t i = 0; i < count && !discarding; ++i) {
+    if (partial.size == 0) partialMerged = silenceUs > 0 && (i > 0 || silentUs < silenceUs);
     partial.bytes[partial.size++] = bytes[i];
     const size_t expected = ExpectedSize();
     if (expected != 0 && partial.size == expected) {
@@ -53,9 +63,10 @@ int64_t RequestFramer::DeadlineUs() const {
   return lastByteUs + gapUs;
 }
 
-bool RequestFramer::Next(Frame& frame) {
+bool RequestFramer::Next(Frame& frame, bool* merged) {
   if (frames.empty()) return false;
-  frame = frames.front();
+  frame = frames.front().frame;
+  if (merged != nullptr) *merged = frames.front().merged;
   frames.pop_front();
   return true;
 }

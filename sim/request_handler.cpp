@@ -26,6 +26,7 @@ const char* DropReasonName(DropReason reason) {
     case DropReason::kRestart: return "restart";
     case DropReason::kOtherLine: return "other-line";
     case DropReason::kDropped: return "dropped";
+    case DropReason::kMerged: return "merged";
   }
   return "unknown";
 }
@@ -69,26 +70,32 @@ Request ParseRequest(const uint8_t* bytes, size_t size) {
   return request;
 }
 
+DropReason FrameDrop(const uint8_t* bytes, size_t size, const Request& request) {
+  if (size < kMinFrameSize || size > kMaxFrameSize) return DropReason::kMalformed;
+  if (!CrcIntact(bytes, size)) return DropReason::kBadCrc;
+  if (request.slave == 0) return DropReason::kBroadcast;
+  return DropReason::kNone;
+}
+
+DropReason RequestHandler::WhyDropped(const uint8_t* bytes, size_t size, const Request& request,
+                                      int64_t nowMs) {
+  if (model.Restarting(nowMs)) return DropReason::kRestarting;
+  if (faults.silent) return DropReason::kSilenced;
+  const DropReason frame = FrameDrop(bytes, size, request);
+  if (frame != DropReason::kNone) return frame;
+  if (!model.AnswersAt(request.slave)) return DropReason::kOtherSlave;
+  if (faults.dropRequests > 0) {
+    --faults.dropRequests;
+    return DropReason::kDropped;
+  }
+  return DropReason::kNone;
+}
+
 Outcome RequestHandler::Handle(const uint8_t* bytes, size_t size, int64_t nowMs) {
   Outcome out;
   out.request = ParseRequest(bytes, size);
-  const Request& request = out.request;
-  if (model.Restarting(nowMs)) {
-    out.drop = DropReason::kRestarting;
-  } else if (faults.silent) {
-    out.drop = DropReason::kSilenced;
-  } else if (size < kMinFrameSize || size > kMaxFrameSize) {
-    out.drop = DropReason::kMalformed;
-  } else if (!CrcIntact(bytes, size)) {
-    out.drop = DropReason::kBadCrc;
-  } else if (request.slave == 0) {
-    out.drop = DropReason::kBroadcast;
-  } else if (!model.AnswersAt(request.slave)) {
-    out.drop = DropReason::kOtherSlave;
-  } else if (faults.dropRequests > 0) {
-    --faults.dropRequests;
-    out.drop = DropReason::kDropped;
-  } else {
+  out.drop = WhyDropped(bytes, size, out.request, nowMs);
+  if (out.drop == DropReason::kNone) {
     model.BeginRequest();
     Answer(out, nowMs);
   }

@@ -32,6 +32,7 @@ enum class DropReason {
   kRestart,    // the restart command: carried out, never answered
   kOtherLine,  // sent at another rate or parity (with the line check)
   kDropped,    // lost on the way, as the drop fault makes it
+  kMerged,     // began within t3.5 of the frame before, and ran into it
 };
 
 const char* DropReasonName(DropReason reason);
@@ -52,8 +53,14 @@ struct Request {
 
 Request ParseRequest(const uint8_t* bytes, size_t size);
 
+// What any unit that hears the frame can tell from it alone: malformed
+// (too short or too long), a bad CRC, a broadcast; kNone for a frame whole
+// and addressed to one unit.
+DropReason FrameDrop(const uint8_t* bytes, size_t size, const Request& request);
+
 struct Outcome {
   Request request;
+  uint8_t unit = 0;  // the address of the unit the frame reached; 0: none
   DropReason drop = DropReason::kNone;
   uint8_t exception = 0;  // of the reply, if it is an exception reply
   Frame reply;
@@ -70,6 +77,8 @@ class RequestHandler {
   Outcome Handle(const uint8_t* bytes, size_t size, int64_t nowMs);
 
  private:
+  // The checks before a frame is carried out, in order; kNone: carry it out.
+  DropReason WhyDropped(const uint8_t* bytes, size_t size, const Request& request, int64_t nowMs);
   void Answer(Outcome& out, int64_t nowMs);
   void Read(Outcome& out, int64_t nowMs);
   void Write(Outcome& out, int64_t nowMs);

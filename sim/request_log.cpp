@@ -21,6 +21,11 @@ void AddNumber(std::string& line, const char* key, long long value) {
   line += "\":" + std::to_string(value);
 }
 
+// The unit the frame reached, when it reached one.
+void AddUnit(std::string& line, const Outcome& outcome) {
+  if (outcome.unit != 0) AddNumber(line, "unit", outcome.unit);
+}
+
 void AddRequest(std::string& line, const Request& request) {
   if (!request.hasFunction) return;
   AddNumber(line, "slave", request.slave);
@@ -54,6 +59,7 @@ std::string FormatReceived(double t, const uint8_t* bytes, size_t size, const Re
 
 std::string FormatReply(double t, const Outcome& outcome) {
   std::string line = Head(t, "tx");
+  AddUnit(line, outcome);
   AddRequest(line, outcome.request);
   if (outcome.exception != 0) AddNumber(line, "exception", outcome.exception);
   if (outcome.readCount > 0) AddValues(line, outcome.readWords, outcome.readCount);
@@ -70,6 +76,7 @@ std::string FormatReply(double t, const Outcome& outcome) {
 std::string FormatDrop(double t, const uint8_t* bytes, size_t size, const Outcome& outcome) {
   std::string line = Head(t, "drop");
   line += std::string(",\"reason\":\"") + DropReasonName(outcome.drop) + "\"";
+  AddUnit(line, outcome);
   AddRequest(line, outcome.request);
   return Tail(line, bytes, size);
 }

@@ -4,15 +4,19 @@
 //
 //   {"t":1.204518,"dir":"rx","slave":1,"function":6,"first":773,"count":1,
 //    "values":[2],"hex":"01 06 03 05 00 02 .."}
-//   {"t":1.204601,"dir":"tx","slave":1,"function":6,"first":773,"count":1,
-//    "exception":4,"delay_ms":500,"faults":["late","bad-crc"],"hex":"..."}
-//   {"t":1.304777,"dir":"drop","reason":"other-slave","slave":2,...}
+//   {"t":1.204601,"dir":"tx","unit":1,"slave":1,"function":6,"first":773,
+//    "count":1,"exception":4,"delay_ms":500,"faults":["late","bad-crc"],
+//    "hex":"..."}
+//   {"t":1.304777,"dir":"drop","reason":"silenced","unit":2,"slave":2,...}
+//   {"t":1.404777,"dir":"drop","reason":"other-slave","slave":9,...}
 //
-// t is seconds since the simulator started. slave and function appear when
-// the frame has them, first and count when it has them (function 3, 4, 6
-// and 16), values for written values and for the words of a read reply.
-// Drop reasons: restarting, silenced, malformed, bad-crc, broadcast,
-// other-slave, restart, other-line.
+// t is seconds since the simulator started. unit is the address of the
+// unit that answered or dropped the frame, on the lines of a frame that
+// reached one. slave and function appear when the frame has them, first
+// and count when it has them (function 3, 4, 6 and 16), values for written
+// values and for the words of a read reply. Drop reasons: restarting,
+// silenced, malformed, bad-crc, broadcast, other-slave, restart,
+// other-line, dropped, merged.
 #pragma once
 
 #include <cstdio>

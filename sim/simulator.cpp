@@ -25,10 +25,10 @@ constexpr size_t kReadChunk = 512;
 
 Simulator::Simulator(const Options& options, const SensorCatalogue& catalogue)
     : options(options),
-      model(options.device, catalogue),
-      handler(model, faults),
+      bus(options.device, options.units, catalogue),
       framer(ResyncGapUs(BaudRateTable[options.device.comm.baudIndex])),
       startUs(0) {
+  SetLineTiming();
   startUs = NowUs();
 }
 
@@ -40,11 +40,16 @@ int64_t Simulator::NowUs() const {
   return int64_t(now.tv_sec) * kUsPerSecond + now.tv_nsec / kNsPerUs;
 }
 
-uint32_t Simulator::ActiveRate() const { return BaudRateTable[model.ActiveComm().baudIndex]; }
+uint32_t Simulator::ActiveRate() const { return BaudRateTable[ActiveComm().baudIndex]; }
+
+void Simulator::SetLineTiming() {
+  const uint32_t rate = ActiveRate();
+  framer.SetGap(ResyncGapUs(rate));
+  if (options.pace) framer.HearAsBus(CharacterUs(rate), SilentIntervalUs(rate));
+}
 
 std::string Simulator::Command(const std::string& text) {
-  ControlTarget target = {model, faults, NowUs() / kUsPerMs, this};
-  return RunControlCommand(text, target);
+  return RunControlCommand(text, bus, NowUs() / kUsPerMs, this);
 }
 
 bool Simulator::Unplug(uint32_t ms, bool keepLink) {
@@ -57,6 +62,7 @@ bool Simulator::Unplug(uint32_t ms, bool keepLink) {
   transmission.reset();
   inbound.clear();
   framer = RequestFramer(ResyncGapUs(ActiveRate()));  // what was half received is gone
+  SetLineTiming();
   replugAtUs = NowUs() + int64_t(ms) * kUsPerMs;
   return true;
 }
@@ -82,8 +88,8 @@ bool Simulator::Start(std::string& error) {
       return false;
     }
   }
-  const bool opened = options.tty.empty() ? line.OpenPty(error)
-                                          : line.OpenTty(options.tty, model.ActiveComm(), error);
+  const bool opened =
+      options.tty.empty() ? line.OpenPty(error) : line.OpenTty(options.tty, ActiveComm(), error);
   if (!opened) return false;
   if (!options.control.empty() && !control.Listen(options.control, error)) return false;
   if (options.controlTcpPort >= 0 &&
@@ -98,9 +104,10 @@ bool Simulator::Start(std::string& error) {
 
 void Simulator::HandleFrames(int64_t nowUs) {
   Frame frame;
-  while (!transmission && framer.Next(frame)) {
-    const CommSettings before = model.ActiveComm();
-    Outcome outcome = handler.Handle(frame.bytes, frame.size, nowUs / kUsPerMs);
+  bool merged = false;
+  while (!transmission && framer.Next(frame, &merged)) {
+    const CommSettings before = ActiveComm();
+    const Outcome outcome = bus.Handle(frame.bytes, frame.size, nowUs / kUsPerMs, merged);
     log.Write(FormatReceived(Seconds(nowUs), frame.bytes, frame.size, outcome.request));
     if (outcome.drop != DropReason::kNone) {
       log.Write(FormatDrop(Seconds(nowUs), frame.bytes, frame.size, outcome));
@@ -109,19 +116,20 @@ void Simulator::HandleFrames(int64_t nowUs) {
       next.startUs =
           nowUs + outcome.delayMs * kUsPerMs + (options.pace ? SilentIntervalUs(ActiveRate()) : 0);
       next.outcome = outcome;
+      next.unit = bus.At(outcome.unit);
       transmission = next;
     }
-    const CommSettings& after = model.ActiveComm();
+    const CommSettings& after = ActiveComm();
     if (after.baudIndex != before.baudIndex || after.parityIndex != before.parityIndex) {
       line.Configure(after);
-      framer.SetGap(ResyncGapUs(ActiveRate()));
+      SetLineTiming();
     }
   }
 }
 
 int64_t Simulator::ByteSpacingUs() const {
   const int64_t paced = options.pace ? CharacterUs(ActiveRate()) : 0;
-  return std::max(paced, int64_t(faults.dribbleMs) * kUsPerMs);
+  return std::max(paced, int64_t(transmission->unit->faults.dribbleMs) * kUsPerMs);
 }
 
 int64_t Simulator::ByteDueUs(size_t index) const {
@@ -151,6 +159,8 @@ void Simulator::Transmit(int64_t nowUs) {
     const ssize_t put = line.Write(reply.bytes + t.sent, due - t.sent);
     if (put > 0) {
       t.sent += size_t(put);
+      // Its last bit is on the wire now: the line is busy until then.
+      framer.LineBusyUntil(nowUs);
     } else {
       t.retryUs = nowUs + kWriteRetryUs;
     }
@@ -165,7 +175,8 @@ void Simulator::ReadLine(int64_t nowUs) {
     if (got <= 0) return;
     // Told when the bytes come, since the user may set the line otherwise
     // before they are framed.
-    if (options.lineCheck && !line.UserEndAt(model.ActiveComm())) {
+    if (options.lineCheck && !line.UserEndAt(ActiveComm())) {
+      EchoBytes(bytes, size_t(got));
       DropOtherLine(bytes, size_t(got), nowUs);
     } else if (options.pace) {
       const int64_t characterUs = CharacterUs(ActiveRate());
@@ -175,22 +186,26 @@ void Simulator::ReadLine(int64_t nowUs) {
         inbound.push_back({bytes[i], atUs});
       }
     } else {
+      EchoBytes(bytes, size_t(got));
       framer.Receive(bytes, size_t(got), nowUs);
     }
   }
 }
 
+void Simulator::EchoBytes(const uint8_t* bytes, size_t count) {
+  // On a real adapter the echo is the line itself: what does not fit the
+  // terminal now is lost, as noise would garble it.
+  if (echo) line.Write(bytes, count);
+}
+
 void Simulator::DeliverInbound(int64_t nowUs) {
-  uint8_t bytes[kReadChunk];
+  // A byte at a time, at its own time: the bus rule looks at when each
+  // frame began.
   while (!inbound.empty() && inbound.front().atUs <= nowUs) {
-    size_t count = 0;
-    int64_t lastUs = 0;
-    while (count < sizeof bytes && !inbound.empty() && inbound.front().atUs <= nowUs) {
-      bytes[count++] = inbound.front().byte;
-      lastUs = inbound.front().atUs;
-      inbound.pop_front();
-    }
-    framer.Receive(bytes, count, lastUs);
+    const InboundByte next = inbound.front();
+    inbound.pop_front();
+    EchoBytes(&next.byte, 1);
+    framer.Receive(&next.byte, 1, next.atUs);
   }
 }
 

@@ -1,12 +1,14 @@
-// Simulator: the transmitter on its line. One thread and one poll loop
+// Simulator: the transmitters on their line. One thread and one poll loop
 // over the line, the control channel and the stop signals. Frames are
 // handled one at a time: while a reply is on its way (delayed, or paced at
-// the active rate) further requests wait in the framer's queue.
+// the active rate) further requests wait in the framer's queue. The line
+// runs at the first unit's rate and parity.
 //
 // Paced, the line has its wire time both ways: a pseudo-terminal carries a
-// request at once, but the transmitter takes each byte only a character
+// request at once, but the transmitters take each byte only a character
 // time after the one before, so a request is handled when its last byte
-// would have arrived on a cable.
+// would have arrived on a cable. They hear as a bus does: a request that
+// begins within t3.5 of the line's last frame is merged with it.
 #pragma once
 
 #include <signal.h>
@@ -16,13 +18,11 @@
 #include <optional>
 #include <string>
 
+#include "sim/bus.h"
 #include "sim/control_channel.h"
 #include "sim/control_commands.h"
-#include "sim/device_model.h"
-#include "sim/faults.h"
 #include "sim/options.h"
 #include "sim/request_framer.h"
-#include "sim/request_handler.h"
 #include "sim/request_log.h"
 #include "sim/serial_line.h"
 #include "transmitter/sensor_catalogue.h"
@@ -45,6 +45,7 @@ class Simulator : private LineControl {
  private:
   struct Transmission {
     Outcome outcome;
+    Unit* unit = nullptr;  // that answered
     size_t sent = 0;
     int64_t startUs = 0;  // when the first byte is due
     int64_t retryUs = 0;  // not before this, after the terminal was full
@@ -53,24 +54,31 @@ class Simulator : private LineControl {
 
   int64_t NowUs() const;
   double Seconds(int64_t us) const { return double(us - startUs) / 1e6; }
+  // The line's: the first unit's.
+  const CommSettings& ActiveComm() const { return bus[0].Model().ActiveComm(); }
   uint32_t ActiveRate() const;
+  // The framer's gaps at the active rate.
+  void SetLineTiming();
   void HandleFrames(int64_t nowUs);
   void Transmit(int64_t nowUs);
   // When byte `index` of the reply in transmission goes to the user.
   int64_t ByteDueUs(size_t index) const;
   int64_t NextByteDueUs() const;
   // Between reply bytes: a character time when paced, the dribble fault's
-  // time when longer; 0 sends a reply at once.
+  // time (of the unit that answers) when longer; 0 sends a reply at once.
   int64_t ByteSpacingUs() const;
   void ReadLine(int64_t nowUs);
   // Hands the framer the request bytes whose arrival time has come.
   void DeliverInbound(int64_t nowUs);
+  // Request bytes as they arrive, back to the master, with the echo on.
+  void EchoBytes(const uint8_t* bytes, size_t count);
   int64_t NextInboundUs() const;
   // Bytes sent at another rate or parity: garbled on a real line, unheard.
   void DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs);
   std::string Command(const std::string& line);
   // The unplug and hangup commands: a pseudo-terminal of its own only.
   bool Unplug(uint32_t ms, bool keepLink) override;
+  void Echo(bool on) override { echo = on; }
   void Replug(int64_t nowUs);
 
   struct InboundByte {
@@ -81,9 +89,8 @@ class Simulator : private LineControl {
 
   int64_t replugAtUs = -1;  // while unplugged: when the line comes back
   const Options& options;
-  DeviceModel model;
-  Faults faults;
-  RequestHandler handler;
+  Bus bus;
+  bool echo = false;
   RequestFramer framer;
   SerialLine line;
   ControlChannel control;

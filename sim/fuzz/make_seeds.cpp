@@ -1,7 +1,8 @@
 // Writes the seed corpus of request_handler_fuzz into the folder given:
 //   request_handler_fuzz_seeds sim/fuzz/corpus
 // The tool's own request sequences, the transmitter's refusals, frames it
-// must not answer, control commands, and bytes on the line for the framer.
+// must not answer, control commands, bytes on the line for the framer, and
+// several units on a bus's line.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ constexpr int64_t kRestartWaitMs = 400;  // past the simulator's restart
 constexpr int64_t kSecondMs = 600;       // a later measurement
 constexpr uint8_t kOtherSlave = 9;
 constexpr uint8_t kUnknownFunction = 0x2B;
+constexpr uint8_t kThreeUnits = 2;     // more than one
+constexpr int64_t kBusSilenceMs = 10;  // past t3.5 at the default rate
 
 // The frame without its CRC: the target appends it.
 Bytes Body(Bytes frame) {
@@ -52,6 +55,8 @@ std::vector<SeedRecord> SensorSequence(const SensorType& type) {
 int main(int argc, char** argv) {
   const SensorCatalogue catalogue;
   const uint8_t framer = sim_fuzz::kFramerFlag;
+  const uint8_t busLine = sim_fuzz::kFramerFlag | sim_fuzz::kBusFlag;
+  const Bytes serial = ReadInput(zv3::kSerialNumberRegister, 2, 3);
   const Bytes measurement = ReadInput(zv3::kMeasurementRegister, zv3::kMeasurementCount);
   Bytes badCrc = measurement;
   badCrc.back() ^= 0x01;
@@ -115,6 +120,25 @@ int main(int argc, char** argv) {
         Command("temperature 85.5"), Command("nan 3"), Command("extra 4"), Command("cut 9"),
         Now(ReadInput(zv3::kIdentityRegister, 4)), Command("broken on"), Now(measurement),
         Command("bogus 1")}},
+      // Commands aimed at one unit or given to all, and what each unit answers.
+      {"units",
+       {0, 0, 0, 0, 0, 0, kThreeUnits},
+       {Command("unit 2 silence on"), Now(ReadHolding(zv3::kFilterRegister, 1, 2)),
+        Now(WriteSingle(zv3::kFilterRegister, 7, 1)), Command("unit 3 serial 99"), Now(serial),
+        Command("serial 500"), Now(serial), Command("unit 1 identity ZV4"),
+        Now(ReadInput(zv3::kIdentityRegister, 4, 1)), Command("unit 9 silence on"),
+        Command("unit 2 unplug 5"), Command("unit x y"), Command("unit 2 unit 3 clear"),
+        Command("unit 3 set 512 0"), Command("clear")}},
+      // A request right behind another runs into it; one after a silence
+      // is heard; a reply keeps the line busy.
+      {"bus-merge",
+       {busLine, 0, 0, 0, 0, 0, kThreeUnits},
+       {Now(measurement),
+        Now(ReadHolding(zv3::kFilterRegister, 1, 2)),
+        {kBusSilenceMs, Body(ReadHolding(zv3::kFilterRegister, 1, 2))},
+        {kBusSilenceMs, Body(WriteSingle(zv3::kFilterRegister, 5, 3))},
+        Raw(0, Bytes(measurement.begin(), measurement.begin() + 4)),
+        {kBusSilenceMs * 4, Body(measurement)}}},
   };
   std::vector<SeedFile> files;
   for (const auto& seed : seeds)

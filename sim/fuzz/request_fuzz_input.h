@@ -1,11 +1,15 @@
-// The input of the simulator's fuzz target: the faults switched on, then a
-// series of frames and control commands, each after a pause.
+// The input of the simulator's fuzz target: the faults switched on and the
+// units on the line, then a series of frames and control commands, each
+// after a pause.
 //
-//   input  := flags exception-code exception-register(2) extra-bytes cut-after record*
+//   input  := flags exception-code exception-register(2) extra-bytes cut-after units record*
 //   record := step length [length-more] bytes{length}
 //
 // flags: bit 0 the bad-CRC fault, bit 1 the frames go through the request
-// framer as bytes on the line rather than straight to the handler. step:
+// framer as bytes on the line rather than straight to the handler, bit 2
+// with the framer: the bytes take their wire time, one a character time
+// after the other, and the bus's merge rule holds. units: how many more
+// units than one, modulo kMaxUnits. Every unit starts with the faults. step:
 // bit 0 appends the frame's correct CRC, bit 1 makes the bytes a control
 // command line instead of a frame, the rest is the pause before it in units
 // of kStepMs. A length of 255 is followed by a byte that adds to it, for
@@ -23,9 +27,11 @@
 namespace sim_fuzz {
 
 constexpr int64_t kStepMs = 10;
-constexpr size_t kHeaderSize = 6;
+constexpr size_t kHeaderSize = 7;
+constexpr size_t kMaxUnits = 4;
 constexpr uint8_t kBadCrcFlag = 1 << 0;
 constexpr uint8_t kFramerFlag = 1 << 1;
+constexpr uint8_t kBusFlag = 1 << 2;
 constexpr uint8_t kLongLength = 255;
 constexpr uint8_t kCrcStep = 1 << 0;
 constexpr uint8_t kCommandStep = 1 << 1;
@@ -34,6 +40,8 @@ constexpr int kPauseShift = 2;
 struct Setup {
   sim::Faults faults;
   bool viaFramer = false;
+  bool bus = false;
+  size_t units = 1;
 };
 
 struct Record {
@@ -51,11 +59,13 @@ class InputReader {
     const uint8_t flags = Take();
     setup.faults.badCrc = (flags & kBadCrcFlag) != 0;
     setup.viaFramer = (flags & kFramerFlag) != 0;
+    setup.bus = setup.viaFramer && (flags & kBusFlag) != 0;
     setup.faults.exceptionCode = Take();
     const uint8_t high = Take();
     setup.faults.exceptionRegister = uint16_t(high << 8 | Take());
     setup.faults.extraBytes = Take();
     setup.faults.cutAfter = Take();
+    setup.units = 1 + Take() % kMaxUnits;
     return setup;
   }
 

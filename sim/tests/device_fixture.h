@@ -1,16 +1,15 @@
-// A simulated transmitter with its request handler, driven frame by frame
-// on a clock of the test's own.
+// A simulated transmitter (one unit) with its request handler, driven
+// frame by frame on a clock of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include "sim/device_model.h"
 #include "sim/faults.h"
 #include "sim/register_words.h"
 #include "sim/request_handler.h"
 #include "sim/tests/sim_requests.h"
+#include "sim/unit.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_catalogue.h"
@@ -19,7 +18,9 @@ class DeviceFixture : public ::testing::Test {
  protected:
   explicit DeviceFixture(const sim::DeviceSettings& settings = sim::DeviceSettings())
       : settings(settings),
-        model(std::make_unique<sim::DeviceModel>(settings, catalogue)),
+        unit(settings, catalogue),
+        faults(unit.faults),
+        model(&unit.Model()),
         handler(*model, faults) {}
 
   sim::Outcome Send(const Bytes& frame) {
@@ -61,8 +62,9 @@ class DeviceFixture : public ::testing::Test {
 
   SensorCatalogue catalogue;
   sim::DeviceSettings settings;
-  sim::Faults faults;
-  std::unique_ptr<sim::DeviceModel> model;
+  sim::Unit unit;
+  sim::Faults& faults;
+  sim::DeviceModel* const model;  // the unit's, replaced or not
   sim::RequestHandler handler;
   int64_t nowMs = 1000;
 };

@@ -11,9 +11,7 @@ using sim::DropReason;
 
 class FaultsTest : public DeviceFixture {
  protected:
-  std::string Command(const std::string& line) {
-    return sim::RunControlCommand(line, *model, faults, nowMs);
-  }
+  std::string Command(const std::string& line) { return sim::RunControlCommand(line, unit, nowMs); }
   void On(const std::string& line) { ASSERT_EQ(Command(line), "ok") << line; }
 
   const Bytes request = ReadHolding(zv3::kCommSettingsRegister, zv3::kCommSettingsCount);

@@ -95,10 +95,10 @@ TEST(OptionsTest, FaultOptionsAreValidControlCommands) {
              "--exception", "4,773", "--nan", "3", "--set", "773=3", "--broken"},
             options, error, catalogue));
   ASSERT_EQ(options.startCommands.size(), 10u);
-  sim::DeviceModel model(options.device, catalogue);
-  sim::Faults faults;
+  sim::Unit unit(options.device, catalogue);
+  const sim::Faults& faults = unit.faults;
   for (const std::string& command : options.startCommands)
-    EXPECT_EQ(sim::RunControlCommand(command, model, faults, 0), "ok") << command;
+    EXPECT_EQ(sim::RunControlCommand(command, unit, 0), "ok") << command;
   EXPECT_TRUE(faults.silent);
   EXPECT_EQ(faults.exceptionCode, 4);
   EXPECT_EQ(faults.exceptionRegister, 773);
@@ -106,7 +106,7 @@ TEST(OptionsTest, FaultOptionsAreValidControlCommands) {
 
   sim::Options wrong;
   ASSERT_TRUE(Parse({"--exception", "4"}, wrong, error, catalogue));
-  EXPECT_NE(sim::RunControlCommand(wrong.startCommands[0], model, faults, 0), "ok");
+  EXPECT_NE(sim::RunControlCommand(wrong.startCommands[0], unit, 0), "ok");
 }
 
 TEST(OptionsTest, FaultTakesAnyControlCommandInTheOrderGivenWithTheShorthands) {
@@ -179,6 +179,54 @@ TEST_F(RequestLogTest, LinesSayWhatCameAndWhatWent) {
   outcome = Send(noise);
   EXPECT_EQ(sim::FormatDrop(3, noise.data(), noise.size(), outcome),
             "{\"t\":3.000000,\"dir\":\"drop\",\"reason\":\"malformed\",\"hex\":\"01\"}");
+}
+
+TEST(OptionsTest, UnitsMustEndAtTheLastAddressAndHaveAddressesOfTheirOwn) {
+  const SensorCatalogue catalogue;
+  const struct {
+    std::vector<std::string> args;
+    bool accepted;
+  } cases[] = {
+      {{}, true},
+      {{"--units", "8"}, true},
+      {{"--address", "240", "--units", "8"}, true},
+      {{"--address", "241", "--units", "8"}, false},
+      {{"--address", "247", "--units", "2"}, false},
+      {{"--units", "0"}, false},
+      {{"--units", "248"}, false},
+      // The first unit's second address may not be another's.
+      {{"--units", "3", "--also-address", "1"}, true},
+      {{"--units", "3", "--also-address", "3"}, false},
+      {{"--units", "3", "--also-address", "4"}, true},
+  };
+  for (const auto& [args, accepted] : cases) {
+    sim::Options options;
+    std::string error;
+    EXPECT_EQ(Parse(args, options, error, catalogue), accepted) << error;
+    if (!accepted) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--units", "8"}, options, error, catalogue));
+  EXPECT_EQ(options.units, 8u);
+  EXPECT_FALSE(Parse({"--address", "245", "--units", "4"}, options, error, catalogue));
+  EXPECT_EQ(error, "--units 4 from address 245 would pass address 247");
+}
+
+TEST(OptionsTest, FaultTakesTheUnitPrefixAndEchoIsASwitch) {
+  const SensorCatalogue catalogue;
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--fault", "unit 3 identity ZV4", "--echo"}, options, error, catalogue))
+      << error;
+  EXPECT_EQ(options.startCommands, (std::vector<std::string>{"unit 3 identity ZV4", "echo on"}));
+  for (const char* bad : {"unit", "unit x silence on", "unit 3 bogus"}) {
+    sim::Options refused;
+    EXPECT_FALSE(Parse({"--fault", bad}, refused, error, catalogue)) << bad;
+    EXPECT_NE(error.find("is not a control command"), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -94,3 +94,67 @@ TEST_F(RequestFramerTest, NothingLongerThanAFrameIsKept) {
 }
 
 }  // namespace
+
+// As a bus hears it: each byte on its own, a character time after the one
+// before, its time that of its last bit.
+class BusFramerTest : public RequestFramerTest {
+ protected:
+  static constexpr int64_t kCharacterUs = 1000;
+  static constexpr int64_t kSilenceUs = 3500;
+
+  BusFramerTest() { framer.HearAsBus(kCharacterUs, kSilenceUs); }
+  // `frame` beginning `afterUs` after the line's last byte ended.
+  void SendAfter(int64_t afterUs, const Bytes& frame) {
+    nowUs += afterUs;
+    for (uint8_t byte : frame) {
+      nowUs += kCharacterUs;
+      framer.Receive(&byte, 1, nowUs);
+    }
+  }
+  // Whether each frame out so far was merged.
+  std::vector<bool> Merged() {
+    std::vector<bool> merged;
+    sim::Frame frame;
+    for (bool flag = false; framer.Next(frame, &flag);)
+      merged.push_back(flag);
+    return merged;
+  }
+
+  const Bytes request = ReadInput(0, 4);
+};
+
+TEST_F(BusFramerTest, AFrameThatBeginsWithinT35OfTheLastByteIsMerged) {
+  // After a request, whose last byte the line heard.
+  SendAfter(0, request);
+  SendAfter(kSilenceUs, request);
+  SendAfter(kSilenceUs - 1, request);
+  SendAfter(0, request);
+  EXPECT_EQ(Merged(), (std::vector<bool>{false, false, true, true}));
+  // After a reply sent on the line, ending later than the request.
+  framer.LineBusyUntil(nowUs + 10 * kCharacterUs);
+  SendAfter(10 * kCharacterUs + kSilenceUs - 1, request);
+  framer.LineBusyUntil(nowUs + 10 * kCharacterUs);
+  SendAfter(10 * kCharacterUs + kSilenceUs, request);
+  EXPECT_EQ(Merged(), (std::vector<bool>{true, false}));
+}
+
+// Merged or not, a frame is cut by its length, so the next one starts in
+// step.
+TEST_F(BusFramerTest, AMergedFrameIsCutByItsLengthAsAnyOther) {
+  const Bytes write = WriteSingle(256, 3);
+  SendAfter(0, request);
+  SendAfter(0, write);
+  SendAfter(kSilenceUs, request);
+  EXPECT_EQ(Frames(), (std::vector<std::string>{Hex(request), Hex(write), Hex(request)}));
+}
+
+TEST_F(RequestFramerTest, WithoutTheBusRuleNothingIsMerged) {
+  Bytes burst = ReadInput(0, 4);
+  const Bytes second = ReadInput(32, 4);
+  burst.insert(burst.end(), second.begin(), second.end());
+  framer.LineBusyUntil(nowUs);
+  Receive(burst);
+  sim::Frame frame;
+  for (bool merged = true; framer.Next(frame, &merged);)
+    EXPECT_FALSE(merged);
+}
