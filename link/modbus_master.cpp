@@ -246,7 +246,11 @@ bool ModbusMaster::ReceiveEcho() {
 }
 
 bool ModbusMaster::HeardOwnRequest(uint16_t& received) {
-  if (received == 0 || std::memcmp(reply, request, std::min(received, requestSize)) != 0) {
+  // An echo comes at once and whole: its first 5 bytes end the header's
+  // phase. The reply to a write of one register is its request's very
+  // bytes, so its echo cannot be told from it.
+  if (received < modbus::kReplyHeaderSize || request[1] == modbus::kWriteSingleRegister ||
+      std::memcmp(reply, request, std::min(received, requestSize)) != 0) {
     return false;
   }
   if (received < requestSize) {

@@ -22,13 +22,14 @@
 // each request back before the reply. With echo on, the master reads those
 // bytes first (one deadline: their wire time and kEchoSlackMs) and fails
 // the request when they differ. With echo off, a reply that fails (its CRC,
-// or cut short) and begins with the request's bytes is read on to the
-// request's length: when the whole request is there, the adapter echoes
-// (kUnexpectedEcho). Only a failed reply is judged, since a genuine reply
-// may begin as its request does (a write of several registers repeats the
-// first six bytes) or be the very same bytes (a write of one register):
-// a write of one register through such an adapter passes on its echo, so
-// an echo shows at the first read, the identity every command begins with.
+// or cut short after its header) and begins with the request's bytes is
+// read on to the request's length: when the whole request is there, the
+// adapter echoes (kUnexpectedEcho). Only a failed reply is judged, since a
+// genuine reply may begin as its request does (a write of several
+// registers repeats its first six bytes); a write of one register is never
+// judged, since its reply is its request's very bytes. Through such an
+// adapter it passes on its echo, so an echo shows at the first read, the
+// identity every command begins with.
 #pragma once
 
 #include <cstdint>

@@ -205,11 +205,14 @@ class ExchangeCheck {
 
  private:
   // The reads from call `next` on that fill `into` from its start, up to
-  // `limit` bytes or a read that ends the phase; true when `limit` came.
-  // A purge of both queues ends the exchange.
-  bool ReadPhase(Bytes& into, size_t limit) {
+  // `limit` bytes or a read that ends the phase; true when `limit` came. A
+  // purge of both queues ends the exchange. With `readOnTo`, a read of what
+  // `into` lacks of that many bytes begins a read-on: `reply` takes only
+  // what came before it.
+  bool ReadPhase(Bytes& into, size_t limit, size_t readOnTo = 0) {
     const std::vector<LineCall>& calls = FakeLine::Get().calls;
     into.clear();
+    readOn = false;
     const LineCall* waited = nullptr;
     for (; next < calls.size() && into.size() < limit; ++next) {
       const LineCall& call = calls[next];
@@ -221,6 +224,11 @@ class ExchangeCheck {
       FUZZ_CHECK(call.count > 0);
       FUZZ_CHECK(call.frameOffset + call.count <= limit);
       FUZZ_CHECK(call.frameOffset + call.count <= modbus::kFrameSize);
+      if (readOnTo != 0 && !readOn && into.size() >= modbus::kReplyHeaderSize &&
+          call.frameOffset + call.count == readOnTo) {
+        readOn = true;
+        reply = into;
+      }
       // A read that brought nothing is followed by another only when it
       // ended before its phase (the configured budget of its bytes) after
       // waiting: none spins.
@@ -229,6 +237,7 @@ class ExchangeCheck {
       into.insert(into.end(), call.bytes.begin(), call.bytes.end());
       if (!call.bytes.empty()) lineEndUs = call.doneUs;
     }
+    if (!readOn) reply = into;
     TakePurge();
     return into.size() == limit;
   }
@@ -248,29 +257,33 @@ class ExchangeCheck {
   // The reply's reads; the failure they make.
   RequestFailure::Kind CheckReply(const Exchange& exchange, bool ok, bool& recognition) {
     // An exception reply is complete after its header; the CRC judges
-    // whatever frame is complete. An echo is looked for, with echo off, in
-    // a reply that failed, up to the request's length.
+    // whatever frame is complete. With echo off, a failed reply of a whole
+    // header that begins as the request does is read on to the request's
+    // length, by reads of what the request lacks (never what the reply
+    // lacks: the two lengths differ but for a write of one register, whose
+    // reply is never judged).
     const size_t replyLength = ReplyLength(exchange);
-    ReadPhase(reply, std::max(replyLength, request.size()));
+    const bool mayReadOn = !exchange.echo && exchange.kind != Kind::kWriteSingle;
+    Bytes all;
+    ReadPhase(all, std::max(replyLength, request.size()), mayReadOn ? request.size() : 0);
+    const Bytes& main = reply;
     const bool exception =
-        reply.size() >= modbus::kReplyHeaderSize && (reply[1] & modbus::kExceptionBit) != 0;
+        main.size() >= modbus::kReplyHeaderSize && (main[1] & modbus::kExceptionBit) != 0;
     const size_t frameLength = exception ? modbus::kReplyHeaderSize : replyLength;
-    const size_t main = std::min(reply.size(), frameLength);
-    const bool complete = main == frameLength;
-    const bool crcRight = complete && ModbusCrc(reply.data(), main) == 0;
+    FUZZ_CHECK(main.size() <= frameLength);
+    const bool complete = main.size() == frameLength;
+    const bool crcRight = complete && ModbusCrc(main.data(), main.size()) == 0;
     const bool good = complete && crcRight && !exception;
     FUZZ_CHECK(ok == good);
-    recognition = !good && !exchange.echo && !exception && main > 0;
-    // Read on only for what may still be the request.
-    if (reply.size() > frameLength) {
-      FUZZ_CHECK(recognition && main < request.size() && StartsWith(reply, request, main));
-      FUZZ_CHECK(reply.size() <= request.size());
-    }
-    const bool ownRequest = recognition && StartsWith(reply, request, request.size());
+    const bool judged = !good && mayReadOn && !exception && main.size() >= modbus::kReplyHeaderSize;
+    recognition = judged && main.size() < request.size() && StartsWith(main, request, main.size());
+    FUZZ_CHECK(readOn == recognition);
+    FUZZ_CHECK(all.size() <= std::max(frameLength, request.size()));
+    const bool ownRequest = judged && StartsWith(all, request, request.size());
     FUZZ_CHECK(purgedBoth == ((complete && !crcRight) || ownRequest));
     if (good) return RequestFailure::kNone;
     if (complete && crcRight) return RequestFailure::kException;
-    if (reply.empty()) return RequestFailure::kNoAnswer;
+    if (main.empty()) return RequestFailure::kNoAnswer;
     if (ownRequest) return RequestFailure::kUnexpectedEcho;
     return complete ? RequestFailure::kCrcError : RequestFailure::kShortReply;
   }
@@ -280,6 +293,7 @@ class ExchangeCheck {
   Bytes request, reply;
   std::vector<uint16_t> words;
   size_t next = 0;  // the call to look at
+  bool readOn = false;
   bool purgedBoth = false;
 };
 

@@ -241,7 +241,7 @@ std::vector<EchoCase> EchoCases() {
        Only({Bytes(writeOne.begin(), writeOne.begin() + 6)}),
        false,
        F::kShortReply,
-       {5, 3, 2}},
+       {5, 3}},
       {"OffTellsAGarbledReadReplyFromAnEcho",
        false,
        ReadInput(1, 32, 4),
