@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the fuzz tree (build/fuzz, clang with libFuzzer) and runs each fuzz
-# target for SECONDS (default 60) on a copy of its seed corpus; prints each
-# target's executions and the crashes it found. Not part of the test command.
-#   bench/fuzz.sh [SECONDS]
+# target for SECONDS (default 60) on a copy of its seed corpus, one job per
+# core (JOBS, default the number of cores), the targets one after the
+# other; prints each target's executions over all its jobs and the crashes
+# it found. Not part of the test command.
+#   bench/fuzz.sh [SECONDS [JOBS]]
 # A crash input is kept under build/fuzz/runs/TARGET/; once fixed, add it to
 # the target's regressions/ folder, where the test command replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
+jobs="${2:-$(nproc)}"
 targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
@@ -25,12 +28,13 @@ for entry in "${targets[@]}"; do
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/crashes"
   cp "$folder"/corpus/* "$run/corpus/"
-  # Fork mode: every failing input is written and the run goes on; the last
-  # status line counts the executions.
+  # Fork mode: the jobs share one corpus, every failing input is written and
+  # the run goes on. The parent's status lines count the executions of all
+  # jobs that have ended; the last one, at the end of the run, is the count.
   set +e
-  build/fuzz/bin/"$target" -max_total_time="$seconds" \
-    -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-    -artifact_prefix="$run/crashes/" "$run/corpus" >"$run/fuzz.log" 2>&1
+  (cd "$run" && "$OLDPWD/build/fuzz/bin/$target" -max_total_time="$seconds" \
+    -fork="$jobs" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+    -artifact_prefix=crashes/ corpus >fuzz.log 2>&1)
   set -e
   last=$(grep -E '^#[0-9]+: cov:' "$run/fuzz.log" | tail -n 1)
   executions=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"${last:-#0:}")
@@ -38,8 +42,11 @@ for entry in "${targets[@]}"; do
   crashes=$(count -name 'crash-*' -o -name 'leak-*')
   ooms=$(count -name 'oom-*')
   timeouts=$(count -name 'timeout-*')
-  echo "$target: $executions executions in $seconds s, $crashes crashes," \
-    "$ooms out of memory, $timeouts time-outs"
+  LC_ALL=C awk -v t="$target" -v n="$executions" -v s="$seconds" -v j="$jobs" \
+    -v c="$crashes" -v o="$ooms" -v x="$timeouts" 'BEGIN {
+      printf "%s: %d executions in %d s with %d jobs (%.0f a second), %d crashes, %d out of memory, %d time-outs\n",
+        t, n, s, j, n / s, c, o, x
+    }'
   if [ $((crashes + ooms + timeouts)) -gt 0 ]; then
     status=1
     find "$run/crashes" -type f ! -name 'slow-unit-*' -printf '  %p\n' | head -n 5

@@ -53,6 +53,7 @@ void ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const Comm
   COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(rate);
   if (link.timeoutMs) timeouts.ReadTotalTimeoutConstant = *link.timeoutMs;
   transmitter.Configure(rate, comm.parityIndex, comm.address, timeouts);
+  transmitter.SetEcho(link.echo);
   const uint32_t retries = link.retries;
   transmitter.SetRetries(retries, [retries](const RequestFailure& failure, uint32_t retry) {
     PrintError("retry " + std::to_string(retry) + " of " + std::to_string(retries) + " of " +

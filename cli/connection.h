@@ -18,8 +18,8 @@ struct Connection {
 };
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link);
-// The line settings, time-outs, retries and address of `link`, on an open
-// port; with `comm`, at those settings instead of the link's.
+// The line settings, time-outs, retries, echo and address of `link`, on an
+// open port; with `comm`, at those settings instead of the link's.
 void ConfigureLink(Transmitter& transmitter, const LinkOptions& link);
 void ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm);
 // Reads the identity on the open, configured port and judges it.

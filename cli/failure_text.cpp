@@ -38,6 +38,11 @@ std::string RequestFailureText(const RequestFailure& failure) {
       return "the reply broke off after " + std::to_string(failure.received) +
              (failure.received == 1 ? " byte" : " bytes");
     case RequestFailure::kCrcError: return "CRC error: noise on the line, or another parity?";
+    case RequestFailure::kEchoDiffers:
+      return "the adapter's echo differs from the request (noise, or a collision on the bus)";
+    case RequestFailure::kNoEcho:
+      return "no echo of the request from the adapter: is --echo right?";
+    case RequestFailure::kUnexpectedEcho: return "the adapter echoes what it sends: use --echo";
     case RequestFailure::kException: break;
   }
   const char* name = modbus::ExceptionName(failure.exceptionCode);

@@ -28,6 +28,13 @@ Rule PortRule(std::string help) {
   return rule;
 }
 
+cmdline::Rule<LinkOptions> EchoRule() {
+  return cmdline::Switch("echo", &LinkOptions::echo,
+                         "the adapter reads back what it sends (a two-wire RS-485\n"
+                         "adapter whose receiver stays on): each request's echo\n"
+                         "is read and checked before the reply");
+}
+
 cmdline::Rules<LinkOptions> LinkRules() {
   const uint32_t defaultRate = BaudRateTable[kDefaultCommSettings.baudIndex];
   const COMMTIMEOUTS defaults = ModbusMaster::TimeoutsFor(defaultRate);
@@ -58,6 +65,7 @@ cmdline::Rules<LinkOptions> LinkRules() {
                           " (default 0);\n"
                           "each retry is told on standard error. A refusal\n"
                           "(an exception) and the restart are never sent again."),
+      EchoRule(),
   };
   rules.front().heading = "How the transmitter is reached (the window tool's defaults):\n";
   return rules;

@@ -17,17 +17,21 @@ struct LinkOptions {
   std::optional<uint32_t> timeoutMs;
   // How often a request lost on the line is sent again.
   uint32_t retries = 0;
+  // The adapter reads back what it sends (ModbusMaster::SetEcho).
+  bool echo = false;
 };
 
 constexpr uint32_t kMinTimeoutMs = 1;
 constexpr uint32_t kMaxTimeoutMs = 60000;
 constexpr uint32_t kMaxRetries = 10;
 
-// --port (required), --baud, --parity, --address, --timeout and --retries,
-// under the heading of their help.
+// --port (required), --baud, --parity, --address, --timeout, --retries and
+// --echo, under the heading of their help.
 cmdline::Rules<LinkOptions> LinkRules();
 // --port alone, described by `help`.
 cmdline::Rule<LinkOptions> PortRule(std::string help);
+// --echo alone.
+cmdline::Rule<LinkOptions> EchoRule();
 
 // The same as rules of a command's options, whose `link` they fill.
 template <typename Options>
@@ -37,4 +41,10 @@ cmdline::Rules<Options> LinkRulesOf() {
 template <typename Options>
 cmdline::Rules<Options> PortRuleOf(std::string help) {
   return cmdline::Within(&Options::link, cmdline::Rules<LinkOptions>{PortRule(std::move(help))});
+}
+// --port and --echo, for a command that chooses the line settings itself.
+template <typename Options>
+cmdline::Rules<Options> PortAndEchoRulesOf(std::string help) {
+  return cmdline::Within(&Options::link,
+                         cmdline::Rules<LinkOptions>{PortRule(std::move(help)), EchoRule()});
 }

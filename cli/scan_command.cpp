@@ -146,6 +146,7 @@ int Scanner::Run() {
   if (!transmitter.Open(options.link.port.c_str())) {
     return Fail(OpenError(options.link.port, transmitter.PortState()), kExitNoPort, options.json);
   }
+  transmitter.SetEcho(options.link.echo);
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
   const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
   uint64_t leftMs = WorstCaseMs(order, options.waitMs);
@@ -189,7 +190,7 @@ std::string ParityOrder(const std::vector<LineSetting>& order) {
 }  // namespace
 
 cmdline::Rules<ScanOptions> ScanRules(const SensorCatalogue&) {
-  cmdline::Rules<ScanOptions> rules = PortRuleOf<ScanOptions>("the serial port");
+  cmdline::Rules<ScanOptions> rules = PortAndEchoRulesOf<ScanOptions>("the serial port");
   rules.push_back(
       cmdline::Valued("baud", "B", &ScanOptions::baudIndex, BaudIndexValue, "try this rate only"));
   rules.push_back(cmdline::Valued("parity", "P", &ScanOptions::parityIndex, ParityIndexValue,

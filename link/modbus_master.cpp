@@ -16,6 +16,7 @@ constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | P
 // A write: one character time per byte, rounded up, plus this.
 constexpr uint32_t kWriteTimeoutMs = 100;
 constexpr int64_t kNoDeadline = INT64_MAX;
+constexpr uint16_t kRequestHeadSize = 6;  // address, function and two words
 
 uint8_t High(uint16_t value) { return uint8_t(value >> 8); }
 uint8_t Low(uint16_t value) { return uint8_t(value & 0xFF); }
@@ -38,7 +39,7 @@ void SwapWords(const uint16_t* host, uint8_t* wire, uint16_t count) {
 
 }  // namespace
 
-ModbusMaster::ModbusMaster() : frame(), crc(0) {}
+ModbusMaster::ModbusMaster() : request(), reply() {}
 
 ModbusMaster::~ModbusMaster() = default;
 
@@ -105,59 +106,70 @@ bool ModbusMaster::ReadHoldingRegisters(uint8_t slave, uint16_t first, uint16_t 
 bool ModbusMaster::ReadRegisters(uint8_t function, uint8_t slave, uint16_t first, uint16_t count,
                                  uint16_t* words) {
   if (!Begin(function, first, count, modbus::kMaxReadCount)) return false;
-  frame[0] = slave;
-  frame[1] = function;
-  PutWord(frame + 2, first);
-  PutWord(frame + 4, count);
-  if (!SendFrame(6)) return false;
+  request[0] = slave;
+  request[1] = function;
+  PutWord(request + 2, first);
+  PutWord(request + 4, count);
+  if (!SendFrame(kRequestHeadSize)) return false;
   if (!ReceiveReply(uint16_t(2 * count + modbus::kReplyHeaderSize))) return false;
-  SwapWords(frame + 3, words, count);
+  SwapWords(reply + 3, words, count);
   return true;
 }
 
 bool ModbusMaster::WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value) {
   if (!Begin(modbus::kWriteSingleRegister, reg, 1, 1)) return false;
-  frame[0] = slave;
-  frame[1] = modbus::kWriteSingleRegister;
-  PutWord(frame + 2, reg);
-  PutWord(frame + 4, value);
-  return SendFrame(6) && ReceiveReply(modbus::kWriteReplySize);
+  request[0] = slave;
+  request[1] = modbus::kWriteSingleRegister;
+  PutWord(request + 2, reg);
+  PutWord(request + 4, value);
+  return SendFrame(kRequestHeadSize) && ReceiveReply(modbus::kWriteReplySize);
 }
 
 bool ModbusMaster::WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count,
                                           const uint16_t* words) {
   if (!Begin(modbus::kWriteMultipleRegisters, first, count, modbus::kMaxWriteCount)) return false;
-  frame[0] = slave;
-  frame[1] = modbus::kWriteMultipleRegisters;
-  PutWord(frame + 2, first);
-  PutWord(frame + 4, count);
-  frame[6] = uint8_t(2 * count);
-  SwapWords(words, frame + 7, count);
+  request[0] = slave;
+  request[1] = modbus::kWriteMultipleRegisters;
+  PutWord(request + 2, first);
+  PutWord(request + 4, count);
+  request[6] = uint8_t(2 * count);
+  SwapWords(words, request + 7, count);
   return SendFrame(uint16_t(2 * count + 7)) && ReceiveReply(modbus::kWriteReplySize);
 }
 
-void ModbusMaster::UpdateCrc(uint16_t count) { crc = ModbusCrc(frame, count); }
+int64_t ModbusMaster::AwaitSilence() {
+  nowUs = MonotonicUs();
+  if (baudRate == 0 || lineEndUs == INT64_MIN) return nowUs;
+  const int64_t quietUs = lineEndUs + modbus::SilentIntervalUs(baudRate);
+  // Mostly the caller has taken longer than t3.5 already: no sleep.
+  if (nowUs >= quietUs) return nowUs;
+  SleepUntilUs(quietUs);
+  nowUs = MonotonicUs();
+  return nowUs;
+}
 
 bool ModbusMaster::SendFrame(uint16_t count) {
-  UpdateCrc(count);
-  frame[count] = Low(crc);  // the CRC travels low byte first
-  frame[count + 1] = High(crc);
-  const uint32_t size = uint32_t(count + modbus::kCrcSize);
+  const uint16_t crc = ModbusCrc(request, count);
+  request[count] = Low(crc);  // the CRC travels low byte first
+  request[count + 1] = High(crc);
+  requestSize = uint16_t(count + modbus::kCrcSize);
   if (dryRun) {
-    dryRun(frame, uint16_t(size));
+    dryRun(request, requestSize);
     return true;
   }
+  const int64_t startUs = AwaitSilence();
   // Whatever is still in the receive queue (a reply that came after its
   // time-out, line noise) belongs to no request of ours: without this a late
   // reply with a good CRC would be taken as the answer to this request.
   port.Purge(PURGE_RXCLEAR);
-  const int64_t startUs = MonotonicUs();
-  const uint32_t written = port.Write(frame, size);
-  const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, size);
-  sentUs = std::max(MonotonicUs(), startUs + wireUs);
+  const uint32_t written = port.Write(request, requestSize);
+  nowUs = MonotonicUs();
+  const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, requestSize);
+  sentUs = std::max(nowUs, startUs + wireUs);
+  lineEndUs = sentUs;
   if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
-  if (written < size) return Fail(RequestFailure::kNotSent);
-  return true;
+  if (written < requestSize) return Fail(RequestFailure::kNotSent);
+  return !echo || ReceiveEcho();
 }
 
 int64_t ModbusMaster::PhaseDeadlineUs(int64_t fromUs, uint16_t count) const {
@@ -167,36 +179,97 @@ int64_t ModbusMaster::PhaseDeadlineUs(int64_t fromUs, uint16_t count) const {
                       kUsPerMs;
 }
 
-void ModbusMaster::LimitReadTo(uint32_t ms) {
+bool ModbusMaster::LimitReadTo(int64_t leftUs, uint16_t count) {
+  // The configured time-outs give a read the budget of its bytes. Where that
+  // ends the read within the phase, or within the same millisecond as the
+  // phase, they are kept (mostly the phase's first read), so that a reply
+  // that comes whole costs no SetTimeouts, a call into the driver on
+  // Windows. A read that ends early is followed by one for the rest.
+  const int64_t configuredUs =
+      (int64_t(timeouts.ReadTotalTimeoutMultiplier) * count + timeouts.ReadTotalTimeoutConstant) *
+      kUsPerMs;
   COMMTIMEOUTS wanted = timeouts;
-  wanted.ReadTotalTimeoutMultiplier = 0;
-  wanted.ReadTotalTimeoutConstant = ms;
-  if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) == 0) return;
-  port.SetTimeouts(wanted);
-  portTimeouts = wanted;
+  // A budget of 0 is no time-out at all.
+  const bool fits = configuredUs > 0 && configuredUs < leftUs + kUsPerMs;
+  if (!fits) {
+    // Each read waits only for what is left of the phase, so that bytes
+    // dribbling in one by one cannot stretch it.
+    wanted.ReadTotalTimeoutMultiplier = 0;
+    wanted.ReadTotalTimeoutConstant = uint32_t((leftUs + kUsPerMs - 1) / kUsPerMs);
+  }
+  if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) != 0) {
+    port.SetTimeouts(wanted);
+    portTimeouts = wanted;
+  }
+  return !fits || configuredUs >= leftUs;
 }
 
 bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs) {
   while (remaining > 0) {
+    bool whole = true;
     if (deadlineUs != kNoDeadline) {
-      const int64_t leftUs = deadlineUs - MonotonicUs();
+      const int64_t leftUs = deadlineUs - nowUs;
       if (leftUs <= 0) break;
-      // Each read waits only for what is left of the phase, so that bytes
-      // dribbling in one by one cannot stretch it.
-      LimitReadTo(uint32_t((leftUs + kUsPerMs - 1) / kUsPerMs));
+      whole = LimitReadTo(leftUs, remaining);
     }
-    const uint32_t got = port.Read(frame + received, remaining);
-    if (got == 0) break;
+    const uint32_t got = port.Read(reply + received, remaining);
+    nowUs = MonotonicUs();
+    if (got == 0) {
+      if (whole || port.LastError().kind == PortError::kGone) break;
+      continue;
+    }
+    lineEndUs = nowUs;
     received = uint16_t(received + got);
     remaining = uint16_t(remaining - got);
   }
   return remaining == 0;
 }
 
+bool ModbusMaster::ReceiveEcho() {
+  uint16_t received = 0;
+  const int64_t deadlineUs =
+      baudRate == 0 ? kNoDeadline : sentUs + int64_t(modbus::kEchoSlackMs) * kUsPerMs;
+  const bool whole = ReceiveBytes(received, requestSize, deadlineUs);
+  failure.received = received;
+  // The reply can only begin once the echo is in.
+  sentUs = std::max(sentUs, nowUs);
+  if (std::memcmp(reply, request, received) != 0) {
+    // The line is out of step: drop whatever else is queued in both directions.
+    port.Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
+    return Fail(RequestFailure::kEchoDiffers);
+  }
+  if (!whole) {
+    if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+    return Fail(RequestFailure::kNoEcho);
+  }
+  return true;
+}
+
+bool ModbusMaster::HeardOwnRequest(uint16_t& received) {
+  // An echo comes at once and whole: its first 5 bytes end the header's
+  // phase. The reply to a write of one register is its request's very
+  // bytes, so its echo cannot be told from it.
+  if (received < modbus::kReplyHeaderSize || request[1] == modbus::kWriteSingleRegister ||
+      std::memcmp(reply, request, std::min(received, requestSize)) != 0) {
+    return false;
+  }
+  if (received < requestSize) {
+    // An echo's bytes are all in already, or on their way.
+    const int64_t deadlineUs =
+        baudRate == 0 ? kNoDeadline
+                      : nowUs + modbus::WireUs(baudRate, uint32_t(requestSize - received)) +
+                            int64_t(modbus::kEchoSlackMs) * kUsPerMs;
+    const uint16_t before = received;
+    if (!ReceiveBytes(received, uint16_t(requestSize - received), deadlineUs)) return false;
+    if (std::memcmp(reply + before, request + before, requestSize - before) != 0) return false;
+  }
+  return true;
+}
+
 bool ModbusMaster::ReceiveReply(uint16_t expected) {
   if (dryRun) {
     // Registers all 0 after the header of a read; a write is confirmed.
-    std::memset(frame + modbus::kReplyHeaderSize - 2, 0, expected - modbus::kReplyHeaderSize + 2);
+    std::memset(reply + modbus::kReplyHeaderSize - 2, 0, expected - modbus::kReplyHeaderSize + 2);
     return true;
   }
   uint16_t received = 0;
@@ -204,26 +277,27 @@ bool ModbusMaster::ReceiveReply(uint16_t expected) {
                                    PhaseDeadlineUs(sentUs, modbus::kReplyHeaderSize));
 
   // An exception reply is just the 5 bytes already read.
-  const bool exception = header && (frame[1] & modbus::kExceptionBit) != 0;
+  const bool exception = header && (reply[1] & modbus::kExceptionBit) != 0;
   bool whole = header;
   if (header && !exception) {
     const uint16_t rest = uint16_t(expected - modbus::kReplyHeaderSize);
-    whole = ReceiveBytes(received, rest, PhaseDeadlineUs(MonotonicUs(), rest));
+    whole = ReceiveBytes(received, rest, PhaseDeadlineUs(nowUs, rest));
   }
   failure.received = received;
   if (!whole) {
     if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
-    return Fail(received == 0 ? RequestFailure::kNoAnswer : RequestFailure::kShortReply);
+    if (received == 0) return Fail(RequestFailure::kNoAnswer);
   }
-
-  UpdateCrc(received);
-  if (crc != 0) {
+  if (!whole || ModbusCrc(reply, received) != 0) {
+    const bool ownRequest = !echo && !exception && HeardOwnRequest(received);
+    failure.received = received;
+    if (!whole && !ownRequest) return Fail(RequestFailure::kShortReply);
     // The line is out of step: drop whatever else is queued in both directions.
     port.Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
-    return Fail(RequestFailure::kCrcError);
+    return Fail(ownRequest ? RequestFailure::kUnexpectedEcho : RequestFailure::kCrcError);
   }
   if (exception) {
-    failure.exceptionCode = frame[2];
+    failure.exceptionCode = reply[2];
     return Fail(RequestFailure::kException);
   }
   return true;

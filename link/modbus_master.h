@@ -3,7 +3,8 @@
 // Each register operation sends one request, waits synchronously for the
 // reply, checks it and converts register values between wire order (high
 // byte first) and host order. One request at a time, no queue, no retry.
-// Request and reply share one fixed frame: nothing is allocated per request.
+// Request and reply each have a fixed frame: nothing is allocated per
+// request.
 //
 // Time-outs: a reply is read in two phases, its first 5 bytes and the rest.
 // Each phase has one deadline, the total read time-out of its byte count,
@@ -11,6 +12,24 @@
 // left, that is not before its wire time at the line's rate has passed,
 // whether Write waited for the bytes to go out (a UART) or only queued them
 // (a USB adapter, a terminal).
+//
+// Silence: on RS-485 every unit hears every frame, and a frame is told from
+// the next by t3.5 of silence. No request goes out before t3.5 has passed
+// since the last byte of the line: the reply's last byte as it was
+// received, or the request's own wire end when nothing came after it.
+//
+// Echo: a two-wire adapter that keeps its receiver on while it sends reads
+// each request back before the reply. With echo on, the master reads those
+// bytes first (one deadline: their wire time and kEchoSlackMs) and fails
+// the request when they differ. With echo off, a reply that fails (its CRC,
+// or cut short after its header) and begins with the request's bytes is
+// read on to the request's length: when the whole request is there, the
+// adapter echoes (kUnexpectedEcho). Only a failed reply is judged, since a
+// genuine reply may begin as its request does (a write of several
+// registers repeats its first six bytes); a write of one register is never
+// judged, since its reply is its request's very bytes. Through such an
+// adapter it passes on its echo, so an echo shows at the first read, the
+// identity every command begins with.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +47,10 @@ constexpr uint32_t kBitsPerCharacter = 11;
 // this many bit times of slack and this long for the transmitter to answer.
 constexpr uint32_t kAnswerSlackBits = 300;
 constexpr uint32_t kAnswerDelayMs = 100;
+// An adapter's echo may come this much after the request's wire time: a USB
+// adapter holds what it receives up to its latency timer (16 ms by default
+// on common chips).
+constexpr uint32_t kEchoSlackMs = 50;
 
 constexpr uint16_t kFrameSize = 256;
 constexpr uint16_t kCrcSize = 2;
@@ -85,6 +108,11 @@ class ModbusMaster {
   bool WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value);
   bool WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count, const uint16_t* words);
 
+  // The adapter reads back every request before the reply (see above);
+  // off until set, and kept across Open and Configure.
+  void SetEcho(bool on) { echo = on; }
+  bool Echo() const { return echo; }
+
   // A dry run: each request frame goes to `sink` instead of the port, and
   // is answered at once as if by a transmitter of registers all 0 that
   // takes every write. No port needs to be open. An empty sink ends it.
@@ -102,25 +130,37 @@ class ModbusMaster {
   bool Fail(RequestFailure::Kind kind);
   bool ReadRegisters(uint8_t function, uint8_t slave, uint16_t first, uint16_t count,
                      uint16_t* words);
-  void UpdateCrc(uint16_t count);
+  // Waits out t3.5 since the line's last byte; the clock when it may send.
+  int64_t AwaitSilence();
   bool SendFrame(uint16_t count);
+  // With echo on: the request read back, whole and unchanged.
+  bool ReceiveEcho();
   bool ReceiveReply(uint16_t expected);
+  // With echo off: whether the `received` bytes of a failed reply are the
+  // request itself, reading on to its length.
+  bool HeardOwnRequest(uint16_t& received);
   // When a phase of `count` bytes that starts at `fromUs` has to end: its
   // total read time-out later. No deadline before Configure.
   int64_t PhaseDeadlineUs(int64_t fromUs, uint16_t count) const;
-  // Reads into `frame` after the `received` bytes until `remaining` is 0,
-  // a read brings nothing or `deadlineUs` has come; true when everything came.
+  // Reads into `reply` after the `received` bytes until `remaining` is 0,
+  // the phase's reads bring nothing or `deadlineUs` has come; true when
+  // everything came. Starts at the clock `nowUs`, which it keeps.
   bool ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs);
-  // The port's read time-out becomes `ms` for the whole of the next read.
-  void LimitReadTo(uint32_t ms);
+  // Sets the port's read time-out for a read of `count` bytes with `leftUs`
+  // of the phase left; true when the read may take all of it.
+  bool LimitReadTo(int64_t leftUs, uint16_t count);
 
-  uint8_t frame[modbus::kFrameSize];
+  uint8_t request[modbus::kFrameSize];  // as sent
+  uint8_t reply[modbus::kFrameSize];    // as received: the echo, then the reply
   SerialPort port;
-  uint16_t crc;
+  uint16_t requestSize = 0;        // with its CRC
   uint32_t baudRate = 0;           // 0 until Configure: the port's own time-outs hold
   COMMTIMEOUTS timeouts = {};      // as configured
   COMMTIMEOUTS portTimeouts = {};  // as the port has them now
-  int64_t sentUs = 0;              // when the last request had left
+  bool echo = false;
+  int64_t sentUs = 0;             // when the last request had left
+  int64_t nowUs = 0;              // the clock as last read
+  int64_t lineEndUs = INT64_MIN;  // when the line's last byte was heard (or sent)
   RequestFailure failure;
   FrameSink dryRun;
 };

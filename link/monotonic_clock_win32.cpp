@@ -4,6 +4,15 @@
 #include <windows.h>
 
 #include "link/monotonic_clock.h"
+#include "runtime/time_units.h"
+
+namespace {
+
+// Sleep ends on a tick of the system timer, up to 15.6 ms late: it is
+// asked for all but this much, and the rest is waited out yielding.
+constexpr int64_t kYieldingUs = 2 * kUsPerMs;
+
+}  // namespace
 
 // The performance counter: GetTickCount steps in 10-16 ms, too coarse for
 // the character times of a fast line.
@@ -16,5 +25,15 @@ int64_t MonotonicUs() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   const int64_t ticks = now.QuadPart;
-  return ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency;
+  return ticks / frequency * kUsPerSecond + ticks % frequency * kUsPerSecond / frequency;
+}
+
+void SleepUntilUs(int64_t untilUs) {
+  for (int64_t leftUs = untilUs - MonotonicUs(); leftUs > 0; leftUs = untilUs - MonotonicUs()) {
+    if (leftUs > kYieldingUs) {
+      Sleep(DWORD((leftUs - kYieldingUs) / kUsPerMs));
+    } else {
+      SwitchToThread();
+    }
+  }
 }

@@ -14,10 +14,15 @@ struct RequestFailure {
     kShortReply,  // the reply stopped before its end
     kCrcError,    // a whole reply with a wrong CRC: noise, or another parity
     kException,   // the slave refused the request with an exception reply
+    // With echo on (an adapter that hears what it sends):
+    kEchoDiffers,  // the request came back changed: noise, or another sender at once
+    kNoEcho,       // the request did not come back whole
+    // With echo off: what came back first was the request itself.
+    kUnexpectedEcho,
   };
   Kind kind = kNone;
   uint8_t function = 0;       // of the request
   uint16_t reg = 0;           // its first register
   uint8_t exceptionCode = 0;  // for kException
-  uint16_t received = 0;      // bytes of the reply that came
+  uint16_t received = 0;      // bytes of the reply (or of the echo) that came
 };

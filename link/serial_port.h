@@ -69,5 +69,7 @@ class SerialPort {
 #ifndef _WIN32
   // A terminal has no time-outs of its own; they are applied in Read and Write.
   COMMTIMEOUTS timeouts;
+  // The last transfer was a write: a reply cannot be there yet.
+  bool justWritten = false;
 #endif
 };

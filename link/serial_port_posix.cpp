@@ -160,29 +160,37 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   const bool useInterval = interval != 0 && interval != MAXDWORD;
   const int64_t deadline = NowMs() + total;
 
+  // Right after a write the answer is not there yet: the first read would
+  // only find nothing, so the wait comes first.
+  bool wait = justWritten && !immediate;
+  justWritten = false;
   uint32_t done = 0;
   while (done < count) {
-    const ssize_t got = read(handle, bytes + done, count - done);
-    if (got > 0) {
-      done += uint32_t(got);
-      continue;
+    if (!wait) {
+      const ssize_t got = read(handle, bytes + done, count - done);
+      if (got > 0) {
+        done += uint32_t(got);
+        continue;
+      }
+      // A raw terminal with VMIN = VTIME = 0 reads 0 when nothing is
+      // there; an error (EIO once the other end has gone) means the device
+      // has gone.
+      if (got < 0 && errno != EAGAIN && errno != EINTR) {
+        MarkGone(errno);
+        break;
+      }
+      if (immediate) break;
     }
-    // A raw terminal with VMIN = VTIME = 0 reads 0 when nothing is there;
-    // an error (EIO once the other end has gone) means the device has gone.
-    if (got < 0 && errno != EAGAIN && errno != EINTR) {
-      MarkGone(errno);
-      break;
-    }
-    if (immediate) break;
+    wait = false;
 
-    int64_t wait = -1;  // no limit
+    int64_t waitMs = -1;  // no limit
     if (total != 0) {
-      wait = deadline - NowMs();
-      if (wait <= 0) break;
+      waitMs = deadline - NowMs();
+      if (waitMs <= 0) break;
     }
     // Once bytes have come, a gap longer than the interval ends the read.
-    if (useInterval && done > 0 && (wait < 0 || wait > interval)) wait = interval;
-    const Wait result = WaitFor(handle, POLLIN, wait);
+    if (useInterval && done > 0 && (waitMs < 0 || waitMs > interval)) waitMs = interval;
+    const Wait result = WaitFor(handle, POLLIN, waitMs);
     if (result == Wait::kHungUp) MarkGone(EIO);
     if (result != Wait::kReady) break;
   }
@@ -201,6 +209,7 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
     const ssize_t put = write(handle, bytes + done, count - done);
     if (put > 0) {
       done += uint32_t(put);
+      justWritten = true;
       continue;
     }
     if (put < 0 && errno != EAGAIN && errno != EINTR) {

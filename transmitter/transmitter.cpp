@@ -28,6 +28,7 @@ bool IsLost(const RequestFailure& failure) {
     case RequestFailure::kNoAnswer:
     case RequestFailure::kShortReply:
     case RequestFailure::kCrcError:
+    case RequestFailure::kEchoDiffers:
     case RequestFailure::kNotSent: return true;
     default: return false;
   }

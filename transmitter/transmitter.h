@@ -82,6 +82,8 @@ class Transmitter {
   using RetryObserver = std::function<void(const RequestFailure& failure, uint32_t retry)>;
   // Up to `count` retries of a request lost on the line; 0 (the default): none.
   void SetRetries(uint32_t count, RetryObserver observer);
+  // The adapter reads back every request (ModbusMaster::SetEcho).
+  void SetEcho(bool on) { master.SetEcho(on); }
   // Requests go to `sink` rather than to the port (ModbusMaster::SetDryRun).
   void SetDryRun(ModbusMaster::FrameSink sink) { master.SetDryRun(std::move(sink)); }
 

@@ -48,6 +48,15 @@ Bytes Concat(Bytes frame, const Bytes& more) {
   return frame;
 }
 
+// The exchange with the master's echo on, or the adapter echoing, and the
+// caller's pause before it.
+Exchange With(Exchange exchange, bool echo, bool adapterEchoes, uint8_t pauseEighths = 0) {
+  exchange.echo = echo;
+  exchange.adapterEchoes = adapterEchoes;
+  exchange.pauseEighths = pauseEighths;
+  return exchange;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +87,23 @@ int main(int argc, char** argv) {
         {Kind::kReadInput, 4, {}},
         {Kind::kWriteMultiple, 2, Split(WriteEcho(multiple, 2), 5)},
         {Kind::kReadHolding, 3, {Read(hold, 3)}}}},
+      // An adapter that echoes, with echo on and off, and callers that
+      // pause shorter and longer than t3.5.
+      {"echo-on",
+       {With({Kind::kReadInput, 4, {measurement}}, true, true),
+        With({Kind::kWriteSingle, 1, {WriteEcho(single, 0x8001)}}, true, true, 3),
+        With({Kind::kWriteMultiple, 2, {WriteEcho(multiple, 2)}}, true, true, 12)}},
+      {"echo-on-without-echo", {With({Kind::kReadInput, 4, {measurement}}, true, false)}},
+      {"echo-off-echoed",
+       {With({Kind::kReadInput, 4, {measurement}}, false, true),
+        With({Kind::kReadInput, 1, {Read(in, 1)}}, false, true, 9),
+        With({Kind::kWriteMultiple, 2, {WriteEcho(multiple, 2)}}, false, true),
+        With({Kind::kReadHolding, 3, {}}, false, true)}},
+      {"pauses",
+       {With({Kind::kReadInput, 1, {Read(in, 1)}}, false, false, 0),
+        With({Kind::kReadInput, 1, {Read(in, 1)}}, false, false, 7),
+        With({Kind::kReadInput, 1, {Read(in, 1)}}, false, false, 8),
+        With({Kind::kReadInput, 1, {}}, false, false, 15)}},
   };
   std::vector<SeedFile> files;
   for (const auto& seed : seeds)

@@ -19,11 +19,34 @@ constexpr SerialPort::Handle kFakeHandle = 1234;
 constexpr int kFakeGoneCode = 5;
 constexpr int64_t kForever = INT64_MAX;
 
-void Record(LineCall call) { FakeLine::Get().calls.push_back(std::move(call)); }
+void Record(LineCall call) {
+  FakeLine& line = FakeLine::Get();
+  // A read is stamped when it begins, a sleep with when it ends.
+  if (call.kind != LineCall::kSleep && call.kind != LineCall::kRead) call.atUs = line.nowUs;
+  line.calls.push_back(std::move(call));
+}
+
+template <typename Value>
+std::vector<Value> Collect(const std::vector<LineCall>& calls, LineCall::Kind kind,
+                           Value LineCall::*field) {
+  std::vector<Value> values;
+  for (const LineCall& call : calls) {
+    if (call.kind == kind) values.push_back(call.*field);
+  }
+  return values;
+}
 
 }  // namespace
 
 int64_t MonotonicUs() { return FakeLine::Get().nowUs; }
+
+void SleepUntilUs(int64_t untilUs) {
+  FakeLine& line = FakeLine::Get();
+  LineCall call{LineCall::kSleep, {}};
+  call.atUs = untilUs;
+  Record(call);
+  line.nowUs = std::max(line.nowUs, untilUs);
+}
 
 std::string SystemErrorText(int code) { return "system error " + std::to_string(code); }
 
@@ -35,27 +58,23 @@ FakeLine& FakeLine::Get() {
 void FakeLine::Reset() { *this = FakeLine(); }
 
 std::vector<uint32_t> FakeLine::ReadCounts() const {
-  std::vector<uint32_t> counts;
-  for (const LineCall& call : calls) {
-    if (call.kind == LineCall::kRead) counts.push_back(call.count);
-  }
-  return counts;
+  return Collect(calls, LineCall::kRead, &LineCall::count);
 }
 
 std::vector<uint32_t> FakeLine::Purges() const {
-  std::vector<uint32_t> flags;
-  for (const LineCall& call : calls) {
-    if (call.kind == LineCall::kPurge) flags.push_back(call.flags);
-  }
-  return flags;
+  return Collect(calls, LineCall::kPurge, &LineCall::flags);
 }
 
 std::vector<Bytes> FakeLine::Writes() const {
-  std::vector<Bytes> writes;
-  for (const LineCall& call : calls) {
-    if (call.kind == LineCall::kWrite) writes.push_back(call.bytes);
-  }
-  return writes;
+  return Collect(calls, LineCall::kWrite, &LineCall::bytes);
+}
+
+std::vector<int64_t> FakeLine::WriteTimes() const {
+  return Collect(calls, LineCall::kWrite, &LineCall::atUs);
+}
+
+std::vector<int64_t> FakeLine::Sleeps() const {
+  return Collect(calls, LineCall::kSleep, &LineCall::atUs);
 }
 
 #ifdef _WIN32
@@ -110,9 +129,13 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kRead, {}};
   call.count = count;
-  call.frameOffset = size_t(static_cast<const uint8_t*>(buffer) - line.lastWriteBuffer);
+  call.atUs = line.nowUs;
+  if (!line.readSinceWrite) line.readBase = static_cast<const uint8_t*>(buffer);
+  line.readSinceWrite = true;
+  call.frameOffset = size_t(static_cast<const uint8_t*>(buffer) - line.readBase);
   if (line.hungUp) {
     MarkGone(kFakeGoneCode);
+    call.doneUs = line.nowUs;
     Record(call);
     return 0;
   }
@@ -139,6 +162,7 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   // Short: the read waited out its time-out (a read without one would wait
   // for ever; the stand-in returns instead).
   line.nowUs = done == count ? lastUs : endUs == kForever ? line.nowUs : endUs;
+  call.doneUs = line.nowUs;
   Record(call);
   return done;
 }
@@ -150,7 +174,7 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
   LineCall call{LineCall::kWrite, Bytes(bytes, bytes + count)};
   call.count = count;
   Record(call);
-  line.lastWriteBuffer = bytes;
+  line.readSinceWrite = false;
   if (line.hungUp) {
     MarkGone(kFakeGoneCode);
     return 0;

@@ -3,7 +3,8 @@
 // platform, and delivers the bytes that a test makes "arrive" on the line.
 //
 // Time is the stand-in's own clock (MonotonicUs), which moves only when a
-// read waits. Bytes arrive in batches, each at a time of its own. A Read
+// read or a sleep (SleepUntilUs) waits. Bytes arrive in batches, each at a
+// time of its own. A Read
 // takes the bytes that arrive before its time-out (the COMMTIMEOUTS in
 // force) and returns when it has `count` of them, at the arrival of the last
 // one, or else at the time-out, short.
@@ -20,12 +21,14 @@
 #include "tests/support/modbus_frames.h"
 
 struct LineCall {
-  enum Kind { kOpen, kClose, kSetLineState, kSetTimeouts, kRead, kWrite, kPurge };
+  enum Kind { kOpen, kClose, kSetLineState, kSetTimeouts, kRead, kWrite, kPurge, kSleep };
   Kind kind;
   Bytes bytes;             // written bytes, or bytes delivered by a read
   uint32_t count = 0;      // bytes asked for by a read or write
   uint32_t flags = 0;      // purge flags, or the line-state flag word
-  size_t frameOffset = 0;  // where a read stores, relative to the last write's buffer
+  size_t frameOffset = 0;  // where a read stores, relative to the first read since the last write
+  int64_t atUs = 0;        // the clock when the call was made; for a sleep, when it ends
+  int64_t doneUs = 0;      // the clock when a read returned
 };
 
 struct Batch {
@@ -62,10 +65,13 @@ class FakeLine {
   uint8_t byteSize = 0, parity = 0, stopBits = 0;
   std::vector<LineCall> calls;
   std::deque<Batch> pending;
-  const uint8_t* lastWriteBuffer = nullptr;
+  const uint8_t* readBase = nullptr;  // the first read's buffer since the last write
+  bool readSinceWrite = false;
 
   // Convenience views of `calls`.
   std::vector<uint32_t> ReadCounts() const;
   std::vector<uint32_t> Purges() const;
   std::vector<Bytes> Writes() const;
+  std::vector<int64_t> WriteTimes() const;
+  std::vector<int64_t> Sleeps() const;  // when each ends
 };

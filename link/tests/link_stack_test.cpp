@@ -2,7 +2,10 @@
 // slave on the far end of a real cable.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "link/modbus_master.h"
+#include "link/monotonic_clock.h"
 #include "tests/support/line_pair.h"
 #include "tests/support/scripted_slave.h"
 
@@ -104,6 +107,51 @@ TEST_F(LinkStackTest, CorruptReplyFailsAndTheLineRecovers) {
   EXPECT_EQ(word, 0);
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, 4, 1, &word));
   EXPECT_EQ(word, 0x1234);
+}
+
+// The slave takes each request whole and answers at once; on a bus the
+// next request may only begin t3.5 after that answer has ended. Measured
+// on the slave's side and on the one clock of the machine, the time from
+// one request to the next holds the reply and the wait: at least t3.5,
+// however fast or slow the machine (without the wait it is some 0.1 ms).
+TEST_F(LinkStackTest, EachRequestComesT35AfterTheReplyBeforeIt) {
+  constexpr int kRequests = 4;
+  std::vector<int64_t> heardUs;  // on the slave's thread until Finish
+  auto slave = Slave(kRequests, [&heardUs](const Bytes& request) {
+    heardUs.push_back(MonotonicUs());
+    if (request[1] == 6) return SlaveAnswer{request};
+    return SlaveAnswer{ReadReply(kSlave, 4, {1, 2, 3, 4})};
+  });
+  uint16_t words[4];
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, 32, 4, words));
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, 32, 4, words));
+  EXPECT_TRUE(master.WriteSingleRegister(kSlave, 256, 7));
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, 32, 4, words));
+  slave->Finish();
+  ASSERT_EQ(heardUs.size(), size_t(kRequests));
+  for (int i = 1; i < kRequests; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(heardUs[i] - heardUs[i - 1], modbus::SilentIntervalUs(19200));
+  }
+}
+
+// An adapter that hears what it sends, played by a slave that answers
+// each request with the request itself and then its reply.
+TEST_F(LinkStackTest, AnEchoIsReadBackWithEchoOnAndToldWithout) {
+  auto slave = Slave(2, [](const Bytes& request) {
+    Bytes both = request;
+    const Bytes reply = ReadReply(kSlave, 4, {0x0000, 0x41C8, 0xFFFF, 0xFFFF});
+    both.insert(both.end(), reply.begin(), reply.end());
+    return SlaveAnswer{both};
+  });
+  uint16_t words[4] = {};
+  master.SetEcho(true);
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, 32, 4, words));
+  EXPECT_EQ(words[1], 0x41C8);
+  master.SetEcho(false);
+  EXPECT_FALSE(master.ReadInputRegisters(kSlave, 32, 4, words));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kUnexpectedEcho);
+  slave->Finish();
 }
 
 }  // namespace

@@ -6,37 +6,17 @@
 #include "link/modbus_crc.h"
 #include "link/modbus_master.h"
 #include "link/tests/fake_serial_port.h"
+#include "link/tests/master_fixture.h"
 
 namespace {
 
-constexpr uint32_t kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
 constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-constexpr uint16_t kUntouched = 0xA5A5;
-constexpr int64_t kUs = 1000;  // a millisecond
 
 // A phase waits in whole milliseconds: it may end up to one later.
 void ExpectTookUs(int64_t tookUs, int64_t budgetUs) {
   EXPECT_GE(tookUs, budgetUs);
   EXPECT_LT(tookUs, budgetUs + 2 * kUs);
 }
-
-class ModbusMasterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    line().Reset();
-    ASSERT_TRUE(master.Open("\\\\.\\COM3"));
-    master.Configure(19200, EVENPARITY);
-    line().calls.clear();
-  }
-  static FakeLine& line() { return FakeLine::Get(); }
-
-  // The slave answers every request with these batches.
-  void Answer(std::vector<Bytes> batches) {
-    line().onWrite = [batches](const Bytes&) { return batches; };
-  }
-
-  ModbusMaster master;
-};
 
 TEST(ModbusCrcTest, MatchesPublishedValues) {
   const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -120,7 +100,7 @@ TEST(ModbusMasterConfigureTest, OtherTimeOutsReplaceTheRatesOwnUntilTheNextPlain
 // should have done on the line.
 struct WireCase {
   const char* name;
-  std::function<bool(ModbusMaster&, uint16_t* words)> request;
+  MasterRequest request;
   std::vector<Bytes> answer;
   bool ok;
   const char* sent;
@@ -130,26 +110,6 @@ struct WireCase {
   RequestFailure::Kind failure = RequestFailure::kNone;
   uint8_t exceptionCode = 0;
 };
-
-Bytes Frame(std::initializer_list<uint8_t> bytes) { return WithCrc(Bytes(bytes)); }
-
-Bytes Corrupt(Bytes frame) {
-  frame.back() ^= 0x01;
-  return frame;
-}
-
-std::function<bool(ModbusMaster&, uint16_t*)> ReadInput(uint8_t slave, uint16_t first,
-                                                        uint16_t count) {
-  return [=](ModbusMaster& m, uint16_t* w) { return m.ReadInputRegisters(slave, first, count, w); };
-}
-
-std::function<bool(ModbusMaster&, uint16_t*)> ReadHolding(uint8_t slave, uint16_t first,
-                                                          uint16_t count) {
-  return
-      [=](ModbusMaster& m, uint16_t* w) { return m.ReadHoldingRegisters(slave, first, count, w); };
-}
-
-const uint16_t kTwenty[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 
 std::vector<WireCase> WireCases() {
   const std::vector<uint16_t> untouched4(4, kUntouched);
@@ -224,12 +184,15 @@ std::vector<WireCase> WireCases() {
        {5, 8},
        {PURGE_RXCLEAR},
        {1, 2, 3, 4}},
+      // The header's first read waits the configured budget of its bytes,
+      // from when it begins; the phase counts from the request's wire end,
+      // and a second read waits out the rest.
       {"SilenceFails",
        ReadInput(1, 32, 4),
        {},
        false,
        "01 04 00 20 00 04 F0 03",
-       {5},
+       {5, 5},
        {PURGE_RXCLEAR},
        untouched4,
        RequestFailure::kNoAnswer},
@@ -240,7 +203,7 @@ std::vector<WireCase> WireCases() {
        {Bytes{}},
        false,
        "01 04 00 20 00 04 F0 03",
-       {5},
+       {5, 5},
        {PURGE_RXCLEAR},
        untouched4,
        RequestFailure::kNoAnswer},
@@ -249,7 +212,7 @@ std::vector<WireCase> WireCases() {
        {Bytes{0x01, 0x04, 0x08}},
        false,
        "01 04 00 20 00 04 F0 03",
-       {5},
+       {5, 2},
        {PURGE_RXCLEAR},
        untouched4,
        RequestFailure::kShortReply},
