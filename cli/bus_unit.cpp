@@ -6,7 +6,10 @@ FailureKind FailureKindOf(const RequestFailure& failure) {
   switch (failure.kind) {
     case RequestFailure::kCrcError: return FailureKind::kCrcError;
     case RequestFailure::kException: return FailureKind::kException;
-    case RequestFailure::kShortReply: return FailureKind::kBrokenReply;
+    case RequestFailure::kShortReply:
+    case RequestFailure::kEchoDiffers:
+    case RequestFailure::kUnexpectedEcho: return FailureKind::kBrokenReply;
+    case RequestFailure::kNoEcho:
     case RequestFailure::kNone:
     case RequestFailure::kRefused:
     case RequestFailure::kPortClosed:
@@ -37,7 +40,7 @@ const char* FailureKindKey(FailureKind kind) {
   return "";
 }
 
-BusUnit::Change BusUnit::Failed(FailureKind kind, int64_t nowMs, uint32_t roundMs) {
+BusUnit::Change BusUnit::Failed(FailureKind kind, int64_t nowMs) {
   ++health.failures[size_t(kind)];
   if (missesInRow++ == 0) outageStartMs = nowMs;
   const uint32_t capMs = std::max(kBackoffCapMs, intervalMs);
@@ -46,9 +49,7 @@ BusUnit::Change BusUnit::Failed(FailureKind kind, int64_t nowMs, uint32_t roundM
     backoffMs = std::min(backoffMs * 2, capMs);
   } else if (backsOff && missesInRow >= kMissesBeforeOffline) {
     offline = true;
-    // Never 0, even at an interval of 0 with rounds that take no time.
-    backoffMs =
-        std::min(std::max(kFirstBackoffIntervals * std::max(intervalMs, roundMs), 1u), capMs);
+    backoffMs = std::min(kFirstBackoffIntervals * std::max(intervalMs, 1u), capMs);
     change = Change::kOffline;
   }
   if (offline) nextAskMs = nowMs + backoffMs;

@@ -38,8 +38,10 @@ struct UnitHealth {
 
 class BusUnit {
  public:
-  // `backsOff`: whether it goes offline at all; the one unit of a log is
-  // asked at every interval whatever it answers.
+  // `intervalMs`: the log's interval, or the time its round of readings
+  // takes on the wire when that is longer (so never 0). `backsOff`: whether
+  // it goes offline at all; the one unit of a log is asked at every
+  // interval whatever it answers.
   BusUnit(uint8_t address, uint32_t intervalMs, bool backsOff = true)
       : address(address), intervalMs(intervalMs), backsOff(backsOff) {}
 
@@ -48,9 +50,7 @@ class BusUnit {
   uint8_t Address() const { return address; }
   // False while offline and its back-off period has not passed.
   bool Due(int64_t nowMs) const { return !offline || nowMs >= nextAskMs; }
-  // `roundMs`: how long the last round of the log took; with a short
-  // interval it, rather than the interval, sets the first back-off.
-  Change Failed(FailureKind kind, int64_t nowMs, uint32_t roundMs);
+  Change Failed(FailureKind kind, int64_t nowMs);
   Change Answered(int64_t nowMs);
   // A line of the log for this unit; `missed` without a reading.
   void Logged(bool missed);

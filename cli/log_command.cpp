@@ -62,7 +62,7 @@ std::string AddressesText(const std::vector<uint8_t>& addresses) {
   std::vector<std::string> texts;
   for (uint8_t address : addresses)
     texts.push_back(std::to_string(address));
-  return ListText(texts);
+  return ListText(texts, " and ");
 }
 
 // --all: every ZV3 at the link's rate and parity, with the scan's tries.

@@ -117,8 +117,11 @@ class LogSession {
                      options.format == LogFormat::kCsv ? LogCsvHeader(bus) : "", PrintError);
     }
     if (!files.status.empty()) status.emplace(files.status, PrintError);
+    // At a short interval the schedule moves on at the pace of the line.
+    const uint32_t roundMs =
+        uint32_t(addresses.size()) * ReadingMs(BaudRateTable[options.link.comm.baudIndex]);
     for (uint8_t address : addresses) {
-      units.emplace_back(address, options.intervalMs, bus);
+      units.emplace_back(address, std::max(options.intervalMs, roundMs), bus);
       units.back().identified = identified;
     }
     announced = identified;
@@ -172,7 +175,6 @@ class LogSession {
   std::optional<StatusFile> status;
   bool announced = false;  // a log of one: its transmitter has answered
   int endStatus = -1;      // set when the log has to end early
-  uint32_t lastRoundMs = 0;
   uint64_t readings = 0, missed = 0;
 };
 
@@ -189,7 +191,11 @@ void LogSession::Tell(const BusUnit& unit, BusUnit::Change change) {
 }
 
 bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
-  const Connection connection = ::Identify(transmitter);
+  Connection connection = ::Identify(transmitter);
+  // Another device is asked once more before it is dropped: a reply of the
+  // right length and CRC that was late for an earlier request (from a
+  // killed program, or after a collision) can pass for the identity.
+  if (connection.outcome == ConnectOutcome::kNotZv3) connection = ::Identify(transmitter);
   if (connection.outcome == ConnectOutcome::kNoAnswer) {
     failure = connection.failure;
     return false;
@@ -246,7 +252,7 @@ bool LogSession::Read(BusUnit& unit) {
     } else {
       port.Failed();
       // A port gone is no fault of the unit's.
-      if (port.Present()) Tell(unit, unit.Failed(FailureKindOf(failure), nowMs, lastRoundMs));
+      if (port.Present()) Tell(unit, unit.Failed(FailureKindOf(failure), nowMs));
     }
   }
   if (bus) entry.unit = LogUnit{unit.Address(), unit.serial};
@@ -283,7 +289,6 @@ int LogSession::Run() {
   uint32_t rounds = 0;
   bool stopped = false;
   while (!stopped && !StopRequested()) {
-    const Clock::time_point roundStart = Clock::now();
     for (BusUnit& unit : units) {
       if (StopRequested()) break;
       if (unit.dropped) continue;
@@ -295,8 +300,6 @@ int LogSession::Run() {
       endStatus = kExitFailure;
       break;
     }
-    lastRoundMs = uint32_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - roundStart).count());
     ++rounds;
     EndRound();
     if (options.count && rounds >= *options.count) break;

@@ -18,19 +18,19 @@ std::vector<int64_t> AskedWhileDead(BusUnit& unit, int64_t fromMs, int64_t until
   for (int64_t t = fromMs; t < untilMs; t += kIntervalMs) {
     if (!unit.Due(t)) continue;
     asked.push_back(t);
-    unit.Failed(FailureKind::kNoAnswer, t, 0);
+    unit.Failed(FailureKind::kNoAnswer, t);
   }
   return asked;
 }
 
 TEST(BusUnitTest, TwoMissesInARowTakeItOffline) {
   BusUnit unit(3, kIntervalMs);
-  EXPECT_EQ(unit.Failed(FailureKind::kCrcError, 0, 0), BusUnit::Change::kNone);
+  EXPECT_EQ(unit.Failed(FailureKind::kCrcError, 0), BusUnit::Change::kNone);
   EXPECT_TRUE(unit.Online());
   // A success between misses starts the count again.
   EXPECT_EQ(unit.Answered(1000), BusUnit::Change::kNone);
-  EXPECT_EQ(unit.Failed(FailureKind::kNoAnswer, 2000, 0), BusUnit::Change::kNone);
-  EXPECT_EQ(unit.Failed(FailureKind::kNoAnswer, 3000, 0), BusUnit::Change::kOffline);
+  EXPECT_EQ(unit.Failed(FailureKind::kNoAnswer, 2000), BusUnit::Change::kNone);
+  EXPECT_EQ(unit.Failed(FailureKind::kNoAnswer, 3000), BusUnit::Change::kOffline);
   EXPECT_FALSE(unit.Online());
   EXPECT_EQ(unit.BackoffMs(), 2 * kIntervalMs);
   EXPECT_FALSE(unit.Due(4000));
@@ -53,20 +53,17 @@ TEST(BusUnitTest, TheBackoffDoublesUpToItsCap) {
 TEST(BusUnitTest, ALongIntervalIsItsOwnCap) {
   const uint32_t intervalMs = 100000;  // longer than the 60 s cap
   BusUnit unit(3, intervalMs);
-  unit.Failed(FailureKind::kNoAnswer, 0, 0);
-  unit.Failed(FailureKind::kNoAnswer, intervalMs, 0);
+  unit.Failed(FailureKind::kNoAnswer, 0);
+  unit.Failed(FailureKind::kNoAnswer, intervalMs);
   EXPECT_EQ(unit.BackoffMs(), intervalMs);
 }
 
-TEST(BusUnitTest, AtAnIntervalOf0TheRoundSetsTheFirstPeriod) {
+TEST(BusUnitTest, TheBackoffIsNever0) {
   BusUnit unit(3, 0);
-  unit.Failed(FailureKind::kNoAnswer, 0, 150);
-  unit.Failed(FailureKind::kNoAnswer, 150, 150);
-  EXPECT_EQ(unit.BackoffMs(), 300u);
-  BusUnit instant(4, 0);
-  instant.Failed(FailureKind::kNoAnswer, 0, 0);
-  instant.Failed(FailureKind::kNoAnswer, 0, 0);
-  EXPECT_GT(instant.BackoffMs(), 0u);
+  unit.Failed(FailureKind::kNoAnswer, 0);
+  unit.Failed(FailureKind::kNoAnswer, 0);
+  EXPECT_GT(unit.BackoffMs(), 0u);
+  EXPECT_FALSE(unit.Due(0));
 }
 
 TEST(BusUnitTest, TheOneUnitOfALogIsAskedEveryTime) {
@@ -78,13 +75,13 @@ TEST(BusUnitTest, TheOneUnitOfALogIsAskedEveryTime) {
 TEST(BusUnitTest, HealthCountsKindsAndTheLongestOutage) {
   BusUnit unit(3, kIntervalMs);
   unit.Logged(false);
-  unit.Failed(FailureKind::kCrcError, 1000, 0);
+  unit.Failed(FailureKind::kCrcError, 1000);
   unit.Logged(true);
-  unit.Failed(FailureKind::kNoAnswer, 2000, 0);
+  unit.Failed(FailureKind::kNoAnswer, 2000);
   unit.Logged(true);
   unit.Answered(4000);  // out from 1000 to 4000
   unit.Logged(false);
-  unit.Failed(FailureKind::kException, 5000, 0);
+  unit.Failed(FailureKind::kException, 5000);
   UnitHealth health = unit.HealthAt(6000);
   EXPECT_EQ(health.readings, 4u);
   EXPECT_EQ(health.missed, 2u);
@@ -103,8 +100,8 @@ TEST(BusHealthTest, TableAndStatusHoldEveryUnit) {
   units[0].Logged(false);
   units[0].lastReading = Measurement{21.49f, 108.38f};
   units[0].lastReadingTime = "2024-05-01T14:03:22.004+02:00";
-  units[1].Failed(FailureKind::kNoAnswer, 0, 0);
-  units[1].Failed(FailureKind::kNoAnswer, 1000, 0);
+  units[1].Failed(FailureKind::kNoAnswer, 0);
+  units[1].Failed(FailureKind::kNoAnswer, 1000);
   units[1].Logged(true);
   units[1].Logged(true);
 

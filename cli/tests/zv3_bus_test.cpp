@@ -84,6 +84,16 @@ class Zv3BusTest : public ::testing::Test {
     return times;
   }
 
+  // Waits for a reading of the unit at `address`: it is identified then.
+  static bool WaitForReading(Zv3Process& log, int address) {
+    std::string line;
+    for (int i = 0; i < kMaxLinesWaited && log.NextLine(line, kLineWaitMs); ++i) {
+      Row row;
+      if (ParseRow(line, row) && row.address == address && row.value) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<SimProcess> sim;
 };
 
@@ -129,11 +139,12 @@ TEST_F(Zv3BusTest, AUnitThatFailsDoesNotHoldUpTheOthers) {
   const double intervalS = 0.3;
   Zv3Process log(Log({"--address", "1-8", "--interval", "0.3", "--timeout", "50", "--csv"}));
   std::string line;
-  ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  ASSERT_TRUE(WaitForReading(log, 3));
   ASSERT_EQ(sim->Command("unit 3 silence on"), "ok");
   const std::string unit3 = "the transmitter at address 3 (" + Serial(3) + ")";
-  EXPECT_TRUE(log.ErrShows("zv3: " + unit3 + " is offline; asking it again every 0.6 s at most\n",
-                           kLineWaitMs));
+  ASSERT_TRUE(log.ErrShows("zv3: " + unit3 + " is offline; asking it again every 0.6 s at most\n",
+                           kLineWaitMs))
+      << log.Finish(kEndWaitMs).err;
   // Long enough for the period to double a few times.
   for (int i = 0; i < 32 * kUnits; ++i)
     ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
@@ -188,7 +199,7 @@ TEST_F(Zv3BusTest, AReplacedUnitIsToldAndAForeignOneDropped) {
   StartSim();
   Zv3Process log(Log({"--address", "1-8", "--interval", "0.1", "--csv"}));
   std::string line;
-  ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+  ASSERT_TRUE(WaitForReading(log, 5));
   for (const char* command : {"unit 3 silence on", "unit 5 silence on"})
     ASSERT_EQ(sim->Command(command), "ok");
   ASSERT_TRUE(log.ErrShows("address 5 (" + Serial(5) + ") is offline", kLineWaitMs));
@@ -201,27 +212,52 @@ TEST_F(Zv3BusTest, AReplacedUnitIsToldAndAForeignOneDropped) {
   EXPECT_TRUE(log.ErrShows(
       "zv3: the device at address 5 reports \"ZV4\", not a ZV3; it is no longer logged\n",
       kLineWaitMs));
-  // Then rounds of the seven left, 3 with its new serial number.
-  bool newSerial = false;
-  for (int i = 0; i < kMaxLinesWaited && !newSerial && log.NextLine(line, kLineWaitMs); ++i) {
+  // Some rounds of the seven left.
+  int without5 = 0;
+  for (int i = 0; i < kMaxLinesWaited && without5 < 3 * (kUnits - 1); ++i) {
+    ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
     Row row;
-    ASSERT_TRUE(ParseRow(line, row)) << line;
-    newSerial = row.address == 3 && row.serial == "23059999" && row.value;
-  }
-  EXPECT_TRUE(newSerial);
-  for (int i = 0; i < 3 * kUnits && log.NextLine(line, kLineWaitMs); ++i) {
-    Row row;
-    ASSERT_TRUE(ParseRow(line, row)) << line;
-    EXPECT_NE(row.address, 5) << line;
-    if (row.address != 3) {
-      EXPECT_TRUE(row.value) << line;
-    }
+    without5 = ParseRow(line, row) && row.address != 5 ? without5 + 1 : 0;
   }
   log.Interrupt();
   const ProgramResult end = log.Finish(kEndWaitMs);
   EXPECT_EQ(end.status, 0) << end.err;
   EXPECT_TRUE(std::regex_search(end.err, std::regex(R"(\n5 +)" + Serial(5) + R"( .* dropped\n)")))
       << end.err;
+
+  // Once 3 has its new serial number it keeps it; once 5 is gone the others
+  // go on, each read in every round.
+  const Strings lines = Lines(end.out);
+  std::vector<Row> rows;
+  for (const std::string& text : lines) {
+    Row row;
+    if (ParseRow(text, row)) rows.push_back(row);
+  }
+  size_t lastOf5 = 0, firstNew3 = rows.size();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].address == 5) lastOf5 = i;
+    if (rows[i].address == 3 && rows[i].serial == "23059999" && firstNew3 == rows.size())
+      firstNew3 = i;
+  }
+  ASSERT_LT(firstNew3, rows.size()) << end.out;
+  for (size_t i = firstNew3; i < rows.size(); ++i) {
+    if (rows[i].address == 3) {
+      EXPECT_EQ(rows[i].serial, "23059999");
+    }
+  }
+  ASSERT_GE(rows.size() - lastOf5, size_t(2 * (kUnits - 1))) << end.out;
+  // From the first whole round after the drop.
+  size_t i = lastOf5 + 1;
+  while (i < rows.size() && rows[i].address != 1)
+    ++i;
+  for (; i + kUnits - 1 <= rows.size(); i += kUnits - 1) {
+    int expected = 1;
+    for (size_t j = i; j < i + kUnits - 1; ++j, ++expected) {
+      if (expected == 5) ++expected;
+      EXPECT_EQ(rows[j].address, expected);
+      EXPECT_TRUE(rows[j].value);
+    }
+  }
 }
 
 TEST_F(Zv3BusTest, AllFindsEveryUnitAndLogsThem) {
@@ -243,7 +279,7 @@ TEST_F(Zv3BusTest, AllFindsEveryUnitAndLogsThem) {
 }
 
 TEST_F(Zv3BusTest, AllWithNothingOnTheLineEndsWithStatus1) {
-  StartSim({"--baud", "115200"});
+  StartSim({"--baud", "115200", "--line-check"});
   const ProgramResult log = RunZv3(Log({"--all", "--baud", "9600", "--count", "1"}));
   EXPECT_EQ(log.status, 1);
   EXPECT_NE(log.err.find("zv3: no ZV3 answered on " + sim->link() + " at 9600 bit/s, Even parity"),
@@ -303,7 +339,10 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   bool offline = false;
   for (int i = 0; i < 400; ++i) {
     const std::string text = Contents(status);
-    if (text.empty()) continue;  // not yet written
+    if (text.empty()) {  // not yet written
+      usleep(5000);
+      continue;
+    }
     JsonValue value;
     std::string error;
     ASSERT_TRUE(ParseJson(text, value, error)) << error << "\n" << text;
