@@ -157,6 +157,47 @@ TEST(Zv3WineTest, LogOfSeveralUnitsOnALine) {
   EXPECT_TRUE(Contains(log.err, "6 readings, 0 missed.\r\n")) << log.err;
 }
 
+// The name a log rotated by the hour has now: "bus-2024-05-01T14.csv".
+std::string HourFile(const std::string& folder) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char name[64];
+  wsprintfA(name, "bus-%04u-%02u-%02uT%02u.csv", now.wYear, now.wMonth, now.wDay, now.wHour);
+  return folder + name;
+}
+
+// --output with --rotate on a Windows file: the hour's file, its header
+// once, then the lines of two runs.
+TEST(Zv3WineTest, LogOfSeveralUnitsToAFileRotatedByTheHour) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "zv3-bus\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string before = HourFile(folder);
+  DeleteFileA(before.c_str());
+  const std::string args = "log --port " BUS_PORT
+                           " --address 1-3 --count 1 --csv --rotate hour --output " +
+                           folder + "bus.csv";
+  for (int run = 0; run < 2; ++run) {
+    const Zv3Run log = Zv3(args);
+    EXPECT_EQ(log.status, 0u) << log.err;
+    EXPECT_EQ(log.out, "");
+  }
+  const std::string after = HourFile(folder);
+  if (after != before) GTEST_SKIP() << "the hour turned during the test";
+  const std::string text = Contents(after);
+  const std::string header =
+      "time,address,serial,resistance_ohm,resistance_flag,temperature_c,temperature_flag\r\n";
+  EXPECT_EQ(text.rfind(header, 0), 0u) << text;
+  EXPECT_EQ(text.find(header, 1), std::string::npos) << text;
+  size_t lines = 0;
+  for (char c : text)
+    lines += c == '\n';
+  EXPECT_EQ(lines, 1u + 2 * 3) << text;
+  DeleteFileA(after.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 // The 49-byte table write takes 449 ms on the wire at 1200 bit/s, longer
 // than the wait for a reply to a short request.
 TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
