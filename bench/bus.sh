@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset native >/dev/null
 cmake --build --preset native --target bus_bench zv3 zv3sim >/dev/null
-build/native/bin/bus_bench "${1:-200}"
+build/native/bin/bus_bench "${1:-200}" 2>/dev/null
