@@ -16,16 +16,13 @@ std::string ExitHelp() {
          " the transmitter did not answer, is not a ZV3,\n"
          "refused a request or did not read back as written, or no reading of a log\n"
          "succeeded; " +
-         std::to_string(kExitUsage) +
-         " a bad command line\n"
-         "or firmware file (nothing sent); " +
+         std::to_string(kExitUsage) + " a bad command line or firmware file (nothing sent); " +
          std::to_string(kExitNoPort) +
-         " the port cannot be\n"
-         "opened; " +
+         "\n"
+         "the port cannot be opened; " +
          std::to_string(kExitPartlyWritten) +
-         " set failed after part of its changes were written; " + std::to_string(kExitStopped) +
-         " stopped by\n"
-         "Ctrl-C.\n";
+         " set failed after part of its changes were written;\n" +
+         std::to_string(kExitStopped) + " stopped by Ctrl-C.\n";
 }
 
 std::string JsonHelp() {

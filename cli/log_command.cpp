@@ -123,7 +123,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
                                   "seconds between readings, " + IntervalText(kMinLogIntervalMs) +
                                       "-" + std::to_string(kMaxLogIntervalSeconds) + " (default " +
                                       IntervalText(kDefaultLogIntervalMs) +
-                                      "); 0: as fast as\nthe line allows"));
+                                      ");\n0: as fast as the line allows"));
   rules.push_back(cmdline::Valued("count", "N", &LogOptions::count,
                                   WholeIn<uint32_t, 1, kMaxLogCount>,
                                   "stop after N readings (of each unit; default: until\n"

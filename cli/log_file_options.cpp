@@ -70,8 +70,9 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
                                   "before its extension: " +
                                       ExampleNames()));
   rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileNameValue,
-                                  "replace FILE after every interval with each unit's\n"
-                                  "health, one JSON object"));
+                                  "replace FILE after every interval with one JSON\n"
+                                  "object: each unit's health, its last reading and the\n"
+                                  "time of it"));
   return rules;
 }
 

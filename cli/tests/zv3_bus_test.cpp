@@ -169,6 +169,11 @@ TEST_F(Zv3BusTest, AUnitThatFailsDoesNotHoldUpTheOthers) {
     offline += row.flag == "offline";
   }
   EXPECT_GT(offline, 10);
+  if (::testing::Test::HasFailure()) {
+    for (const std::string& entry : sim->LogLines())
+      std::fprintf(stderr, "%s\n", entry.c_str());
+    std::fprintf(stderr, "%s\n", end.out.c_str());
+  }
 
   // Its asks while silent: after the two misses that took it offline, one a
   // period, the period from 2 intervals on, doubling.
