@@ -16,6 +16,8 @@ namespace sim {
 namespace {
 
 constexpr uint8_t kDataBits = 8;
+// Of a name no terminal has, for a link that points nowhere.
+constexpr char kGoneSuffix[] = ".gone";
 
 std::string Why(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -41,6 +43,12 @@ void SerialLine::Close() {
 }
 
 void SerialLine::HangUp() {
+  // A link kept points nowhere first: once closed, the terminal's name goes
+  // to the next pseudo-terminal made, maybe another program's.
+  if (!linkPath.empty()) {
+    unlink(linkPath.c_str());
+    if (symlink((devicePath + kGoneSuffix).c_str(), linkPath.c_str()) != 0) linkPath.clear();
+  }
   // Without its master the user's terminal is hung up: reads end at once
   // with end of file and poll reports the hang-up.
   if (keeper >= 0) close(keeper);

@@ -40,7 +40,7 @@ class SerialLine {
   // The line goes away, as a USB adapter pulled out: the terminal is hung
   // up for its user and the link removed.
   void Close();
-  // The same, with the link left in place (pointing nowhere).
+  // The same, with the link left in place, pointing nowhere.
   void HangUp();
 
   int Fd() const { return fd; }
