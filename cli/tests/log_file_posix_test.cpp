@@ -16,6 +16,7 @@
 #include "cli/file_io.h"
 #include "cli/log_file.h"
 #include "cli/tests/scratch_folder.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ const auto kSomeTime = LocalTime(2024, 5, 1, 14, 3, 22);
 constexpr int kWaitForLinesMs = 30000;
 constexpr int kPollMs = 5;
 constexpr size_t kLinesBeforeKill = 50;
-
-Strings Lines(const std::string& text) {
-  Strings lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 std::string NumberedLine(int n) { return std::to_string(n) + "," + std::string(2000, 'x'); }
 

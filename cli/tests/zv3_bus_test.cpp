@@ -14,6 +14,7 @@
 #include "cli/json_reader.h"
 #include "cli/tests/zv3_process.h"
 #include "sim/tests/sim_process.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ constexpr int kMaxLinesWaited = 2000;
 
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
-
-Strings Lines(const std::string& text) {
-  Strings lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 // A CSV line of a bus log: its unit and whether it has values.
 struct Row {
@@ -52,11 +45,6 @@ bool ParseRow(const std::string& line, Row& row) {
   row.value = match[3].matched;
   row.flag = match[4];
   return true;
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 class Zv3BusTest : public ::testing::Test {
@@ -303,7 +291,7 @@ TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
   for (int run = 0; run < 3; ++run) {
     Zv3Process log(Log({"--address", "1-8", "--interval", "0", "--csv", "--output", file}));
     // Killed at some point within its lines.
-    for (int i = 0; i < 200 && Lines(Contents(file)).size() < size_t(20 + 15 * run); ++i)
+    for (int i = 0; i < 200 && Lines(FileText(file)).size() < size_t(20 + 15 * run); ++i)
       usleep(20000);
     log.Kill();
     log.Finish(kEndWaitMs);
@@ -312,7 +300,7 @@ TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
       RunZv3(Log({"--address", "1-8", "--count", "1", "--csv", "--output", file}));
   EXPECT_EQ(last.status, 0) << last.err;
   EXPECT_EQ(last.out, "");
-  const std::string text = Contents(file);
+  const std::string text = FileText(file);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
   const Strings lines = Lines(text);
@@ -343,7 +331,7 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   int parsed = 0;
   bool offline = false;
   for (int i = 0; i < 400; ++i) {
-    const std::string text = Contents(status);
+    const std::string text = FileText(status);
     if (text.empty()) {  // not yet written
       usleep(5000);
       continue;
@@ -366,7 +354,7 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
   JsonValue last;
   std::string error;
-  ASSERT_TRUE(ParseJson(Contents(status), last, error)) << error;
+  ASSERT_TRUE(ParseJson(FileText(status), last, error)) << error;
   const JsonValue& unit1 = last.Member("units")->items[0];
   EXPECT_EQ(unit1.Member("serial")->number, double(kFirstSerial));
   EXPECT_NE(unit1.Member("last_reading")->Member("resistance_ohm"), nullptr);

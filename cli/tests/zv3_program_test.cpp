@@ -16,6 +16,7 @@
 #include "cli/tests/zv3_process.h"
 #include "link/serial_port.h"
 #include "sim/tests/sim_process.h"
+#include "tests/support/text_lines.h"
 #include "transmitter/registers.h"
 #include "version.h"
 
@@ -30,14 +31,6 @@ constexpr int kScanWaitMs = 300000;
 
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -19,6 +19,7 @@
 
 #include "config/tests/sim_control.h"
 #include "tests/support/stopwatch.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -47,11 +48,6 @@ HANDLE Inheritable(const std::string& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // zv3.exe with `arguments` and these standard handles, inherited.
@@ -84,8 +80,8 @@ Zv3Run Zv3(const std::string& arguments) {
   }
   CloseHandle(out);
   CloseHandle(err);
-  run.out = Contents(outPath);
-  run.err = Contents(errPath);
+  run.out = FileText(outPath);
+  run.err = FileText(errPath);
   DeleteFileA(outPath.c_str());
   DeleteFileA(errPath.c_str());
   return run;
@@ -185,7 +181,7 @@ TEST(Zv3WineTest, LogOfSeveralUnitsToAFileRotatedByTheHour) {
   }
   const std::string after = HourFile(folder);
   if (after != before) GTEST_SKIP() << "the hour turned during the test";
-  const std::string text = Contents(after);
+  const std::string text = FileText(after);
   const std::string header =
       "time,address,serial,resistance_ohm,resistance_flag,temperature_c,temperature_flag\r\n";
   EXPECT_EQ(text.rfind(header, 0), 0u) << text;
