@@ -2,9 +2,9 @@
 # Builds the fuzz tree (build/fuzz, clang with libFuzzer) and runs each fuzz
 # target for SECONDS (default 60) on a copy of its seed corpus, one job per
 # core (JOBS, default the number of cores), the targets one after the
-# other; prints each target's executions over all its jobs and the crashes
-# it found. Not part of the test command.
-#   bench/fuzz.sh [SECONDS [JOBS]]
+# other (TARGET: that one alone); prints each target's executions over all
+# its jobs and the crashes it found. Not part of the test command.
+#   bench/fuzz.sh [SECONDS [JOBS [TARGET]]]
 # A crash input is kept under build/fuzz/runs/TARGET/; once fixed, add it to
 # the target's regressions/ folder, where the test command replays it.
 set -euo pipefail
@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 jobs="${2:-$(nproc)}"
+only="${3:-}"
 targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
@@ -24,6 +25,7 @@ cmake --build --preset fuzz --target modbus_master_fuzz request_handler_fuzz >/d
 status=0
 for entry in "${targets[@]}"; do
   read -r target folder <<<"$entry"
+  [ -n "$only" ] && [ "$target" != "$only" ] && continue
   run="build/fuzz/runs/$target"
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/crashes"

@@ -130,6 +130,9 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   LineCall call{LineCall::kRead, {}};
   call.count = count;
   call.atUs = line.nowUs;
+#ifndef _WIN32
+  justWritten = false;
+#endif
   if (!line.readSinceWrite) line.readBase = static_cast<const uint8_t*>(buffer);
   line.readSinceWrite = true;
   call.frameOffset = size_t(static_cast<const uint8_t*>(buffer) - line.readBase);
@@ -175,6 +178,9 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
   call.count = count;
   Record(call);
   line.readSinceWrite = false;
+#ifndef _WIN32
+  justWritten = true;  // kept as the POSIX backend keeps it
+#endif
   if (line.hungUp) {
     MarkGone(kFakeGoneCode);
     return 0;

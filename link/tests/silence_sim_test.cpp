@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/modbus_master.h"
+#include "runtime/time_units.h"
 #include "sim/tests/sim_process.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/sensor_catalogue.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kEven = 2;
 constexpr uint8_t kAddress = 1;
-constexpr double kUsPerSecond = 1e6;
 // The log's times have six decimals.
 constexpr double kLogRoundingUs = 1;
 
@@ -33,7 +32,8 @@ std::vector<Entry> Exchanges(const SimProcess& sim) {
   for (const std::string& line : sim.LogLines()) {
     const std::string direction = LogField(line, "dir");
     if (direction != "rx" && direction != "tx") continue;
-    entries.push_back({direction == "tx", std::atof(LogField(line, "t").c_str()) * kUsPerSecond});
+    entries.push_back(
+        {direction == "tx", std::atof(LogField(line, "t").c_str()) * double(kUsPerSecond)});
   }
   return entries;
 }
@@ -49,7 +49,7 @@ TEST(SilenceSimTest, EveryRequestOfAReadBackComesT35AfterTheReplyBeforeIt) {
     ASSERT_TRUE(sim.ready());
     Transmitter transmitter;
     ASSERT_TRUE(transmitter.Open(sim.link().c_str()));
-    transmitter.Configure(rate, kEven, kAddress);
+    transmitter.Configure(rate, EVENPARITY, kAddress);
     ASSERT_TRUE(IsZv3(transmitter.ReadIdentity()));
     const SensorCatalogue catalogue;
     const ReadBackValues values = ReadBack(transmitter, catalogue);
