@@ -360,4 +360,27 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   EXPECT_NE(unit1.Member("last_reading")->Member("resistance_ohm"), nullptr);
 }
 
+// A two-wire adapter that reads back what it sends: told without --echo,
+// read through with it.
+TEST_F(Zv3BusTest, AnAdapterThatEchoesIsToldAndReadThroughWithEcho) {
+  StartSim({"--echo"});
+  const ProgramResult plain = RunZv3({"info", "--port", sim->link(), "--address", "2"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("the adapter echoes what it sends: use --echo"), std::string::npos)
+      << plain.err;
+  // The simulator's answer to the request that failed is still on its way
+  // when the program ends; on a line it would be, too.
+  usleep(200000);
+  const ProgramResult log =
+      RunZv3(Log({"--address", "1-8", "--echo", "--interval", "0", "--count", "2", "--csv"}));
+  EXPECT_EQ(log.status, 0) << log.err;
+  const Strings lines = Lines(log.out);
+  ASSERT_EQ(lines.size(), size_t(1 + 2 * kUnits)) << log.out;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    Row row;
+    ASSERT_TRUE(ParseRow(lines[i], row)) << lines[i];
+    EXPECT_TRUE(row.value) << lines[i];
+  }
+}
+
 }  // namespace

@@ -69,4 +69,25 @@ TEST(SilenceSimTest, EveryRequestOfAReadBackComesT35AfterTheReplyBeforeIt) {
   }
 }
 
+// Paced, the simulator hears as a bus does: a request that begins within
+// t3.5 of the frame before it is merged with that frame and not answered.
+// The whole read-back is answered, and nothing is merged.
+TEST(SilenceSimTest, ALineThatMergesFramesHearsEveryRequest) {
+  for (uint32_t rate : {1200u, 19200u, 115200u}) {
+    SCOPED_TRACE(rate);
+    SimProcess sim({"--pace", "--baud", std::to_string(rate)});
+    ASSERT_TRUE(sim.ready());
+    Transmitter transmitter;
+    ASSERT_TRUE(transmitter.Open(sim.link().c_str()));
+    transmitter.Configure(rate, EVENPARITY, kAddress);
+    ASSERT_TRUE(IsZv3(transmitter.ReadIdentity()));
+    const SensorCatalogue catalogue;
+    const ReadBackValues values = ReadBack(transmitter, catalogue);
+    EXPECT_FALSE(values.failure.has_value());
+    transmitter.Close();
+    for (const std::string& line : sim.LogLines())
+      EXPECT_NE(LogField(line, "reason"), "merged") << line;
+  }
+}
+
 }  // namespace
