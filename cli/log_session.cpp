@@ -211,7 +211,8 @@ bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
     }
     return false;
   }
-  if (bus) {
+  // The status names a unit by its serial number too, even on a log of one.
+  if (bus || status) {
     uint32_t serial = 0;
     if (!transmitter.ReadSerialNumber(serial)) {
       failure = transmitter.LastFailure();
@@ -223,7 +224,8 @@ bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
                  SerialNumberText(serial));
     }
     unit.serial = serial;
-  } else if (!announced) {
+  }
+  if (!bus && !announced) {
     PrintError("the transmitter on " + options.link.port + " answers");
   }
   announced = true;
@@ -239,7 +241,8 @@ bool LogSession::Read(BusUnit& unit) {
     transmitter.SetAddress(unit.Address());
     RequestFailure failure;
     // After a miss the unit may have been swapped: who answers is asked first.
-    bool asked = (unit.identified && !(bus && unit.Missing())) || Identify(unit, failure);
+    const bool trusted = unit.identified && !(bus && unit.Missing()) && (unit.serial || !status);
+    const bool asked = trusted || Identify(unit, failure);
     if (unit.dropped) return endStatus < 0;
     if (asked) {
       entry.reading = ReadMeasurement(transmitter);

@@ -360,6 +360,28 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   EXPECT_NE(unit1.Member("last_reading")->Member("resistance_ohm"), nullptr);
 }
 
+// One address of the line is a log of one, in its formats; its status
+// names it by its serial number all the same.
+TEST_F(Zv3BusTest, OneAddressIsALogOfOneWithItsStatus) {
+  StartSim();
+  const std::string status = sim->folder() + "/one.json";
+  const ProgramResult log = RunZv3(Log({"--address", "2", "--count", "2", "--status", status}));
+  EXPECT_EQ(log.status, 0) << log.err;
+  const Strings lines = Lines(log.out);
+  ASSERT_EQ(lines.size(), 2u) << log.out;
+  for (const std::string& line : lines)
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\S+  \d+\.\d\d Ohm  -?\d+\.\d\d °C)")))
+        << line;
+  EXPECT_EQ(log.err, "2 readings, 0 missed.\n");
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(ParseJson(FileText(status), value, error)) << error;
+  const JsonValue& unit = value.Member("units")->items.at(0);
+  EXPECT_EQ(unit.Member("address")->number, 2);
+  EXPECT_EQ(unit.Member("serial")->number, double(kFirstSerial + 1));
+  EXPECT_EQ(unit.Member("readings")->number, 2);
+}
+
 // A two-wire adapter that reads back what it sends: told without --echo,
 // read through with it.
 TEST_F(Zv3BusTest, AnAdapterThatEchoesIsToldAndReadThroughWithEcho) {
