@@ -24,6 +24,8 @@ constexpr int kLineWaitMs = 10000;
 constexpr int kEndWaitMs = 30000;
 // A line that is waited for comes within this many others.
 constexpr int kMaxLinesWaited = 2000;
+// Long enough for an answer still on its way when its program ended.
+constexpr useconds_t kLineSettleUs = 200000;
 
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
@@ -296,6 +298,9 @@ TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
     log.Kill();
     log.Finish(kEndWaitMs);
   }
+  // The answer to the killed log's last request may still be on its way:
+  // the next run would find it on the line, as it would on a cable.
+  usleep(kLineSettleUs);
   const ProgramResult last =
       RunZv3(Log({"--address", "1-8", "--count", "1", "--csv", "--output", file}));
   EXPECT_EQ(last.status, 0) << last.err;
@@ -392,7 +397,7 @@ TEST_F(Zv3BusTest, AnAdapterThatEchoesIsToldAndReadThroughWithEcho) {
       << plain.err;
   // The simulator's answer to the request that failed is still on its way
   // when the program ends; on a line it would be, too.
-  usleep(200000);
+  usleep(kLineSettleUs);
   const ProgramResult log =
       RunZv3(Log({"--address", "1-8", "--echo", "--interval", "0", "--count", "2", "--csv"}));
   EXPECT_EQ(log.status, 0) << log.err;
