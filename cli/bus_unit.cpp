@@ -20,25 +20,23 @@ FailureKind FailureKindOf(const RequestFailure& failure) {
   return FailureKind::kNoAnswer;
 }
 
-const char* FailureKindText(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::kNoAnswer: return "no answer";
-    case FailureKind::kCrcError: return "CRC error";
-    case FailureKind::kBrokenReply: return "broken reply";
-    case FailureKind::kException: return "exception";
-  }
-  return "";
-}
+namespace {
 
-const char* FailureKindKey(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::kNoAnswer: return "no_answer";
-    case FailureKind::kCrcError: return "crc_error";
-    case FailureKind::kBrokenReply: return "broken_reply";
-    case FailureKind::kException: return "exception";
-  }
-  return "";
-}
+// By FailureKind.
+constexpr struct {
+  const char *text, *key;
+} kFailureKinds[kFailureKindCount] = {
+    {"no answer", "no_answer"},
+    {"CRC error", "crc_error"},
+    {"broken reply", "broken_reply"},
+    {"exception", "exception"},
+};
+
+}  // namespace
+
+const char* FailureKindText(FailureKind kind) { return kFailureKinds[size_t(kind)].text; }
+
+const char* FailureKindKey(FailureKind kind) { return kFailureKinds[size_t(kind)].key; }
 
 BusUnit::Change BusUnit::Failed(FailureKind kind, int64_t nowMs) {
   ++health.failures[size_t(kind)];

@@ -21,8 +21,8 @@ std::string ExitHelp() {
          "\n"
          "the port cannot be opened; " +
          std::to_string(kExitPartlyWritten) +
-         " set failed after part of its changes were written;\n" +
-         std::to_string(kExitStopped) + " stopped by Ctrl-C.\n";
+         " set failed after part of its changes were written;\n" + std::to_string(kExitStopped) +
+         " stopped by Ctrl-C.\n";
 }
 
 std::string JsonHelp() {

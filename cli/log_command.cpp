@@ -45,18 +45,6 @@ cmdline::Rule<LogOptions> AddressListRule() {
           }};
 }
 
-}  // namespace
-
-bool CheckLogOptions(const LogOptions& options, std::string& error) {
-  if (options.all && !options.addresses.empty()) {
-    error = "--all finds the addresses itself: give no --address with it";
-    return false;
-  }
-  return CheckLogFile(options.file, error);
-}
-
-namespace {
-
 // "1, 2, 3 and 5".
 std::string AddressesText(const std::vector<uint8_t>& addresses) {
   std::vector<std::string> texts;
@@ -107,6 +95,14 @@ int RunBusLog(const LogOptions& options) {
 }
 
 }  // namespace
+
+bool CheckLogOptions(const LogOptions& options, std::string& error) {
+  if (options.all && !options.addresses.empty()) {
+    error = "--all finds the addresses itself: give no --address with it";
+    return false;
+  }
+  return CheckLogFile(options.file, error);
+}
 
 bool IsBusLog(const LogOptions& options) { return options.all || options.addresses.size() > 1; }
 

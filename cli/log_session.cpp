@@ -175,7 +175,6 @@ class LogSession {
   std::optional<StatusFile> status;
   bool announced = false;  // a log of one: its transmitter has answered
   int endStatus = -1;      // set when the log has to end early
-  uint64_t readings = 0, missed = 0;
 };
 
 void LogSession::Tell(const BusUnit& unit, BusUnit::Change change) {
@@ -262,8 +261,6 @@ bool LogSession::Read(BusUnit& unit) {
   entry.offline = !entry.reading && !unit.Online();
   Emit(Line(options.format, entry), when);
   unit.Logged(!entry.reading);
-  ++readings;
-  if (!entry.reading) ++missed;
   return true;
 }
 
@@ -313,6 +310,12 @@ int LogSession::Run() {
   if (output) output->Finish();
   WriteStatus();
   const uint64_t dropped = output ? output->Dropped() : 0;
+  uint64_t readings = 0, missed = 0;
+  for (const BusUnit& unit : units) {
+    const UnitHealth health = unit.HealthAt(NowMs());
+    readings += health.readings;
+    missed += health.missed;
+  }
   PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) + " missed" +
            (dropped ? ", " + std::to_string(dropped) + " dropped" : "") + ".\n");
   if (bus) PrintErr(HealthTable(units, NowMs()));

@@ -16,7 +16,6 @@
 #include "cli/file_io.h"
 #include "cli/log_file.h"
 #include "cli/tests/scratch_folder.h"
-#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ TEST_F(LogFilePosixTest, AWriterKilledMidRunLeavesWholeLinesAndTheNextRunAppends
   // after it.
   constexpr int kRounds = 5;
   for (int round = 0; round < kRounds; ++round) {
-    const size_t before = Lines(ReadAll(path)).size();
+    const size_t before = Lines(FileContents(path)).size();
     const pid_t writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
@@ -49,7 +48,8 @@ TEST_F(LogFilePosixTest, AWriterKilledMidRunLeavesWholeLinesAndTheNextRunAppends
         log.Append(NumberedLine(n), kSomeTime);
     }
     int waited = 0;
-    while (Lines(ReadAll(path)).size() < before + kLinesBeforeKill && waited < kWaitForLinesMs) {
+    while (Lines(FileContents(path)).size() < before + kLinesBeforeKill &&
+           waited < kWaitForLinesMs) {
       usleep(kPollMs * 1000);
       waited += kPollMs;
     }
@@ -61,7 +61,7 @@ TEST_F(LogFilePosixTest, AWriterKilledMidRunLeavesWholeLinesAndTheNextRunAppends
   }
   LogFile(path, LogRotation::kNone, kHeader, Recorder()).Append("after", kSomeTime);
 
-  const std::string text = ReadAll(path);
+  const std::string text = FileContents(path);
   ASSERT_EQ(text.back(), '\n');
   const Strings lines = Lines(text);
   ASSERT_GT(lines.size(), 2u);
@@ -90,7 +90,7 @@ TEST_F(LogFilePosixTest, AFolderRemovedUnderTheOpenFileIsToldAndTheLinesGoToItsN
                           "; keeping the readings in memory until it can be written, up to 86400"});
   fs::create_directories(folder / "logs");
   log.Retry();
-  EXPECT_EQ(ReadAll(path), "n,text\n2\n3\n");
+  EXPECT_EQ(FileContents(path), "n,text\n2\n3\n");
   EXPECT_EQ(told.size(), 2u);
 }
 
@@ -112,8 +112,8 @@ TEST_F(LogFilePosixTest, AReadOnlyFolderIsToldAndItsLinesWaitUntilItIsWritable) 
 
   fs::permissions(folder, fs::perms::owner_all);
   log.Retry();
-  EXPECT_EQ(ReadAll(In("bench-2024-05-01T13.csv")), "n,text\n13:30\n13:59\n");
-  EXPECT_EQ(ReadAll(next), "n,text\n14:00\n14:01\n");
+  EXPECT_EQ(FileContents(In("bench-2024-05-01T13.csv")), "n,text\n13:30\n13:59\n");
+  EXPECT_EQ(FileContents(next), "n,text\n14:00\n14:01\n");
   EXPECT_EQ(told, (Strings{told[0], next + " can be written again"}));
 }
 
@@ -123,7 +123,7 @@ TEST_F(LogFilePosixTest, AFileThatMayOnlyBeWrittenIsAppendedTo) {
   fs::permissions(path, fs::perms::owner_write);
   LogFile(path, LogRotation::kNone, kHeader, Recorder()).Append("1", kSomeTime);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadAll(path), "n,text\n0\n1\n");
+  EXPECT_EQ(FileContents(path), "n,text\n0\n1\n");
   EXPECT_EQ(told, Strings{});
 }
 
@@ -154,15 +154,15 @@ TEST_F(LogFilePosixTest, ALineTheDiskTakesInPartLeavesNothingAndGoesOutWholeLate
   log.Append("1", kSomeTime);
   const std::string line = NumberedLine(2);
   {
-    const FileSizeLimit full(ReadAll(path).size() + line.size() / 2);
+    const FileSizeLimit full(FileContents(path).size() + line.size() / 2);
     log.Append(line, kSomeTime);
     log.Retry();
-    EXPECT_EQ(ReadAll(path), "n,text\n1\n");
+    EXPECT_EQ(FileContents(path), "n,text\n1\n");
   }
   EXPECT_EQ(told, Strings{"cannot write " + path + ": " + std::strerror(EFBIG) +
                           "; keeping the readings in memory until it can be written, up to 86400"});
   log.Retry();
-  EXPECT_EQ(ReadAll(path), "n,text\n1\n" + line + "\n");
+  EXPECT_EQ(FileContents(path), "n,text\n1\n" + line + "\n");
   EXPECT_EQ(log.Held(), 0u);
 }
 
@@ -195,7 +195,7 @@ TEST_F(LogFilePosixTest, AStatusReadWhileItIsReplacedIsAlwaysOneWholeContent) {
   int reads = 0;
   std::vector<size_t> torn;
   while (!done) {
-    const std::string read = ReadAll(path);
+    const std::string read = FileContents(path);
     if (read != contents[0] && read != contents[1]) torn.push_back(read.size());
     ++reads;
   }

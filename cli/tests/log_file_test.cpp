@@ -52,7 +52,7 @@ TEST_F(LogFileTest, AppendsToWhatTheFileHoldsWithAHeaderOnlyWhenItIsNewOrEmpty) 
     // given without one.
     LogFile(path, LogRotation::kNone, c.header, Recorder()).Append("1\n", kSomeTime);
     LogFile(path, LogRotation::kNone, c.header, Recorder()).Append("2", kSomeTime);
-    EXPECT_EQ(ReadAll(path), OnDisk(c.after));
+    EXPECT_EQ(FileContents(path), OnDisk(c.after));
   }
   EXPECT_EQ(told, Strings{});
 }
@@ -92,7 +92,7 @@ TEST_F(LogFileTest, RotatesAtEachHourAndDayOfLocalTimeEachFileWithItsHeader) {
     std::set<std::string> names;
     for (const auto& [name, lines] : c.files) {
       names.insert(name);
-      EXPECT_EQ(ReadAll(In(name)), OnDisk(kHeader + lines)) << name;
+      EXPECT_EQ(FileContents(In(name)), OnDisk(kHeader + lines)) << name;
     }
     EXPECT_EQ(Names(folder), names);
   }
@@ -119,9 +119,9 @@ TEST_F(LogFileTest, AFolderMissingForAWhileIsToldOnceEachWayAndLosesNoLine) {
   fs::create_directories(folder / "later");
   log.Retry();
   EXPECT_EQ(log.Held(), 0u);
-  EXPECT_EQ(ReadAll(path), OnDisk(expected));
+  EXPECT_EQ(FileContents(path), OnDisk(expected));
   log.Append("last", kSomeTime);
-  EXPECT_EQ(ReadAll(path), OnDisk(expected + "last\n"));
+  EXPECT_EQ(FileContents(path), OnDisk(expected + "last\n"));
   EXPECT_EQ(told, (Strings{told[0], path + " can be written again"}));
   EXPECT_EQ(log.Dropped(), 0u);
 }
@@ -139,7 +139,7 @@ TEST_F(LogFileTest, PastTheLimitTheOldestAreDroppedCountedAndTold) {
 
   fs::create_directories(folder / "later");
   log.Append("6", kSomeTime);
-  EXPECT_EQ(ReadAll(path), OnDisk("time,value\n4\n5\n6\n"));
+  EXPECT_EQ(FileContents(path), OnDisk("time,value\n4\n5\n6\n"));
   EXPECT_EQ(told.size(), 3u);
   EXPECT_EQ(told.back(), path + " can be written again; 3 readings dropped meanwhile");
   EXPECT_EQ(log.Held(), 0u);
@@ -153,8 +153,8 @@ TEST_F(LogFileTest, LinesHeldAcrossAnHourGoToTheFileOfTheirHour) {
   EXPECT_EQ(log.Held(), 2u);
   fs::create_directories(folder / "later");
   log.Append("c", LocalTime(2024, 5, 1, 15, 0, 2));
-  EXPECT_EQ(ReadAll(In("later/bench-2024-05-01T14.csv")), OnDisk("time,value\na\n"));
-  EXPECT_EQ(ReadAll(In("later/bench-2024-05-01T15.csv")), OnDisk("time,value\nb\nc\n"));
+  EXPECT_EQ(FileContents(In("later/bench-2024-05-01T14.csv")), OnDisk("time,value\na\n"));
+  EXPECT_EQ(FileContents(In("later/bench-2024-05-01T15.csv")), OnDisk("time,value\nb\nc\n"));
   EXPECT_EQ(told.size(), 2u);
 }
 
@@ -173,7 +173,7 @@ TEST_F(LogFileTest, AtTheEndALastTryIsMadeAndWhatIsStillHeldIsToldLost) {
   log.Append("3", kSomeTime);
   fs::create_directories(folder / "later");
   log.Finish();
-  EXPECT_EQ(ReadAll(path), OnDisk("time,value\n2\n3\n"));
+  EXPECT_EQ(FileContents(path), OnDisk("time,value\n2\n3\n"));
   EXPECT_EQ(told.back(), path + " can be written again");
   EXPECT_EQ(told.size(), 2u);
 }
@@ -191,7 +191,7 @@ TEST_F(StatusFileTest, ReplacesTheWholeFileAndTellsAFailureOnceEachWay) {
   fs::create_directories(folder / "later");
   EXPECT_TRUE(status.Write("{\"units\": [1, 2, 3]}\n"));
   EXPECT_TRUE(status.Write("{\"units\": []}\n"));
-  EXPECT_EQ(ReadAll(path), OnDisk("{\"units\": []}\n"));
+  EXPECT_EQ(FileContents(path), OnDisk("{\"units\": []}\n"));
   EXPECT_EQ(Names(folder / "later"), std::set<std::string>{"status.json"});
   EXPECT_EQ(told, (Strings{told[0], "the status is written to " + path + " again"}));
 }

@@ -21,11 +21,11 @@ TEST_F(StatusFileWin32Test, AReaderThatHoldsTheFileIsToldAndTheNextStatusReplace
   EXPECT_FALSE(status.Write("{\"n\": 2}\n"));
   EXPECT_FALSE(status.Write("{\"n\": 3}\n"));
   CloseHandle(reader);
-  EXPECT_EQ(ReadAll(path), OnDisk("{\"n\": 1}\n"));
+  EXPECT_EQ(FileContents(path), OnDisk("{\"n\": 1}\n"));
   EXPECT_EQ(Names(folder), std::set<std::string>{"status.json"});
 
   EXPECT_TRUE(status.Write("{\"n\": 4}\n"));
-  EXPECT_EQ(ReadAll(path), OnDisk("{\"n\": 4}\n"));
+  EXPECT_EQ(FileContents(path), OnDisk("{\"n\": 4}\n"));
   EXPECT_EQ(told, (std::vector<std::string>{"cannot write the status to " + path + ": " +
                                                 SystemErrorText(ERROR_ACCESS_DENIED),
                                             "the status is written to " + path + " again"}));

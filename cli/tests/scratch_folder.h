@@ -14,7 +14,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "cli/tests/broken_down_time.h"
 #include "cli/trouble.h"
+#include "tests/support/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -60,11 +60,6 @@ class ScratchFolder : public ::testing::Test {
   fs::path folder;
   std::vector<std::string> told;
 };
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 inline void WriteAll(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;

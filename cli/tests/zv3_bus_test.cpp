@@ -293,7 +293,7 @@ TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
   for (int run = 0; run < 3; ++run) {
     Zv3Process log(Log({"--address", "1-8", "--interval", "0", "--csv", "--output", file}));
     // Killed at some point within its lines.
-    for (int i = 0; i < 200 && Lines(FileText(file)).size() < size_t(20 + 15 * run); ++i)
+    for (int i = 0; i < 200 && Lines(FileContents(file)).size() < size_t(20 + 15 * run); ++i)
       usleep(20000);
     log.Kill();
     log.Finish(kEndWaitMs);
@@ -305,7 +305,7 @@ TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
       RunZv3(Log({"--address", "1-8", "--count", "1", "--csv", "--output", file}));
   EXPECT_EQ(last.status, 0) << last.err;
   EXPECT_EQ(last.out, "");
-  const std::string text = FileText(file);
+  const std::string text = FileContents(file);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
   const Strings lines = Lines(text);
@@ -336,7 +336,7 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   int parsed = 0;
   bool offline = false;
   for (int i = 0; i < 400; ++i) {
-    const std::string text = FileText(status);
+    const std::string text = FileContents(status);
     if (text.empty()) {  // not yet written
       usleep(5000);
       continue;
@@ -359,7 +359,7 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
   JsonValue last;
   std::string error;
-  ASSERT_TRUE(ParseJson(FileText(status), last, error)) << error;
+  ASSERT_TRUE(ParseJson(FileContents(status), last, error)) << error;
   const JsonValue& unit1 = last.Member("units")->items[0];
   EXPECT_EQ(unit1.Member("serial")->number, double(kFirstSerial));
   EXPECT_NE(unit1.Member("last_reading")->Member("resistance_ohm"), nullptr);
@@ -380,7 +380,7 @@ TEST_F(Zv3BusTest, OneAddressIsALogOfOneWithItsStatus) {
   EXPECT_EQ(log.err, "2 readings, 0 missed.\n");
   JsonValue value;
   std::string error;
-  ASSERT_TRUE(ParseJson(FileText(status), value, error)) << error;
+  ASSERT_TRUE(ParseJson(FileContents(status), value, error)) << error;
   const JsonValue& unit = value.Member("units")->items.at(0);
   EXPECT_EQ(unit.Member("address")->number, 2);
   EXPECT_EQ(unit.Member("serial")->number, double(kFirstSerial + 1));

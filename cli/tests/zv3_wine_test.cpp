@@ -80,8 +80,8 @@ Zv3Run Zv3(const std::string& arguments) {
   }
   CloseHandle(out);
   CloseHandle(err);
-  run.out = FileText(outPath);
-  run.err = FileText(errPath);
+  run.out = FileContents(outPath);
+  run.err = FileContents(errPath);
   DeleteFileA(outPath.c_str());
   DeleteFileA(errPath.c_str());
   return run;
@@ -181,7 +181,7 @@ TEST(Zv3WineTest, LogOfSeveralUnitsToAFileRotatedByTheHour) {
   }
   const std::string after = HourFile(folder);
   if (after != before) GTEST_SKIP() << "the hour turned during the test";
-  const std::string text = FileText(after);
+  const std::string text = FileContents(after);
   const std::string header =
       "time,address,serial,resistance_ohm,resistance_flag,temperature_c,temperature_flag\r\n";
   EXPECT_EQ(text.rfind(header, 0), 0u) << text;

@@ -38,6 +38,17 @@ std::vector<Entry> Exchanges(const SimProcess& sim) {
   return entries;
 }
 
+// The window tool's connection and read-back, at `rate`.
+void ConnectAndReadBack(const SimProcess& sim, uint32_t rate, ReadBackValues& values) {
+  Transmitter transmitter;
+  ASSERT_TRUE(transmitter.Open(sim.link().c_str()));
+  transmitter.Configure(rate, EVENPARITY, kAddress);
+  ASSERT_TRUE(IsZv3(transmitter.ReadIdentity()));
+  const SensorCatalogue catalogue;
+  values = ReadBack(transmitter, catalogue);
+  transmitter.Close();
+}
+
 // The simulator logs a reply before it writes it, and a request once the
 // whole of it is in: from the one to the next there are the reply's way to
 // the master, the master's wait and the request's way back, so at least
@@ -47,14 +58,9 @@ TEST(SilenceSimTest, EveryRequestOfAReadBackComesT35AfterTheReplyBeforeIt) {
     SCOPED_TRACE(rate);
     SimProcess sim({"--baud", std::to_string(rate)});
     ASSERT_TRUE(sim.ready());
-    Transmitter transmitter;
-    ASSERT_TRUE(transmitter.Open(sim.link().c_str()));
-    transmitter.Configure(rate, EVENPARITY, kAddress);
-    ASSERT_TRUE(IsZv3(transmitter.ReadIdentity()));
-    const SensorCatalogue catalogue;
-    const ReadBackValues values = ReadBack(transmitter, catalogue);
+    ReadBackValues values;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReadBack(sim, rate, values));
     ASSERT_FALSE(values.failure.has_value());
-    transmitter.Close();
 
     const std::vector<Entry> entries = Exchanges(sim);
     int gaps = 0;
@@ -77,14 +83,9 @@ TEST(SilenceSimTest, ALineThatMergesFramesHearsEveryRequest) {
     SCOPED_TRACE(rate);
     SimProcess sim({"--pace", "--baud", std::to_string(rate)});
     ASSERT_TRUE(sim.ready());
-    Transmitter transmitter;
-    ASSERT_TRUE(transmitter.Open(sim.link().c_str()));
-    transmitter.Configure(rate, EVENPARITY, kAddress);
-    ASSERT_TRUE(IsZv3(transmitter.ReadIdentity()));
-    const SensorCatalogue catalogue;
-    const ReadBackValues values = ReadBack(transmitter, catalogue);
+    ReadBackValues values;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReadBack(sim, rate, values));
     EXPECT_FALSE(values.failure.has_value());
-    transmitter.Close();
     for (const std::string& line : sim.LogLines())
       EXPECT_NE(LogField(line, "reason"), "merged") << line;
   }

@@ -18,7 +18,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Empty for a file that cannot be read.
-inline std::string FileText(const std::string& path) {
+inline std::string FileContents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
