@@ -297,6 +297,11 @@ TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
       usleep(20000);
     log.Kill();
     log.Finish(kEndWaitMs);
+    // A device is released at its last close, the killed program's; the
+    // simulator's terminal stays open at its own end and would keep the
+    // killed program's exclusive use, which shuts out every user but root.
+    // Another terminal behind the link is the released device.
+    ASSERT_EQ(sim->Command("hangup"), "ok");
   }
   // The answer to the killed log's last request may still be on its way:
   // the next run would find it on the line, as it would on a cable.
