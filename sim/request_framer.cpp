@@ -6,15 +6,15 @@
 
 namespace sim {
 
-size_t RequestFramer::ExpectedSize() const {
-  if (partial.size < 2) return 0;
-  switch (partial.bytes[1]) {
+size_t RequestSize(const uint8_t* bytes, size_t size) {
+  if (size < 2) return 0;
+  switch (bytes[1]) {
     case modbus::kReadHoldingRegisters:
     case modbus::kReadInputRegisters:
     case modbus::kWriteSingleRegister: return kFixedRequestSize;
     case modbus::kWriteMultipleRegisters:
-      if (partial.size <= kByteCountAt) return 0;
-      return kWriteMultipleHeaderSize + partial.bytes[kByteCountAt] + modbus::kCrcSize;
+      if (size <= kByteCountAt) return 0;
+      return kWriteMultipleHeaderSize + bytes[kByteCountAt] + modbus::kCrcSize;
     default: return 0;
   }
 }
@@ -40,7 +40,7 @@ void RequestFramer::Receive(const uint8_t* bytes, size_t count, int64_t nowUs) {
   for (size_t i = 0; i < count && !discarding; ++i) {
     if (partial.size == 0) partialMerged = silenceUs > 0 && (i > 0 || silentUs < silenceUs);
     partial.bytes[partial.size++] = bytes[i];
-    const size_t expected = ExpectedSize();
+    const size_t expected = RequestSize(partial.bytes, partial.size);
     if (expected != 0 && partial.size == expected) {
       discarding = !CrcIntact(partial.bytes, partial.size);
       Emit();

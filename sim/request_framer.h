@@ -20,6 +20,9 @@
 
 namespace sim {
 
+// The length of the request that `bytes` begin, 0 while it cannot be told.
+size_t RequestSize(const uint8_t* bytes, size_t size);
+
 class RequestFramer {
  public:
   explicit RequestFramer(int64_t gapUs) : gapUs(gapUs) {}
@@ -45,8 +48,6 @@ class RequestFramer {
   bool Discarding() const { return discarding; }
 
  private:
-  // The length of the frame in `partial`, 0 while it cannot be told.
-  size_t ExpectedSize() const;
   void Emit();
 
   struct Framed {

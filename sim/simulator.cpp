@@ -214,11 +214,18 @@ int64_t Simulator::NextInboundUs() const {
 }
 
 void Simulator::DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs) {
-  Outcome outcome;
-  outcome.request = ParseRequest(bytes, size);
-  outcome.drop = DropReason::kOtherLine;
-  log.Write(FormatReceived(Seconds(nowUs), bytes, size, outcome.request));
-  log.Write(FormatDrop(Seconds(nowUs), bytes, size, outcome));
+  // A slow read may find several requests waiting: each is told apart.
+  while (size > 0) {
+    size_t part = RequestSize(bytes, size);
+    if (part == 0 || part > size) part = size;
+    Outcome outcome;
+    outcome.request = ParseRequest(bytes, part);
+    outcome.drop = DropReason::kOtherLine;
+    log.Write(FormatReceived(Seconds(nowUs), bytes, part, outcome.request));
+    log.Write(FormatDrop(Seconds(nowUs), bytes, part, outcome));
+    bytes += part;
+    size -= part;
+  }
 }
 
 int Simulator::Run(const sigset_t& stopSignals) {

@@ -368,6 +368,37 @@ TEST_F(SimProcessTest, LineCheckHearsOnlyTheActiveRateAndParity) {
   EXPECT_EQ(drops, std::vector<std::string>(5, "other-line"));
 }
 
+// Requests at another rate that the simulator reads in one go, as a slow
+// read finds them, are still told one by one.
+TEST_F(SimProcessTest, LineCheckTellsRequestsReadTogetherApart) {
+  Start({"--line-check"});
+  master.Close();
+  const int fd = open(sim->link().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios line = {};
+  ASSERT_EQ(tcgetattr(fd, &line), 0);
+  cfmakeraw(&line);
+  cfsetspeed(&line, B9600);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &line), 0);
+  Bytes both = WithCrc({kSlave, 0x04, 0x00, 0x00, 0x00, 0x02});
+  const Bytes second = WithCrc({kSlave, 0x03, 0x02, 0x00, 0x00, 0x01});
+  both.insert(both.end(), second.begin(), second.end());
+  ASSERT_EQ(write(fd, both.data(), both.size()), ssize_t(both.size()));
+
+  std::vector<std::string> received;
+  Stopwatch clock;
+  while (received.size() < 2 && clock.ElapsedMs() < kSettleWaitMs) {
+    PauseMs(10);
+    received.clear();
+    for (const std::string& entry : sim->LogLines()) {
+      if (LogField(entry, "dir") == "rx")
+        received.push_back(LogField(entry, "function") + ":" + LogField(entry, "first"));
+    }
+  }
+  close(fd);
+  EXPECT_EQ(received, (std::vector<std::string>{"4:0", "3:512"}));
+}
+
 // Every rate and parity against every other, on a line as a pseudo-terminal
 // keeps it (without the parity-enable bit).
 TEST(LineStateTest, MatchesTheSameRateAndParityOnly) {
