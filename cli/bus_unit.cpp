@@ -8,12 +8,14 @@ FailureKind FailureKindOf(const RequestFailure& failure) {
     case RequestFailure::kException: return FailureKind::kException;
     case RequestFailure::kShortReply:
     case RequestFailure::kEchoDiffers:
+    case RequestFailure::kLineError:
     case RequestFailure::kUnexpectedEcho: return FailureKind::kBrokenReply;
     case RequestFailure::kNoEcho:
     case RequestFailure::kNone:
     case RequestFailure::kRefused:
     case RequestFailure::kPortClosed:
     case RequestFailure::kPortGone:
+    case RequestFailure::kNotSetUp:
     case RequestFailure::kNotSent:
     case RequestFailure::kNoAnswer: break;
   }

@@ -40,28 +40,33 @@ Connection Connect(Transmitter& transmitter, const LinkOptions& link) {
   if (!transmitter.Open(link.port.c_str())) {
     return {ConnectOutcome::kNoPort, "", transmitter.PortState(), {}};
   }
-  ConfigureLink(transmitter, link);
+  if (!ConfigureLink(transmitter, link)) {
+    return {ConnectOutcome::kNoPort, "", transmitter.PortState(), {}};
+  }
   return Identify(transmitter);
 }
 
-void ConfigureLink(Transmitter& transmitter, const LinkOptions& link) {
-  ConfigureLink(transmitter, link, link.comm);
+bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link) {
+  return ConfigureLink(transmitter, link, link.comm);
 }
 
-void ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm) {
+bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm) {
   const uint32_t rate = BaudRateTable[comm.baudIndex];
   COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(rate);
   if (link.timeoutMs) timeouts.ReadTotalTimeoutConstant = *link.timeoutMs;
-  transmitter.Configure(rate, comm.parityIndex, comm.address, timeouts);
+  transmitter.SetRts(link.rts);
+  const bool taken = transmitter.Configure(rate, comm.parityIndex, comm.address, timeouts);
   transmitter.SetEcho(link.echo);
   const uint32_t retries = link.retries;
   transmitter.SetRetries(retries, [retries](const RequestFailure& failure, uint32_t retry) {
     PrintError("retry " + std::to_string(retry) + " of " + std::to_string(retries) + " of " +
                RequestText(failure) + ": " + RequestFailureText(failure));
   });
+  return taken;
 }
 
 std::string OpenError(const std::string& port, const PortError& error) {
+  if (IsSetUpError(error)) return PortErrorText(error);
   return "cannot open the port " + port + ": " + PortErrorText(error);
 }
 
@@ -74,7 +79,12 @@ std::string ConnectError(const Connection& connection, const LinkOptions& link) 
   const std::string where = CommText(link.comm.baudIndex, link.comm.parityIndex, link.comm.address);
   switch (connection.outcome) {
     case ConnectOutcome::kConnected: break;
-    case ConnectOutcome::kNoPort: return OpenError(link.port, connection.portError);
+    case ConnectOutcome::kNoPort:
+      // Not every driver can switch RTS by itself.
+      if (connection.portError.kind == PortError::kSettingsRefused && link.rts == RtsMode::kSend) {
+        return OpenError(link.port, connection.portError) + " (with --rts send; try --rts on)";
+      }
+      return OpenError(link.port, connection.portError);
     case ConnectOutcome::kNoAnswer:
       // Only silence may mean another rate, parity or address.
       if (IsSilence(connection)) {

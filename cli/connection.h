@@ -13,15 +13,16 @@ enum class ConnectOutcome { kConnected, kNoPort, kNoAnswer, kNotZv3 };
 struct Connection {
   ConnectOutcome outcome;
   std::string identity;    // as received, printable; empty without an answer
-  PortError portError;     // why the port did not open (kNoPort)
+  PortError portError;     // why the port did not open or refused its settings (kNoPort)
   RequestFailure failure;  // why the identity was not read (kNoAnswer)
 };
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link);
-// The line settings, time-outs, retries, echo and address of `link`, on an
-// open port; with `comm`, at those settings instead of the link's.
-void ConfigureLink(Transmitter& transmitter, const LinkOptions& link);
-void ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm);
+// The line settings, time-outs, retries, echo, RTS and address of `link`,
+// on an open port; with `comm`, at those settings instead of the link's.
+// False when the port refuses them (the transmitter's PortState says why).
+bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link);
+bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm);
 // Reads the identity on the open, configured port and judges it.
 Connection Identify(Transmitter& transmitter);
 // Silence alone: a port that opened, and no answer at all.
@@ -45,7 +46,8 @@ int Fail(const std::string& message, int status, bool json);
 // A connection that failed, told as Fail tells it.
 int FailToConnect(const Connection& connection, const LinkOptions& link, bool json);
 
-// "cannot open the port X: <why>".
+// "cannot open the port X: <why>", or for a port that opened and refused
+// its settings, "the port refused the line settings: <why>".
 std::string OpenError(const std::string& port, const PortError& error);
 // "<request> failed: <why>", or "no answer to <request>" for silence.
 std::string RequestError(const std::string& request, const RequestFailure& failure);

@@ -1,26 +1,68 @@
 #include "cli/failure_text.h"
 
+#include "link/comm_types.h"
 #include "link/modbus_protocol.h"
 
 namespace {
 
 #ifdef _WIN32
 constexpr char kAccessHint[] = "";
+// Windows refuses a port whose adapter was pulled out while a program had
+// it open as it refuses one in use, until it is plugged in again.
+constexpr int kHeldCode = ERROR_ACCESS_DENIED;
+constexpr char kHeldHint[] =
+    ", or held by the driver after the adapter was pulled out: plug it in again";
 #else
 // Serial devices belong to the group dialout.
 constexpr char kAccessHint[] = " (is the user in the dialout group?)";
+constexpr int kHeldCode = -1;
+constexpr char kHeldHint[] = "";
 #endif
 
+constexpr char kSettingsRefused[] = "the port refused the line settings";
+
+struct LineErrorName {
+  uint32_t flags;
+  const char* name;
+};
+constexpr LineErrorName kLineErrorNames[] = {
+    {CE_RXPARITY, "parity"},
+    {CE_FRAME, "framing"},
+    {CE_OVERRUN | CE_RXOVER, "overrun"},
+    {CE_BREAK, "break"},
+};
+
+// "parity/framing", from the CE_* flags.
+std::string LineErrorsText(uint32_t flags) {
+  std::string text;
+  for (const LineErrorName& error : kLineErrorNames) {
+    if ((flags & error.flags) == 0) continue;
+    if (!text.empty()) text += '/';
+    text += error.name;
+  }
+  return text;
+}
+
 }  // namespace
+
+bool IsSetUpError(const PortError& error) {
+  return error.kind == PortError::kSettingsRefused || error.kind == PortError::kNoRtsToggle;
+}
 
 std::string PortErrorText(const PortError& error) {
   switch (error.kind) {
     case PortError::kNone: return "not a port name";
     case PortError::kNotFound: return "no such port";
     case PortError::kAccessDenied: return std::string("permission denied") + kAccessHint;
-    case PortError::kInUse: return "in use by another program";
+    case PortError::kInUse:
+      return std::string("in use by another program") + (error.code == kHeldCode ? kHeldHint : "");
     case PortError::kNotSerial: return "not a serial port";
     case PortError::kGone: return "the device has gone";
+    case PortError::kSettingsRefused:
+      return std::string(kSettingsRefused) + ": " + SystemErrorText(error.code);
+    case PortError::kNoRtsToggle:
+      return "the port cannot raise RTS only while sending (it has no RS-485 mode: " +
+             SystemErrorText(error.code) + "); use --rts on or off";
     case PortError::kOther: break;
   }
   return SystemErrorText(error.code);
@@ -32,6 +74,8 @@ std::string RequestFailureText(const RequestFailure& failure) {
     case RequestFailure::kRefused: return "a request too long for a frame";
     case RequestFailure::kPortClosed: return "the port is not open";
     case RequestFailure::kPortGone: return "the device has gone (unplugged?)";
+    case RequestFailure::kNotSetUp: return kSettingsRefused;
+    case RequestFailure::kLineError: return "a line error: " + LineErrorsText(failure.lineErrors);
     case RequestFailure::kNotSent: return "the request could not be sent in time";
     case RequestFailure::kNoAnswer: return "no answer";
     case RequestFailure::kShortReply:

@@ -9,6 +9,8 @@
 
 // "not found", "permission denied (...)", "in use by another program", ...
 std::string PortErrorText(const PortError& error);
+// The port opened, but refused the settings asked of it.
+bool IsSetUpError(const PortError& error);
 
 // "no answer", "CRC error: noise on the line, or another parity?",
 // "exception 4 (server device failure) at register 32", ...

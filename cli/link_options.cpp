@@ -20,7 +20,32 @@ Rule CommRule(const char* name, const char* valueName, Value CommSettings::*fiel
           }};
 }
 
+struct RtsName {
+  RtsMode mode;
+  const char* keyword;
+};
+constexpr RtsName kRtsNames[] = {
+    {RtsMode::kOn, "on"}, {RtsMode::kOff, "off"}, {RtsMode::kSend, "send"}};
+
+bool RtsValue(const std::string& text, RtsMode& mode, std::string& why) {
+  for (const RtsName& name : kRtsNames) {
+    if (text == name.keyword) {
+      mode = name.mode;
+      return true;
+    }
+  }
+  why = Quoted(text) + " is not an RTS mode (on, off or send)";
+  return false;
+}
+
 }  // namespace
+
+const char* RtsKeyword(RtsMode mode) {
+  for (const RtsName& name : kRtsNames) {
+    if (name.mode == mode) return name.keyword;
+  }
+  return "";
+}
 
 Rule PortRule(std::string help) {
   Rule rule = cmdline::Valued("port", "P", &LinkOptions::port, PortValue, std::move(help));
@@ -33,6 +58,16 @@ cmdline::Rule<LinkOptions> EchoRule() {
                          "the adapter reads back what it sends (a two-wire RS-485\n"
                          "adapter whose receiver stays on): each request's echo\n"
                          "is read and checked before the reply");
+}
+
+cmdline::Rule<LinkOptions> RtsRule() {
+  return cmdline::Valued("rts", "MODE", &LinkOptions::rts, RtsValue,
+                         std::string("RTS while the port is open: on, off, or send (raised\n"
+                                     "only while a request is sent, for a converter that\n"
+                                     "switches direction by RTS) (default ") +
+                             RtsKeyword(LinkOptions().rts) +
+                             "); DTR is on, as\n"
+                             "port-powered converters need");
 }
 
 cmdline::Rules<LinkOptions> LinkRules() {
@@ -66,6 +101,7 @@ cmdline::Rules<LinkOptions> LinkRules() {
                           "each retry is told on standard error. A refusal\n"
                           "(an exception) and the restart are never sent again."),
       EchoRule(),
+      RtsRule(),
   };
   rules.front().heading = "How the transmitter is reached (the window tool's defaults):\n";
   return rules;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cmdline/option_rules.h"
+#include "link/modbus_master.h"
 #include "transmitter/comm_settings.h"
 
 struct LinkOptions {
@@ -19,19 +20,25 @@ struct LinkOptions {
   uint32_t retries = 0;
   // The adapter reads back what it sends (ModbusMaster::SetEcho).
   bool echo = false;
+  // How RTS is driven (ModbusMaster::SetRts).
+  RtsMode rts = RtsMode::kOn;
 };
 
 constexpr uint32_t kMinTimeoutMs = 1;
 constexpr uint32_t kMaxTimeoutMs = 60000;
 constexpr uint32_t kMaxRetries = 10;
 
-// --port (required), --baud, --parity, --address, --timeout, --retries and
-// --echo, under the heading of their help.
+// --port (required), --baud, --parity, --address, --timeout, --retries,
+// --echo and --rts, under the heading of their help.
 cmdline::Rules<LinkOptions> LinkRules();
 // --port alone, described by `help`.
 cmdline::Rule<LinkOptions> PortRule(std::string help);
 // --echo alone.
 cmdline::Rule<LinkOptions> EchoRule();
+// --rts alone.
+cmdline::Rule<LinkOptions> RtsRule();
+// "on", "off" or "send".
+const char* RtsKeyword(RtsMode mode);
 
 // The same as rules of a command's options, whose `link` they fill.
 template <typename Options>
@@ -42,9 +49,10 @@ template <typename Options>
 cmdline::Rules<Options> PortRuleOf(std::string help) {
   return cmdline::Within(&Options::link, cmdline::Rules<LinkOptions>{PortRule(std::move(help))});
 }
-// --port and --echo, for a command that chooses the line settings itself.
+// --port, --echo and --rts, for a command that chooses the line settings
+// itself.
 template <typename Options>
-cmdline::Rules<Options> PortAndEchoRulesOf(std::string help) {
-  return cmdline::Within(&Options::link,
-                         cmdline::Rules<LinkOptions>{PortRule(std::move(help)), EchoRule()});
+cmdline::Rules<Options> PortAndAdapterRulesOf(std::string help) {
+  return cmdline::Within(&Options::link, cmdline::Rules<LinkOptions>{PortRule(std::move(help)),
+                                                                     EchoRule(), RtsRule()});
 }

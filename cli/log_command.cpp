@@ -77,7 +77,10 @@ int RunBusLog(const LogOptions& options) {
     PrintError(OpenError(options.link.port, transmitter.PortState()));
     return kExitNoPort;
   }
-  ConfigureLink(transmitter, options.link);
+  if (!ConfigureLink(transmitter, options.link)) {
+    PrintError(OpenError(options.link.port, transmitter.PortState()));
+    return kExitNoPort;
+  }
   CatchStopRequests();
   std::vector<uint8_t> addresses = options.addresses;
   if (options.all) {

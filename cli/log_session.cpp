@@ -49,8 +49,15 @@ class Port {
     if (!gone || Clock::now() < nextTry) return false;
     nextTry = Clock::now() + kReopenInterval;
     if (!transmitter.Open(link.port.c_str())) return false;
-    ConfigureLink(transmitter, link);
+    if (!ConfigureLink(transmitter, link)) {
+      // Told once: a driver that refuses now refuses at every try.
+      if (!refusalTold) PrintError(OpenError(link.port, transmitter.PortState()));
+      refusalTold = true;
+      transmitter.Close();
+      return false;
+    }
     gone = false;
+    refusalTold = false;
     PrintError(link.port + " is back");
     return true;
   }
@@ -63,6 +70,7 @@ class Port {
   Transmitter& transmitter;
   const LinkOptions& link;
   bool gone = false;
+  bool refusalTold = false;
   Clock::time_point nextTry;
 };
 

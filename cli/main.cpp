@@ -8,10 +8,12 @@
 #include "cli/exit_codes.h"
 #include "cli/firmware_option.h"
 #include "cli/help_text.h"
+#include "cli/stop_request.h"
 #include "transmitter/sensor_catalogue.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
+  AllowStopRequests();
   const SensorCatalogue catalogue;
   std::vector<std::string> args(argv + 1, argv + argc);
   Arguments arguments;

@@ -190,7 +190,7 @@ std::string ParityOrder(const std::vector<LineSetting>& order) {
 }  // namespace
 
 cmdline::Rules<ScanOptions> ScanRules(const SensorCatalogue&) {
-  cmdline::Rules<ScanOptions> rules = PortAndEchoRulesOf<ScanOptions>("the serial port");
+  cmdline::Rules<ScanOptions> rules = PortAndAdapterRulesOf<ScanOptions>("the serial port");
   rules.push_back(
       cmdline::Valued("baud", "B", &ScanOptions::baudIndex, BaudIndexValue, "try this rate only"));
   rules.push_back(cmdline::Valued("parity", "P", &ScanOptions::parityIndex, ParityIndexValue,

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// At start: a program that Windows started in a new process group ignores
+// Ctrl-C otherwise. Nothing natively.
+void AllowStopRequests();
 void CatchStopRequests();
 bool StopRequested();
 // Waits `ms` unless a stop is asked for before or meanwhile: then false,

@@ -24,6 +24,8 @@ void OnStopSignal(int) {
 
 }  // namespace
 
+void AllowStopRequests() {}
+
 void CatchStopRequests() {
   int fds[2];
   if (pipe(fds) == 0) {

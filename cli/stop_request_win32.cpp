@@ -18,6 +18,12 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
+void AllowStopRequests() {
+  // A process started in a new process group ignores Ctrl-C until it says
+  // otherwise.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+}
+
 void CatchStopRequests() {
   stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);

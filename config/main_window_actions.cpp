@@ -68,8 +68,11 @@ bool MainWindow::ReachTransmitter() {
   // Only the dialog sets the index, from its list; past the table there is
   // no rate to reach a transmitter at.
   if (commSettings.baudIndex >= kBaudIndexCount) return false;
-  transmitter->Configure(BaudRateTable[commSettings.baudIndex], commSettings.parityIndex,
-                         commSettings.address);
+  // Settings the driver refused would only bring failed requests.
+  if (!transmitter->Configure(BaudRateTable[commSettings.baudIndex], commSettings.parityIndex,
+                              commSettings.address)) {
+    return false;
+  }
   const char* identity = transmitter->ReadIdentity();
   if (identity == nullptr) return false;
   if (!IsZv3(identity)) {

@@ -35,6 +35,19 @@ constexpr uint8_t SPACEPARITY = 4;
 constexpr uint8_t ONESTOPBIT = 0;
 constexpr uint8_t ONE5STOPBITS = 1;
 constexpr uint8_t TWOSTOPBITS = 2;
+
+constexpr uint32_t DTR_CONTROL_DISABLE = 0;
+constexpr uint32_t DTR_CONTROL_ENABLE = 1;
+constexpr uint32_t RTS_CONTROL_DISABLE = 0;
+constexpr uint32_t RTS_CONTROL_ENABLE = 1;
+constexpr uint32_t RTS_CONTROL_TOGGLE = 3;
+
+// Line errors, as ClearCommError reports them.
+constexpr uint32_t CE_RXOVER = 0x0001;
+constexpr uint32_t CE_OVERRUN = 0x0002;
+constexpr uint32_t CE_RXPARITY = 0x0004;
+constexpr uint32_t CE_FRAME = 0x0008;
+constexpr uint32_t CE_BREAK = 0x0010;
 #endif
 
 // Bits of the DCB flag word, in the order of the Win32 declaration.
@@ -53,4 +66,11 @@ constexpr uint32_t kNull = 1u << 11;
 constexpr uint32_t kRtsControlShift = 12;  // two bits
 constexpr uint32_t kAbortOnError = 1u << 14;
 constexpr uint32_t kControlMask = 3u;  // DTR_CONTROL_* and RTS_CONTROL_* values
+constexpr uint32_t Dtr(uint32_t control) { return control << kDtrControlShift; }
+constexpr uint32_t Rts(uint32_t control) { return control << kRtsControlShift; }
+constexpr uint32_t DtrOf(uint32_t flags) { return (flags >> kDtrControlShift) & kControlMask; }
+constexpr uint32_t RtsOf(uint32_t flags) { return (flags >> kRtsControlShift) & kControlMask; }
 }  // namespace dcb_flags
+
+// The line errors that garble what was received.
+constexpr uint32_t kLineErrorMask = CE_RXOVER | CE_OVERRUN | CE_RXPARITY | CE_FRAME | CE_BREAK;

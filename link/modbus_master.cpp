@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kBinaryOnly = dcb_flags::kBinary;  // no parity check, no flow control
+// No parity check, no flow control, DTR raised.
+constexpr uint32_t kLineFlags = dcb_flags::kBinary | dcb_flags::Dtr(DTR_CONTROL_ENABLE);
 constexpr uint8_t kDataBits = 8;
 constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 
@@ -17,6 +18,15 @@ constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | P
 constexpr uint32_t kWriteTimeoutMs = 100;
 constexpr int64_t kNoDeadline = INT64_MAX;
 constexpr uint16_t kRequestHeadSize = 6;  // address, function and two words
+
+uint32_t RtsControl(RtsMode mode) {
+  switch (mode) {
+    case RtsMode::kOff: return RTS_CONTROL_DISABLE;
+    case RtsMode::kSend: return RTS_CONTROL_TOGGLE;
+    case RtsMode::kOn: break;
+  }
+  return RTS_CONTROL_ENABLE;
+}
 
 uint8_t High(uint16_t value) { return uint8_t(value >> 8); }
 uint8_t Low(uint16_t value) { return uint8_t(value & 0xFF); }
@@ -45,6 +55,7 @@ ModbusMaster::~ModbusMaster() = default;
 
 bool ModbusMaster::Open(const char* path) {
   baudRate = 0;
+  settingsRefused = false;
   portTimeouts = COMMTIMEOUTS();
   return port.Open(path);
 }
@@ -72,11 +83,15 @@ bool ModbusMaster::Configure(uint32_t baudRate, uint8_t parity) {
 
 bool ModbusMaster::Configure(uint32_t rate, uint8_t parity, const COMMTIMEOUTS& newTimeouts) {
   if (rate == 0) return false;
-  port.SetLineState(kBinaryOnly, rate, kDataBits, parity, ONESTOPBIT);
-  port.SetTimeouts(newTimeouts);
   baudRate = rate;
-  timeouts = portTimeouts = newTimeouts;
-  return true;
+  timeouts = newTimeouts;
+  // The time-outs come after the line settings, and only once those took.
+  settingsRefused = !port.SetLineState(kLineFlags | dcb_flags::Rts(RtsControl(rts)), rate,
+                                       kDataBits, parity, ONESTOPBIT) ||
+                    !port.SetTimeouts(newTimeouts);
+  settingsRefused = settingsRefused && port.IsOpen();
+  portTimeouts = settingsRefused ? COMMTIMEOUTS() : newTimeouts;
+  return !settingsRefused;
 }
 
 bool ModbusMaster::Fail(RequestFailure::Kind kind) {
@@ -84,12 +99,20 @@ bool ModbusMaster::Fail(RequestFailure::Kind kind) {
   return false;
 }
 
+bool ModbusMaster::LineError() {
+  // What came with the errors is garbled, and the rest may follow.
+  port.Purge(PURGE_RXCLEAR);
+  return Fail(RequestFailure::kLineError);
+}
+
 bool ModbusMaster::Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_t maxCount) {
   failure = RequestFailure();
   failure.function = function;
   failure.reg = reg;
   if (count > maxCount) return Fail(RequestFailure::kRefused);
-  if (!port.IsOpen() && !dryRun) return Fail(RequestFailure::kPortClosed);
+  if (dryRun) return true;
+  if (!port.IsOpen()) return Fail(RequestFailure::kPortClosed);
+  if (settingsRefused) return Fail(RequestFailure::kNotSetUp);
   return true;
 }
 
@@ -179,7 +202,7 @@ int64_t ModbusMaster::PhaseDeadlineUs(int64_t fromUs, uint16_t count) const {
                       kUsPerMs;
 }
 
-bool ModbusMaster::LimitReadTo(int64_t leftUs, uint16_t count) {
+void ModbusMaster::LimitReadTo(int64_t leftUs, uint16_t count) {
   // The configured time-outs give a read the budget of its bytes. Where that
   // ends the read within the phase, or within the same millisecond as the
   // phase, they are kept (mostly the phase's first read), so that a reply
@@ -201,21 +224,23 @@ bool ModbusMaster::LimitReadTo(int64_t leftUs, uint16_t count) {
     port.SetTimeouts(wanted);
     portTimeouts = wanted;
   }
-  return !fits || configuredUs >= leftUs;
 }
 
 bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs) {
   while (remaining > 0) {
-    bool whole = true;
     if (deadlineUs != kNoDeadline) {
       const int64_t leftUs = deadlineUs - nowUs;
       if (leftUs <= 0) break;
-      whole = LimitReadTo(leftUs, remaining);
+      LimitReadTo(leftUs, remaining);
     }
     const uint32_t got = port.Read(reply + received, remaining);
     nowUs = MonotonicUs();
+    if (port.LineErrors() != 0) {
+      failure.lineErrors |= port.LineErrors();
+      break;
+    }
     if (got == 0) {
-      if (whole || port.LastError().kind == PortError::kGone) break;
+      if (deadlineUs == kNoDeadline || port.LastError().kind == PortError::kGone) break;
       continue;
     }
     lineEndUs = nowUs;
@@ -233,6 +258,7 @@ bool ModbusMaster::ReceiveEcho() {
   failure.received = received;
   // The reply can only begin once the echo is in.
   sentUs = std::max(sentUs, nowUs);
+  if (failure.lineErrors != 0) return LineError();
   if (std::memcmp(reply, request, received) != 0) {
     // The line is out of step: drop whatever else is queued in both directions.
     port.Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
@@ -286,6 +312,7 @@ bool ModbusMaster::ReceiveReply(uint16_t expected) {
   failure.received = received;
   if (!whole) {
     if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+    if (failure.lineErrors != 0) return LineError();
     if (received == 0) return Fail(RequestFailure::kNoAnswer);
   }
   if (!whole || ModbusCrc(reply, received) != 0) {

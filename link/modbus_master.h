@@ -79,6 +79,12 @@ constexpr int64_t SilentIntervalUs(uint32_t baudRate) {
 }
 }  // namespace modbus
 
+// How the master drives RTS: raised while the port is open (the default:
+// a port-powered converter takes its power from DTR and RTS), dropped, or
+// raised only while a request is sent (a converter that switches its
+// direction by RTS). DTR is raised in every case.
+enum class RtsMode : uint8_t { kOn, kOff, kSend };
+
 class ModbusMaster {
  public:
   ModbusMaster();
@@ -93,9 +99,11 @@ class ModbusMaster {
   const PortError& PortState() const { return port.LastError(); }
   // What became of the last failed request; kNone after a success.
   const RequestFailure& LastFailure() const { return failure; }
-  // Line settings (8 data bits, one stop bit, no flow control) and the
-  // time-outs of TimeoutsFor. False only for a rate of 0, which is refused
-  // without touching the port.
+  // Line settings (8 data bits, one stop bit, no flow control, DTR and RTS
+  // as SetRts says) and the time-outs of TimeoutsFor. False for a rate of 0,
+  // which is refused without touching the port, and when the open port
+  // refuses them (PortState says why): until a Configure succeeds, every
+  // request then fails as kNotSetUp, and nothing is sent.
   bool Configure(uint32_t baudRate, uint8_t parity);
   // The same with other time-outs, such as shorter ones for probing
   // addresses that may not answer.
@@ -112,6 +120,8 @@ class ModbusMaster {
   // off until set, and kept across Open and Configure.
   void SetEcho(bool on) { echo = on; }
   bool Echo() const { return echo; }
+  // Taken at the next Configure, and kept across Open.
+  void SetRts(RtsMode mode) { rts = mode; }
 
   // A dry run: each request frame goes to `sink` instead of the port, and
   // is answered at once as if by a transmitter of registers all 0 that
@@ -128,6 +138,8 @@ class ModbusMaster {
   // Starts a request: false, with the failure, when it cannot be made.
   bool Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_t maxCount);
   bool Fail(RequestFailure::Kind kind);
+  // The driver reported line errors during a read.
+  bool LineError();
   bool ReadRegisters(uint8_t function, uint8_t slave, uint16_t first, uint16_t count,
                      uint16_t* words);
   // Waits out t3.5 since the line's last byte; the clock when it may send.
@@ -143,12 +155,14 @@ class ModbusMaster {
   // total read time-out later. No deadline before Configure.
   int64_t PhaseDeadlineUs(int64_t fromUs, uint16_t count) const;
   // Reads into `reply` after the `received` bytes until `remaining` is 0,
-  // the phase's reads bring nothing or `deadlineUs` has come; true when
-  // everything came. Starts at the clock `nowUs`, which it keeps.
+  // `deadlineUs` has come on the clock, or a read fails (the device gone, a
+  // line error); true when everything came. An empty read before the
+  // deadline (the driver's time-out ends on the system tick) is followed by
+  // one for what is left. Starts at the clock `nowUs`, which it keeps.
   bool ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs);
   // Sets the port's read time-out for a read of `count` bytes with `leftUs`
-  // of the phase left; true when the read may take all of it.
-  bool LimitReadTo(int64_t leftUs, uint16_t count);
+  // of the phase left.
+  void LimitReadTo(int64_t leftUs, uint16_t count);
 
   uint8_t request[modbus::kFrameSize];  // as sent
   uint8_t reply[modbus::kFrameSize];    // as received: the echo, then the reply
@@ -158,6 +172,8 @@ class ModbusMaster {
   COMMTIMEOUTS timeouts = {};      // as configured
   COMMTIMEOUTS portTimeouts = {};  // as the port has them now
   bool echo = false;
+  RtsMode rts = RtsMode::kOn;
+  bool settingsRefused = false;   // the last Configure of the open port failed
   int64_t sentUs = 0;             // when the last request had left
   int64_t nowUs = 0;              // the clock as last read
   int64_t lineEndUs = INT64_MIN;  // when the line's last byte was heard (or sent)

@@ -1,4 +1,5 @@
-// Why a serial port could not be opened, or that its device has gone.
+// Why a serial port could not be opened, or could not be set up, or that
+// its device has gone.
 #pragma once
 
 #include <string>
@@ -11,7 +12,11 @@ struct PortError {
     kInUse,         // another program has it
     kNotSerial,     // a device, but no serial port
     kGone,          // it was open, and the device went away (pulled out, hung up)
-    kOther,         // another error of the system, with its code
+    // Open, but the driver refused the line settings or the time-outs.
+    kSettingsRefused,
+    // Open, but RTS cannot be raised only while sending (no RS-485 mode).
+    kNoRtsToggle,
+    kOther,  // another error of the system, with its code
   };
   Kind kind = kNone;
   int code = 0;  // errno, or the Win32 error code

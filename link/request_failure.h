@@ -9,6 +9,8 @@ struct RequestFailure {
     kRefused,     // beyond what a frame holds; nothing was sent
     kPortClosed,  // no port is open; nothing was sent
     kPortGone,    // the device went away (a USB adapter pulled out, a hung-up line)
+    kNotSetUp,    // the port refused the line settings; nothing was sent
+    kLineError,   // the driver reported parity, framing or overrun errors
     kNotSent,     // the request did not go out within the write time-out
     kNoAnswer,    // nothing came within the time-out
     kShortReply,  // the reply stopped before its end
@@ -25,4 +27,5 @@ struct RequestFailure {
   uint16_t reg = 0;           // its first register
   uint8_t exceptionCode = 0;  // for kException
   uint16_t received = 0;      // bytes of the reply (or of the echo) that came
+  uint32_t lineErrors = 0;    // for kLineError: the CE_* flags
 };

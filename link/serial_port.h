@@ -37,7 +37,9 @@ class SerialPort {
   // while the port is closed.
   bool Open(const char* path);
   void Close();
-  void SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+  // False, with LastError kSettingsRefused (or kNoRtsToggle), when the
+  // driver refuses them; a later success clears that.
+  bool SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
                     uint8_t stopBits);
   bool SetTimeouts(const COMMTIMEOUTS& timeouts);
   // Returns when `count` bytes have arrived or the read time-out has run out.
@@ -47,9 +49,12 @@ class SerialPort {
 
   // Why the last Open failed; after a successful one, kGone once a read or
   // write has found the device gone (a USB adapter pulled out, a line hung
-  // up), else kNone. A gone device is closed and opened again once it is
-  // back.
+  // up), kSettingsRefused while the driver refuses the line settings, else
+  // kNone. A gone device is closed and opened again once it is back.
   const PortError& LastError() const { return error; }
+  // The line errors (CE_*) that made the last Read or Write fail; 0 when
+  // it did not fail, or failed on a time-out. The port stays usable.
+  uint32_t LineErrors() const { return lineErrors; }
 #ifdef _WIN32
   bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
 #else
@@ -59,6 +64,16 @@ class SerialPort {
  private:
   // A read or write found the device gone; later ones do nothing.
   void MarkGone(int code) { error = {PortError::kGone, code}; }
+  bool Refused(PortError::Kind kind, int code) {
+    error = {kind, code};
+    return false;
+  }
+  // A setting was taken: an earlier refusal no longer holds.
+  bool Accepted() {
+    if (error.kind == PortError::kSettingsRefused || error.kind == PortError::kNoRtsToggle)
+      error = PortError();
+    return true;
+  }
 #ifdef _WIN32
   // After a failed ReadFile or WriteFile.
   void Failed();
@@ -66,6 +81,7 @@ class SerialPort {
 
   Handle handle;
   PortError error;
+  uint32_t lineErrors = 0;
 #ifndef _WIN32
   // A terminal has no time-outs of its own; they are applied in Read and Write.
   COMMTIMEOUTS timeouts;

@@ -2,6 +2,7 @@
 // backend: exclusive use, raw 8-bit line, and reads and writes bounded by the
 // COMMTIMEOUTS of the last SetTimeouts.
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -81,6 +82,33 @@ void SetModemLine(int fd, int line, bool on) {
   ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
+// The C library fails tcsetattr with EINVAL when the driver took none of
+// the changes, which a pseudo-terminal does when asked again for a parity
+// that it never keeps: only a speed that it did not take is a refusal.
+bool TookSpeed(int fd, const termios& asked) {
+  const int code = errno;
+  termios now;
+  const bool took =
+      code == EINVAL && tcgetattr(fd, &now) == 0 && cfgetospeed(&now) == cfgetospeed(&asked);
+  errno = code;
+  return took;
+}
+
+// RTS raised only while sending is the kernel's RS-485 mode; the driver
+// keeps it across opens, so it is switched off again where not wanted.
+// False when the port has no such mode.
+bool SetRtsOnSend(int fd, bool on) {
+  serial_rs485 mode = {};
+  if (!on) {
+    if (ioctl(fd, TIOCGRS485, &mode) != 0 || !(mode.flags & SER_RS485_ENABLED)) return true;
+    mode.flags &= ~uint32_t(SER_RS485_ENABLED);
+    ioctl(fd, TIOCSRS485, &mode);
+    return true;
+  }
+  mode.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+  return ioctl(fd, TIOCSRS485, &mode) == 0;
+}
+
 }  // namespace
 
 std::string SystemErrorText(int code) { return std::strerror(code); }
@@ -127,23 +155,29 @@ void SerialPort::Close() {
   handle = kClosed;
 }
 
-void SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
                               uint8_t stopBits) {
-  if (handle == kClosed) return;
+  if (handle == kClosed) return false;
   termios line;
-  if (tcgetattr(handle, &line) != 0) return;
+  if (tcgetattr(handle, &line) != 0) return Refused(PortError::kSettingsRefused, errno);
   ApplyLineState(line, flags, baudRate, byteSize, parity, stopBits);
-  tcsetattr(handle, TCSANOW, &line);
+  if (tcsetattr(handle, TCSANOW, &line) != 0 && !TookSpeed(handle, line)) {
+    return Refused(PortError::kSettingsRefused, errno);
+  }
 
-  // DTR_CONTROL_DISABLE and RTS_CONTROL_DISABLE are 0: the line is dropped.
-  const uint32_t dtr = (flags >> dcb_flags::kDtrControlShift) & dcb_flags::kControlMask;
-  const uint32_t rts = (flags >> dcb_flags::kRtsControlShift) & dcb_flags::kControlMask;
-  SetModemLine(handle, TIOCM_DTR, dtr != 0);
-  SetModemLine(handle, TIOCM_RTS, rts != 0);
+  const uint32_t rts = dcb_flags::RtsOf(flags);
+  if (!SetRtsOnSend(handle, rts == RTS_CONTROL_TOGGLE)) {
+    return Refused(PortError::kNoRtsToggle, errno);
+  }
+  // DTR_CONTROL_DISABLE and RTS_CONTROL_DISABLE drop the line.
+  SetModemLine(handle, TIOCM_DTR, dcb_flags::DtrOf(flags) != DTR_CONTROL_DISABLE);
+  if (rts != RTS_CONTROL_TOGGLE) SetModemLine(handle, TIOCM_RTS, rts != RTS_CONTROL_DISABLE);
+  return Accepted();
 }
 
 bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
   if (handle == kClosed) return false;
+  // Kept here and applied by Read and Write: there is nothing to refuse.
   timeouts = newTimeouts;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/serial_port.h"
+#include "link/win32_comm.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ PortError OpenErrorOf(DWORD code) {
     case ERROR_BAD_UNIT:
     case ERROR_DEV_NOT_EXIST: return {PortError::kNotFound, int(code)};
     // A COM port that another program has open is refused with
-    // ERROR_ACCESS_DENIED: Windows knows no other reason to deny one.
+    // ERROR_ACCESS_DENIED, and so is one whose adapter was pulled out
+    // while a program had it open, until it is plugged in again.
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_BUSY: return {PortError::kInUse, int(code)};
@@ -27,9 +29,31 @@ PortError OpenErrorOf(DWORD code) {
   }
 }
 
-// A time-out completes a transfer short but successfully; drivers that fail
-// it instead say so with these.
-bool IsTimeout(DWORD code) { return code == ERROR_SEM_TIMEOUT || code == ERROR_TIMEOUT; }
+// What a failing ReadFile or WriteFile answers once the device itself is
+// gone, by driver; other failures (a time-out, a line error that a driver
+// aborts on) leave the port usable, as long as ClearCommError works.
+bool MeansGone(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NO_SUCH_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED: return true;
+    default: return false;
+  }
+}
+
+// Drivers refuse a DCB whose XON and XOFF characters are equal, flow
+// control or not; these are the usual DC1 and DC3.
+constexpr char kXonChar = 0x11;
+constexpr char kXoffChar = 0x13;
+
+// Serial time-outs and Sleep run on the system tick, 15.6 ms unless a
+// program asks for a finer one while it needs it.
+constexpr UINT kTimerPeriodMs = 1;
 
 }  // namespace
 
@@ -59,76 +83,97 @@ SerialPort::SerialPort() : handle(INVALID_HANDLE_VALUE) {}
 SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(const char* path) {
-  handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  handle = win32_comm::OpenDevice(path);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = OpenErrorOf(GetLastError());
+    error = OpenErrorOf(win32_comm::LastError());
     return false;
   }
   // A file or another device opens as well: only a serial port has a line state.
   DCB dcb = {};
   dcb.DCBlength = sizeof(DCB);
-  if (!GetCommState(handle, &dcb)) {
-    error = {PortError::kNotSerial, int(GetLastError())};
-    CloseHandle(handle);
+  if (!win32_comm::GetState(handle, &dcb)) {
+    error = {PortError::kNotSerial, int(win32_comm::LastError())};
+    win32_comm::CloseDevice(handle);
     handle = INVALID_HANDLE_VALUE;
     return false;
   }
+  win32_comm::BeginTimerPeriod(kTimerPeriodMs);
   error = PortError();
+  lineErrors = 0;
   return true;
 }
 
 void SerialPort::Close() {
   if (handle == INVALID_HANDLE_VALUE) return;
-  CloseHandle(handle);
+  win32_comm::CloseDevice(handle);
   handle = INVALID_HANDLE_VALUE;
+  win32_comm::EndTimerPeriod(kTimerPeriodMs);
 }
 
-void SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
                               uint8_t stopBits) {
-  if (handle == INVALID_HANDLE_VALUE) return;
+  if (handle == INVALID_HANDLE_VALUE) return false;
   DCB dcb = {};
   dcb.DCBlength = sizeof(DCB);
-  GetCommState(handle, &dcb);
+  if (!win32_comm::GetState(handle, &dcb)) {
+    return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
+  }
   dcb.BaudRate = baudRate;
-  // Bit fields have no address: the whole word is replaced at once.
+  // Bit fields have no address: the whole word is replaced at once, and
+  // fAbortOnError, which would fail every transfer after a line error
+  // until ClearCommError, with it.
   DWORD word = flags;
   CopyMemory(reinterpret_cast<BYTE*>(&dcb) + kDcbFlagsOffset, &word, sizeof(word));
   dcb.ByteSize = byteSize;
   dcb.Parity = parity;
   dcb.StopBits = stopBits;
-  SetCommState(handle, &dcb);
+  if (dcb.XonChar == dcb.XoffChar) {
+    dcb.XonChar = kXonChar;
+    dcb.XoffChar = kXoffChar;
+  }
+  if (!win32_comm::SetState(handle, &dcb)) {
+    return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
+  }
+  return Accepted();
 }
 
 bool SerialPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {
   if (handle == INVALID_HANDLE_VALUE) return false;
   COMMTIMEOUTS copy = timeouts;
-  return SetCommTimeouts(handle, &copy) != FALSE;
+  if (win32_comm::SetTimeouts(handle, &copy)) return true;
+  return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
 }
 
 void SerialPort::Failed() {
-  const DWORD code = GetLastError();
-  if (!IsTimeout(code)) MarkGone(int(code));
+  const DWORD code = win32_comm::LastError();
+  // ClearCommError tells a line error or a time-out, after which the port
+  // goes on, from a device that is gone, which it cannot ask.
+  DWORD errors = 0;
+  COMSTAT status = {};
+  if (!win32_comm::ClearError(handle, &errors, &status) || MeansGone(code)) {
+    MarkGone(int(code));
+    return;
+  }
+  lineErrors = errors & kLineErrorMask;
 }
 
-// With fAbortOnError clear, a line error does not fail a read: a failing
-// ReadFile or WriteFile means the device itself is gone (a USB adapter
-// pulled out answers ERROR_ACCESS_DENIED, ERROR_BAD_COMMAND or
-// ERROR_DEVICE_REMOVED, by driver).
 uint32_t SerialPort::Read(void* buffer, uint32_t count) {
+  lineErrors = 0;
   if (handle == INVALID_HANDLE_VALUE || error.kind == PortError::kGone) return 0;
   DWORD done = 0;
-  if (!ReadFile(handle, buffer, count, &done, nullptr)) Failed();
+  if (!win32_comm::Read(handle, buffer, count, &done)) Failed();
   return done;
 }
 
 uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
+  lineErrors = 0;
   if (handle == INVALID_HANDLE_VALUE || error.kind == PortError::kGone) return 0;
   DWORD done = 0;
-  if (!WriteFile(handle, buffer, count, &done, nullptr)) Failed();
+  if (!win32_comm::Write(handle, buffer, count, &done)) Failed();
   return done;
 }
 
 void SerialPort::Purge(uint32_t flags) {
   if (handle == INVALID_HANDLE_VALUE) return;
-  PurgeComm(handle, flags);
+  win32_comm::Purge(handle, flags);
 }

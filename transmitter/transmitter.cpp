@@ -29,6 +29,7 @@ bool IsLost(const RequestFailure& failure) {
     case RequestFailure::kShortReply:
     case RequestFailure::kCrcError:
     case RequestFailure::kEchoDiffers:
+    case RequestFailure::kLineError:
     case RequestFailure::kNotSent: return true;
     default: return false;
   }
@@ -56,15 +57,15 @@ bool Transmitter::Open(const char* portName) {
 
 void Transmitter::Close() { master.Close(); }
 
-void Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address) {
-  master.Configure(baudRate, parity);
+bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address) {
   slaveAddress = address;
+  return master.Configure(baudRate, parity);
 }
 
-void Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address,
+bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address,
                             const COMMTIMEOUTS& timeouts) {
-  master.Configure(baudRate, parity, timeouts);
   slaveAddress = address;
+  return master.Configure(baudRate, parity, timeouts);
 }
 
 template <typename Request>

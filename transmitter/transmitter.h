@@ -39,10 +39,13 @@ class Transmitter {
   // What became of the last request, when it failed.
   const RequestFailure& LastFailure() const { return master.LastFailure(); }
   // Line settings and time-outs, and the address of the requests that
-  // follow. Nothing is sent.
-  void Configure(uint32_t baudRate, uint8_t parity, uint8_t address);
+  // follow. Nothing is sent. False when the port refuses the settings
+  // (PortState says why); no request goes out then.
+  bool Configure(uint32_t baudRate, uint8_t parity, uint8_t address);
   // The same with other read and write time-outs than the master's own.
-  void Configure(uint32_t baudRate, uint8_t parity, uint8_t address, const COMMTIMEOUTS& timeouts);
+  bool Configure(uint32_t baudRate, uint8_t parity, uint8_t address, const COMMTIMEOUTS& timeouts);
+  // How RTS is driven from the next Configure on (ModbusMaster::SetRts).
+  void SetRts(RtsMode mode) { master.SetRts(mode); }
   // The address of the requests that follow, on a line of several
   // transmitters; the line stays as it is.
   void SetAddress(uint8_t address) { slaveAddress = address; }

@@ -1,8 +1,9 @@
 #include "transmitter/transmitter_steps.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
+
+#include "link/monotonic_clock.h"
+#include "runtime/time_units.h"
 
 namespace {
 constexpr uint16_t kLowByte = 0xFF;
@@ -78,7 +79,8 @@ RefusedStep ChangeWiring(Transmitter& transmitter, uint16_t wiring, RequestFailu
   // A transmitter that restarts before it answers leaves the restart
   // unconfirmed: that is no refusal.
   transmitter.Restart();
-  std::this_thread::sleep_for(std::chrono::milliseconds(kRestartPauseMs));
+  // On the link's clock: a bare Sleep ends on the system tick.
+  SleepUntilUs(MonotonicUs() + int64_t(kRestartPauseMs) * kUsPerMs);
   return RefusedStep::kNone;
 }
 

@@ -100,18 +100,22 @@ void SerialPort::Close() {
   handle = kClosed;
 }
 
-void SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
                               uint8_t stopBits) {
-  if (handle == kClosed) return;
+  if (handle == kClosed) return false;
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kSetLineState, {}};
   call.flags = flags;
   Record(call);
+  if (line.refusedSettings.kind != PortError::kNone) {
+    return Refused(line.refusedSettings.kind, line.refusedSettings.code);
+  }
   line.lineFlags = flags;
   line.baudRate = baudRate;
   line.byteSize = byteSize;
   line.parity = parity;
   line.stopBits = stopBits;
+  return Accepted();
 }
 
 bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
@@ -125,6 +129,7 @@ bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
 }
 
 uint32_t SerialPort::Read(void* buffer, uint32_t count) {
+  lineErrors = 0;
   if (handle == kClosed) return 0;
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kRead, {}};
@@ -147,7 +152,11 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   const int64_t totalUs =
       (int64_t(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant) * kUsPerMs;
   const bool immediate = t.ReadIntervalTimeout == MAXDWORD && totalUs == 0;
-  const int64_t endUs = immediate ? line.nowUs : totalUs == 0 ? kForever : line.nowUs + totalUs;
+  int64_t endUs = immediate ? line.nowUs : totalUs == 0 ? kForever : line.nowUs + totalUs;
+  if (line.tickUs > 0 && !immediate && endUs != kForever) {
+    endUs =
+        std::max(endUs / line.tickUs * line.tickUs, (line.nowUs / line.tickUs + 1) * line.tickUs);
+  }
 
   uint8_t* into = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
@@ -167,6 +176,11 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   line.nowUs = done == count ? lastUs : endUs == kForever ? line.nowUs : endUs;
   call.doneUs = line.nowUs;
   Record(call);
+  if (done < count && line.lineErrors != 0) {
+    // The driver failed the read, and ClearCommError named the errors.
+    lineErrors = line.lineErrors;
+    line.lineErrors = 0;
+  }
   return done;
 }
 

@@ -59,6 +59,14 @@ class FakeLine {
   PortError openError = {PortError::kNotFound, 2};
   // The device has gone: reads and writes fail, as on a pulled adapter.
   bool hungUp = false;
+  // SetLineState fails so, when set.
+  PortError refusedSettings;
+  // Time-outs end on the system tick when set: a short read returns at the
+  // last tick before its time-out, though never before the next tick after
+  // it began. 0: exactly at its time-out.
+  int64_t tickUs = 0;
+  // The next short read fails with these line errors (CE_*).
+  uint32_t lineErrors = 0;
   std::string openedPath;
   COMMTIMEOUTS timeouts = {};
   uint32_t lineFlags = 0, baudRate = 0;

@@ -46,7 +46,9 @@ TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
     ASSERT_EQ(line.calls.size(), 3u);
     EXPECT_EQ(line.calls[1].kind, LineCall::kSetLineState);
     EXPECT_EQ(line.calls[2].kind, LineCall::kSetTimeouts);
-    EXPECT_EQ(line.lineFlags, 1u);  // fBinary alone: no parity check, no flow control
+    // fBinary, DTR and RTS on: no parity check, no flow control
+    EXPECT_EQ(line.lineFlags, dcb_flags::kBinary | dcb_flags::Dtr(DTR_CONTROL_ENABLE) |
+                                  dcb_flags::Rts(RTS_CONTROL_ENABLE));
     EXPECT_EQ(line.baudRate, rate.baud);
     EXPECT_EQ(line.byteSize, 8);
     EXPECT_EQ(line.parity, MARKPARITY);
