@@ -1,0 +1,168 @@
+// The Win32 backend and the master over it, against a stand-in for the
+// system calls that answers as Windows documents: what a DCB carries, a
+// driver that refuses it, line errors and a pulled adapter, and time-outs
+// on the system tick.
+#include <gtest/gtest.h>
+
+#include "link/modbus_master.h"
+#include "link/tests/recording_win32_comm.h"
+#include "runtime/time_units.h"
+
+namespace {
+
+constexpr int64_t kTickUs = 15625;  // the default system tick
+
+class Win32CallsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    comm().Reset();
+    ASSERT_TRUE(master.Open("\\\\.\\COM3"));
+  }
+  static RecordingComm& comm() { return RecordingComm::Get(); }
+  bool ReadOne(uint16_t& word) { return master.ReadInputRegisters(1, 4, 1, &word); }
+
+  ModbusMaster master;
+};
+
+TEST_F(Win32CallsTest, TheDcbSentRaisesDtrAndRtsAsAskedAndNeverAbortsOnError) {
+  // A driver left with flow control, fAbortOnError and equal XON and XOFF
+  // characters by another program.
+  comm().driverState.fOutxCtsFlow = 1;
+  comm().driverState.fOutX = 1;
+  comm().driverState.fAbortOnError = 1;
+  comm().driverState.fDtrControl = DTR_CONTROL_HANDSHAKE;
+  comm().driverState.XonChar = comm().driverState.XoffChar = 0;
+  const struct {
+    RtsMode mode;
+    DWORD rts;
+  } cases[] = {{RtsMode::kOn, RTS_CONTROL_ENABLE},
+               {RtsMode::kOff, RTS_CONTROL_DISABLE},
+               {RtsMode::kSend, RTS_CONTROL_TOGGLE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    master.SetRts(c.mode);
+    ASSERT_TRUE(master.Configure(38400, ODDPARITY));
+    const DCB dcb = comm().Of(CommCall::kSetState).back().dcb;
+    EXPECT_EQ(dcb.BaudRate, 38400u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, ODDPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.fBinary, 1u);
+    EXPECT_EQ(dcb.fParity, 0u);
+    EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
+    EXPECT_EQ(dcb.fOutX, 0u);
+    EXPECT_EQ(dcb.fAbortOnError, 0u);
+    EXPECT_EQ(dcb.fDtrControl, DWORD(DTR_CONTROL_ENABLE));
+    EXPECT_EQ(dcb.fRtsControl, c.rts);
+    EXPECT_NE(dcb.XonChar, dcb.XoffChar);
+  }
+}
+
+TEST_F(Win32CallsTest, ARefusedSettingFailsTheConfigureAndSendsNothing) {
+  const struct {
+    DWORD getError, setError;
+  } cases[] = {{0, ERROR_GEN_FAILURE}, {0, ERROR_INVALID_PARAMETER}, {ERROR_GEN_FAILURE, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.getError << " " << c.setError);
+    comm().getStateError = c.getError;
+    comm().setStateError = c.setError;
+    comm().calls.clear();
+    EXPECT_FALSE(master.Configure(19200, EVENPARITY));
+    EXPECT_EQ(master.PortState().kind, PortError::kSettingsRefused);
+    EXPECT_EQ(DWORD(master.PortState().code), c.getError + c.setError);
+    EXPECT_TRUE(comm().Of(CommCall::kSetTimeouts).empty());
+    uint16_t word = 0;
+    EXPECT_FALSE(ReadOne(word));
+    EXPECT_EQ(master.LastFailure().kind, RequestFailure::kNotSetUp);
+    EXPECT_TRUE(comm().Of(CommCall::kWrite).empty());
+  }
+  comm().getStateError = comm().setStateError = 0;
+  EXPECT_TRUE(master.Configure(19200, EVENPARITY));
+  EXPECT_EQ(master.PortState().kind, PortError::kNone);
+}
+
+// After a failed ReadFile: ClearCommError tells a line error or a time-out,
+// which leave the port usable, from a device that is gone.
+TEST_F(Win32CallsTest, AFailedReadIsALineErrorUnlessTheDeviceIsGone) {
+  const struct {
+    const char* name;
+    ReadFailure failure;
+    RequestFailure::Kind kind;
+    uint32_t lineErrors;
+  } cases[] = {
+      {"aborted on a framing error",
+       {ERROR_OPERATION_ABORTED, 0, CE_FRAME},
+       RequestFailure::kLineError,
+       CE_FRAME},
+      {"parity and overrun",
+       {ERROR_OPERATION_ABORTED, 0, CE_RXPARITY | CE_OVERRUN},
+       RequestFailure::kLineError,
+       CE_RXPARITY | CE_OVERRUN},
+      // Read on: the reply still comes within the phase.
+      {"a time-out failed", {ERROR_SEM_TIMEOUT, 0, 0}, RequestFailure::kNone, 0},
+      {"aborted, and nothing to clear",
+       {ERROR_OPERATION_ABORTED, ERROR_BAD_COMMAND, 0},
+       RequestFailure::kPortGone,
+       0},
+      {"not connected", {ERROR_DEVICE_NOT_CONNECTED, 0, 0}, RequestFailure::kPortGone, 0},
+      {"bad command", {ERROR_BAD_COMMAND, 0, 0}, RequestFailure::kPortGone, 0},
+      {"general failure", {ERROR_GEN_FAILURE, 0, 0}, RequestFailure::kPortGone, 0},
+      {"access denied", {ERROR_ACCESS_DENIED, 0, 0}, RequestFailure::kPortGone, 0},
+      {"removed", {ERROR_DEVICE_REMOVED, 0, 0}, RequestFailure::kPortGone, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    comm().Reset();
+    ModbusMaster fresh;
+    ASSERT_TRUE(fresh.Open("\\\\.\\COM3"));
+    ASSERT_TRUE(fresh.Configure(19200, EVENPARITY));
+    comm().reply = ReadReply(1, 4, {0x1234});
+    comm().readFailures.push_back(c.failure);
+    uint16_t word = 0;
+    EXPECT_EQ(fresh.ReadInputRegisters(1, 4, 1, &word), c.kind == RequestFailure::kNone);
+    EXPECT_EQ(fresh.LastFailure().kind, c.kind);
+    EXPECT_EQ(fresh.LastFailure().lineErrors, c.lineErrors);
+    EXPECT_EQ(comm().Of(CommCall::kClearError).size(), 1u);
+    const bool gone = c.kind == RequestFailure::kPortGone;
+    EXPECT_EQ(fresh.PortState().kind, gone ? PortError::kGone : PortError::kNone);
+    if (gone) {
+      EXPECT_EQ(DWORD(fresh.PortState().code), c.failure.error);
+    }
+    // The port goes on unless the device is gone.
+    EXPECT_EQ(fresh.ReadInputRegisters(1, 4, 1, &word), !gone);
+    if (!gone) {
+      EXPECT_EQ(word, 0x1234);
+    }
+  }
+}
+
+// Reads that end on the tick before the phase's deadline are read on; the
+// reply that comes within the deadline is taken.
+TEST_F(Win32CallsTest, ReadsThatEndEarlyOnTheTickAreReadOn) {
+  comm().tickUs = kTickUs;
+  ASSERT_TRUE(master.Configure(19200, EVENPARITY));
+  comm().reply = ReadReply(1, 4, {7});
+  const int64_t requestUs = modbus::WireUs(19200, 8);
+  comm().replyDelayUs = requestUs + (5 + 115 - 2) * kUsPerMs;  // 2 ms before the deadline
+  uint16_t word = 0;
+  ASSERT_TRUE(ReadOne(word)) << master.LastFailure().kind;
+  EXPECT_EQ(word, 7);
+  EXPECT_GE(comm().Of(CommCall::kRead).size(), 3u);  // empty, then the header and the rest
+}
+
+TEST_F(Win32CallsTest, TheFineTimerLastsAsLongAsThePortIsOpen) {
+  const std::vector<CommCall> begun = comm().Of(CommCall::kBeginPeriod);
+  ASSERT_EQ(begun.size(), 1u);
+  EXPECT_EQ(begun[0].count, 1u);
+  EXPECT_EQ(comm().timerPeriods, 1);
+  master.Close();
+  master.Close();
+  EXPECT_EQ(comm().timerPeriods, 0);
+  // A port that does not open asks for no timer.
+  comm().openError = ERROR_ACCESS_DENIED;
+  EXPECT_FALSE(master.Open("\\\\.\\COM3"));
+  EXPECT_EQ(master.PortState().kind, PortError::kInUse);
+  EXPECT_EQ(comm().timerPeriods, 0);
+}
+
+}  // namespace
