@@ -5,7 +5,7 @@
 set -u
 objdump=$1
 shift
-allowed='^(kernel32|user32|gdi32|comctl32|advapi32|msvcrt|shell32|comdlg32|ole32|ws2_32|version)\.dll$'
+allowed='^(kernel32|user32|gdi32|comctl32|advapi32|msvcrt|shell32|comdlg32|ole32|ws2_32|version|winmm)\.dll$'
 status=0
 for program in "$@"; do
   dlls=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')

@@ -130,10 +130,18 @@ bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSiz
     dcb.XonChar = kXonChar;
     dcb.XoffChar = kXoffChar;
   }
-  if (!win32_comm::SetState(handle, &dcb)) {
-    return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
+  if (win32_comm::SetState(handle, &dcb)) return Accepted();
+  const DWORD code = win32_comm::LastError();
+  // Wine on a pseudo-terminal, which keeps no parity, applies the rest and
+  // answers ERROR_INVALID_PARAMETER; a driver that refuses a DCB takes
+  // none of it. Only a rate, size or stop bits not taken is a refusal.
+  DCB now = {};
+  now.DCBlength = sizeof(DCB);
+  if (code == ERROR_INVALID_PARAMETER && win32_comm::GetState(handle, &now) &&
+      now.BaudRate == baudRate && now.ByteSize == byteSize && now.StopBits == stopBits) {
+    return Accepted();
   }
-  return Accepted();
+  return Refused(PortError::kSettingsRefused, int(code));
 }
 
 bool SerialPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {

@@ -79,6 +79,7 @@ BOOL SetState(HANDLE, DCB* dcb) {
   Record(CommCall::kSetState).dcb = *dcb;
   if (Comm().setStateError != 0) return Fail(Comm().setStateError);
   Comm().driverState = *dcb;
+  if (Comm().failsAfterApplying) return Fail(ERROR_INVALID_PARAMETER);
   return TRUE;
 }
 

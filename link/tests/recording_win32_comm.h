@@ -54,6 +54,9 @@ class RecordingComm {
   DWORD openError = 0;      // CreateFile fails with it
   DWORD getStateError = 0;  // GetCommState fails with it
   DWORD setStateError = 0;  // SetCommState fails with it
+  // SetCommState applies the DCB and yet fails with
+  // ERROR_INVALID_PARAMETER, as Wine does on a pseudo-terminal.
+  bool failsAfterApplying = false;
   // The next reads fail so, one each, before any byte is read.
   std::deque<ReadFailure> readFailures;
   // Every write is answered with this, `replyDelayUs` after it.

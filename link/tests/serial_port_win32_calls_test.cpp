@@ -62,6 +62,7 @@ TEST_F(Win32CallsTest, ARefusedSettingFailsTheConfigureAndSendsNothing) {
   const struct {
     DWORD getError, setError;
   } cases[] = {{0, ERROR_GEN_FAILURE}, {0, ERROR_INVALID_PARAMETER}, {ERROR_GEN_FAILURE, 0}};
+  comm().driverState.BaudRate = 4800;  // what a refusing driver keeps
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.getError << " " << c.setError);
     comm().getStateError = c.getError;
@@ -79,6 +80,14 @@ TEST_F(Win32CallsTest, ARefusedSettingFailsTheConfigureAndSendsNothing) {
   comm().getStateError = comm().setStateError = 0;
   EXPECT_TRUE(master.Configure(19200, EVENPARITY));
   EXPECT_EQ(master.PortState().kind, PortError::kNone);
+}
+
+// Wine on a pseudo-terminal: the DCB applied, and ERROR_INVALID_PARAMETER.
+TEST_F(Win32CallsTest, ADriverThatAppliedTheSettingsIsNoRefusal) {
+  comm().failsAfterApplying = true;
+  EXPECT_TRUE(master.Configure(19200, EVENPARITY));
+  EXPECT_EQ(master.PortState().kind, PortError::kNone);
+  EXPECT_EQ(comm().Of(CommCall::kSetTimeouts).size(), 1u);
 }
 
 // After a failed ReadFile: ClearCommError tells a line error or a time-out,
