@@ -47,6 +47,8 @@ std::wstring SystemText(DWORD error) {
 
 std::wstring StartFailureMessage(const CreateFailure& failure) {
   std::wstring message = Wide(kHeading) + L" " + Wide(kStepTexts[size_t(failure.step)]);
+  // A window that refuses its own creation leaves no error to tell.
+  if (failure.error == 0) return message;
   const std::wstring system = SystemText(failure.error);
   message += L"\n\n";
   if (!system.empty()) message += system + L" ";

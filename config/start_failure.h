@@ -8,7 +8,8 @@
 #include "framework/window_object.h"
 
 // The message, in Czech: the step that failed, then the system's text for
-// its error and the error's number.
+// its error (in the user's language, when the system has one) and the
+// error's number.
 std::wstring StartFailureMessage(const CreateFailure& failure);
 
 // Shows the message in a message box, which the user dismisses.

@@ -19,11 +19,13 @@ constexpr wchar_t kSimValue[] = L"\\Device\\ZV3Sim";  // the fixture's COM23
 constexpr wchar_t kPluggedValue[] = L"\\Device\\ZV3Plugged";
 constexpr WPARAM kDevNodesChanged = 0x0007;  // DBT_DEVNODES_CHANGED
 
-// What the fixture registered, and with COM2 plugged in.
+// What the fixture registered, with COM2 plugged in, and with COM23 gone.
 const std::vector<std::string> kListed = {"COM1",  "COM3",  "COM4",  "COM5",   "com5",
                                           "CNCB0", "COM10", "COM23", "COM1234"};
 const std::vector<std::string> kListedWithCom2 = {"COM1", "COM2",  "COM3",  "COM4",  "COM5",
                                                   "com5", "CNCB0", "COM10", "COM23", "COM1234"};
+const std::vector<std::string> kListedWithoutCom23 = {"COM1", "COM3",  "COM4",  "COM5",
+                                                      "com5", "CNCB0", "COM10", "COM1234"};
 
 void SetPortValue(const wchar_t* name, const wchar_t* port) {
   HKEY key = nullptr;
@@ -93,6 +95,24 @@ class PortRefreshTest : public ToolTest {
     return names;
   }
   std::string Chosen() const { return TextOf(Item(kPortBox)); }
+  void Refresh(const Trigger& trigger) {
+    trigger.refresh(main);
+    ASSERT_TRUE(Settle());
+  }
+  // Refreshed with the fixture's ports as they were: the list as at the
+  // start, COM23 chosen, and since `mark` nothing sent and nothing
+  // reconnected. The identity stays, and the next change goes out on the
+  // connection as it was, without reading the transmitter again.
+  void ExpectBackAsConnected(const Trigger& trigger, size_t mark) {
+    Refresh(trigger);
+    EXPECT_EQ(Listed(), kListed);
+    EXPECT_EQ(Chosen(), kSimPort);
+    EXPECT_TRUE(Requests(mark).empty());
+    EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
+    const size_t change = Mark();
+    PressKey(Item(kFilterBox), VK_DOWN);
+    EXPECT_EQ(Requests(change), (Strings{"6:256"}));
+  }
 };
 
 TEST_F(PortRefreshTest, APortPluggedInLaterIsListedInItsPlaceAndTheChoiceStays) {
@@ -100,26 +120,15 @@ TEST_F(PortRefreshTest, APortPluggedInLaterIsListedInItsPlaceAndTheChoiceStays) 
   ASSERT_EQ(Listed(), kListed);
   for (const Trigger& trigger : kTriggers) {
     SCOPED_TRACE(trigger.what);
-    size_t mark = Mark();
+    const size_t mark = Mark();
     {
       PluggedPort plugged(kPluggedValue, L"COM2");
-      trigger.refresh(main);
-      ASSERT_TRUE(Settle());
+      Refresh(trigger);
       EXPECT_EQ(Listed(), kListedWithCom2);
       EXPECT_EQ(Chosen(), kSimPort);
       EXPECT_EQ(Row(kPortBox), 8);  // by its name, not its row
     }
-    trigger.refresh(main);
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(Listed(), kListed);
-    EXPECT_EQ(Chosen(), kSimPort);
-    // Nothing sent, nothing reconnected: the identity stays, and the next
-    // change goes out on the connection as it was, without reading it again.
-    EXPECT_TRUE(Requests(mark).empty());
-    EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
-    mark = Mark();
-    PressKey(Item(kFilterBox), VK_DOWN);
-    EXPECT_EQ(Requests(mark), (Strings{"6:256"}));
+    ExpectBackAsConnected(trigger, mark);
   }
 }
 
@@ -130,20 +139,12 @@ TEST_F(PortRefreshTest, APortThatHasGoneIsNoSelectionUntilItIsBack) {
     const size_t mark = Mark();
     {
       PulledPort pulled(kSimValue, L"COM23");
-      trigger.refresh(main);
-      ASSERT_TRUE(Settle());
-      std::vector<std::string> without = kListed;
-      without.erase(without.begin() + 7);
-      EXPECT_EQ(Listed(), without);
+      Refresh(trigger);
+      EXPECT_EQ(Listed(), kListedWithoutCom23);
       EXPECT_LT(Row(kPortBox), 0);
       EXPECT_EQ(Chosen(), "");
     }
-    trigger.refresh(main);
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(Listed(), kListed);
-    EXPECT_EQ(Chosen(), kSimPort);
-    EXPECT_TRUE(Requests(mark).empty());
-    EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
+    ExpectBackAsConnected(trigger, mark);
   }
 }
 

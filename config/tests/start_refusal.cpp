@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "tests/support/import_patch.h"
+#include "tests/support/refused_calls.h"
 
 ZV3_IMPORT_SLOT(VirtualAlloc, 16);
 ZV3_IMPORT_SLOT(RegisterClassA, 4);
@@ -19,7 +20,6 @@ ZV3_IMPORT_SLOT(CreateWindowExA, 48);
 
 namespace {
 
-DWORD refusal = 0;
 ImportPatch<decltype(&VirtualAlloc)>* virtualAlloc = nullptr;
 
 constexpr DWORD kExecutable =
@@ -30,18 +30,7 @@ LPVOID WINAPI RefusedVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD
   if ((protection & kExecutable) == 0) {
     return virtualAlloc->Original()(address, size, type, protection);
   }
-  SetLastError(refusal);
-  return nullptr;
-}
-
-ATOM WINAPI RefusedRegisterClassA(const WNDCLASSA*) {
-  SetLastError(refusal);
-  return 0;
-}
-
-HWND WINAPI RefusedCreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
-                                   HINSTANCE, LPVOID) {
-  SetLastError(refusal);
+  SetLastError(refusedError);
   return nullptr;
 }
 
@@ -60,7 +49,7 @@ bool Install() {
   char call[32] = {};
   unsigned long error = 0;
   if (std::sscanf(Arguments(), "%31s %lu", call, &error) != 2) return false;
-  refusal = DWORD(error);
+  refusedError = DWORD(error);
   // Kept for the life of the process.
   if (std::strcmp(call, "VirtualAlloc") == 0) {
     virtualAlloc =

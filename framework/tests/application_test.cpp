@@ -6,6 +6,7 @@
 #include "framework/framework.h"
 #include "framework/tests/test_windows.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/refused_calls.h"
 
 ZV3_IMPORT_SLOT(RegisterClassA, 4);
 ZV3_IMPORT_SLOT(CreateWindowExA, 48);
@@ -42,19 +43,6 @@ TEST(ApplicationTest, MainWindowThatCannotBeCreatedIsDiscardedAndRunReturnsAtOnc
   EXPECT_EQ(DrainQueue(kProbeMessage), 1);  // not taken
 }
 
-DWORD refusal = 0;
-
-ATOM WINAPI RefusedRegisterClassA(const WNDCLASSA*) {
-  SetLastError(refusal);
-  return 0;
-}
-
-HWND WINAPI RefusedCreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
-                                   HINSTANCE, LPVOID) {
-  SetLastError(refusal);
-  return nullptr;
-}
-
 // A main window of a class of its own, not registered before.
 class OwnClassWindow : public ProbeWindow {
  public:
@@ -66,7 +54,7 @@ class OwnClassWindow : public ProbeWindow {
 
 TEST(ApplicationTest, MainWindowTheSystemRefusesIsDiscardedWithTheStepAndTheError) {
   {
-    refusal = ERROR_NOT_ENOUGH_MEMORY;
+    refusedError = ERROR_NOT_ENOUGH_MEMORY;
     ImportPatch<decltype(&RegisterClassA)> patch(importSlotRegisterClassA, RefusedRegisterClassA);
     ProbeApplication application([] { return new OwnClassWindow("ZV3RefusedClass"); });
     EXPECT_EQ(application.MainWindow(), nullptr);
@@ -74,7 +62,7 @@ TEST(ApplicationTest, MainWindowTheSystemRefusesIsDiscardedWithTheStepAndTheErro
     EXPECT_EQ(application.DiscardedFailure().error, DWORD(ERROR_NOT_ENOUGH_MEMORY));
   }
   {
-    refusal = ERROR_NOT_ENOUGH_QUOTA;
+    refusedError = ERROR_NOT_ENOUGH_QUOTA;
     ImportPatch<decltype(&CreateWindowExA)> patch(importSlotCreateWindowExA,
                                                   RefusedCreateWindowExA);
     ProbeApplication application([] { return new OwnClassWindow("ZV3RefusedWindow"); });
