@@ -8,11 +8,14 @@
 
 #include "config/config_application.h"
 #include "config/firmware_check.h"
+#include "config/start_failure.h"
 #include "framework/framework.h"
 #include "texts/ui_texts.h"
 
-// The exit code when the firmware file cannot be used.
+// The exit codes when the firmware file cannot be used, and when the main
+// window cannot be made.
 constexpr int kExitFirmwareFile = 1;
+constexpr int kExitStartFailure = 2;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (!TakeFirmwareFile()) return kExitFirmwareFile;
@@ -21,7 +24,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Static storage, built and torn down here, in this order; not freed.
   alignas(ConfigApplication) static unsigned char storage[sizeof(ConfigApplication)];
   ConfigApplication* application = new (storage) ConfigApplication(ui::kApplicationName);
+  const bool started = application->MainWindow() != nullptr;
+  const CreateFailure failure = application->DiscardedFailure();
   application->Run();
   application->~ConfigApplication();
-  return 0;
+  if (started) return 0;
+  ShowStartFailure(failure);
+  return kExitStartFailure;
 }

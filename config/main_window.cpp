@@ -164,6 +164,12 @@ void MainWindow::Dispatch(Message& message) {
   switch (message.message) {
     case WM_TIMER: UpdateMeasurement(); break;
     case WM_CTLCOLORSTATIC: CtlColorStatic(message); break;
+    case WM_DEVICECHANGE:
+      // Windows tells every top-level window when devices come and go; the
+      // default answer (TRUE) lets a removal go ahead.
+      portBox->Refresh();
+      Window::Dispatch(message);
+      break;
     default: Window::Dispatch(message); break;
   }
 }

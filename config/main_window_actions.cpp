@@ -21,6 +21,9 @@ void MainWindow::HandleChildNotice(Message& message, int id) {
   const bool changed = HIWORD(message.wParam) == CBN_SELCHANGE;
   switch (id) {
     case kPortBox:
+      // An adapter plugged in since the list was read is listed before the
+      // list shows.
+      if (HIWORD(message.wParam) == CBN_DROPDOWN) portBox->Refresh();
       if (changed) Connect();
       break;
     case kCommSettingsButton: EditCommSettings(); break;

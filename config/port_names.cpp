@@ -12,19 +12,34 @@ int ComparePortNames(const char* a, const char* b) {
   return 0;
 }
 
-void PortNameList::Insert(const char* name) {
-  // Binary search for the place; an equal name is not added twice.
+size_t PortNameList::Place(const char* name, bool& found) const {
   size_t low = 0, high = names.size();
   while (low < high) {
     const size_t middle = (low + high) / 2;
     const int order = ComparePortNames(names[middle].c_str(), name);
-    if (order == 0) return;
+    if (order == 0) {
+      found = true;
+      return middle;
+    }
     if (order < 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  if (names.size() >= kMaxNames) return;
-  names.insert(names.begin() + std::ptrdiff_t(low), name);
+  found = false;
+  return low;
+}
+
+void PortNameList::Insert(const char* name) {
+  bool found = false;
+  const size_t place = Place(name, found);
+  if (found || names.size() >= kMaxNames) return;
+  names.insert(names.begin() + std::ptrdiff_t(place), name);
+}
+
+size_t PortNameList::Find(const char* name) const {
+  bool found = false;
+  const size_t place = Place(name, found);
+  return found ? place : kNotListed;
 }

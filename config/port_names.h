@@ -28,7 +28,16 @@ class PortNameList {
 
   size_t Count() const { return names.size(); }
   const char* At(size_t index) const { return names[index].c_str(); }
+  // The index of `name` (exactly, case and all); kNotListed when it is not.
+  static constexpr size_t kNotListed = size_t(-1);
+  size_t Find(const char* name) const;
+
+  bool operator==(const PortNameList& other) const { return names == other.names; }
+  bool operator!=(const PortNameList& other) const { return names != other.names; }
 
  private:
+  // Where `name` is, or would go; `found` says which.
+  size_t Place(const char* name, bool& found) const;
+
   std::vector<std::string> names;
 };

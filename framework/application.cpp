@@ -25,6 +25,7 @@ bool Application::MayQuit() { return mainWindow == nullptr || mainWindow->MayClo
 WindowObject* Application::CreateOrDiscard(WindowObject* window) {
   if (window == nullptr) return nullptr;
   if (window->CreateHandle()) return window;
+  discarded = window->Failure();
   window->Destroy();
   return nullptr;
 }

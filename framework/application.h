@@ -26,9 +26,12 @@ class Application {
   bool PumpOneMessage(MSG& message);
   bool PreTranslate(MSG& message);
   void SetKeyboardWindow(WindowObject* window) { keyboardWindow = window; }
-  // CreateHandle on `window`; when it fails the object is destroyed and
-  // the result is null.
+  // CreateHandle on `window`; when it fails the object is destroyed, the
+  // result is null, and DiscardedFailure says why.
   WindowObject* CreateOrDiscard(WindowObject* window);
+  // Why the last window CreateOrDiscard destroyed had none: after a start
+  // without a main window, why it could not be made.
+  const CreateFailure& DiscardedFailure() const { return discarded; }
   // Runs `dialog` modally and destroys it, whatever happened: 1 after OK,
   // 2 after Cancel (and for no dialog), -1 when it could not be shown.
   INT_PTR RunDialog(Dialog* dialog);
@@ -54,4 +57,5 @@ class Application {
   WindowObject* mdiClient = nullptr;
   HACCEL accelerators = nullptr;
   bool quitReceived = false;
+  CreateFailure discarded;
 };

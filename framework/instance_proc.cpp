@@ -16,8 +16,11 @@ constexpr size_t kJumpOffset = 5;
 constexpr size_t kDataWordOffset = 5;
 constexpr size_t kRel32End = 5;  // a call or jump's displacement counts from its end
 
+// Reserved and committed in one call, as VirtualAlloc documents for an
+// address of its own choosing. A policy that forbids executable memory
+// (Arbitrary Code Guard) refuses it with ERROR_DYNAMIC_CODE_BLOCKED.
 void* AllocatePage() {
-  return VirtualAlloc(nullptr, kPageSize, MEM_COMMIT, PAGE_EXECUTE_READWRITE);
+  return VirtualAlloc(nullptr, kPageSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
 }
 
 PageSource pageSource = AllocatePage;

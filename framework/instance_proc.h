@@ -31,8 +31,8 @@ static_assert(kHeaderSize + kCellsPerPage * kCellSize == kPageSize, "cells fill 
 }  // namespace instance_page
 
 // A window procedure that belongs to `object` alone. Pages are obtained as
-// needed and never returned; null only when no executable page can be had,
-// and then the object's window is never made.
+// needed and never returned; null only when no executable page can be had
+// (the last error says why), and then the object's window is never made.
 WNDPROC AllocInstanceProc(WindowObject* object);
 // Returns the procedure to the pool; the next object constructed reuses it.
 void FreeInstanceProc(WNDPROC procedure);
@@ -40,8 +40,8 @@ void FreeInstanceProc(WNDPROC procedure);
 // The object a cell currently belongs to (for tests and diagnostics).
 WindowObject* InstanceProcObject(WNDPROC procedure);
 
-// Where new pages come from: VirtualAlloc of one committed page with
-// PAGE_EXECUTE_READWRITE. Tests put in a source that fails; the previous
-// source is returned.
+// Where new pages come from: VirtualAlloc of one reserved and committed
+// page with PAGE_EXECUTE_READWRITE; null with the thread's last error set. Tests put in a source
+// that fails; the previous source is returned.
 using PageSource = void* (*)();
 PageSource SetPageSource(PageSource source);

@@ -105,16 +105,19 @@ bool Window::CreateHandle() {
     pendingObject = this;
     CallCreateWindow(parentHandle);
     pendingObject = nullptr;
+  } else {
+    return Failed(CreateStep::kWindowClass);
   }
+  if (handle == nullptr) return Failed(CreateStep::kWindow);
   // A window of a system class (or of a template) is bound here; one of the
   // framework's class already answers with this object.
-  if (handle != nullptr && ObjectFromHandle(handle) == nullptr) {
+  if (ObjectFromHandle(handle) == nullptr) {
     defaultProc = reinterpret_cast<WNDPROC>(
         SetWindowLongA(handle, GWL_WNDPROC, reinterpret_cast<LONG>(instanceProc)));
     PrepareWindow();
     RefreshGeometry();
   }
-  return handle != nullptr;
+  return true;
 }
 
 void Window::HandleActivateMsg(Message& message) {

@@ -24,6 +24,7 @@ WindowObject::WindowObject(WindowObject* parent) : parent(parent) {
   InitFramework();
   if (parent != nullptr) parent->AddChild(this);
   instanceProc = AllocInstanceProc(this);
+  if (instanceProc == nullptr) Failed(CreateStep::kInstanceProc);
 }
 
 WindowObject::~WindowObject() {
@@ -106,6 +107,11 @@ const char* WindowObject::ClassName() const { return kFrameworkClassName; }
 
 [[gnu::noinline]] void WindowObject::FillClassInfo(WNDCLASSA&) {
   RUN_TIME_ERROR(run_time_error::kAbstractCall);
+}
+
+bool WindowObject::Failed(CreateStep step) {
+  failure = {step, GetLastError()};
+  return false;
 }
 
 bool WindowObject::EnsureClassRegistered() {

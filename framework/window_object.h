@@ -35,6 +35,15 @@ constexpr WORD ExitCommandId = 65300;
 
 class WindowObject;
 
+// Why a window object has no window: the step that failed and the system's
+// error code for it, taken when it failed. The start of a program that can
+// make no window tells the user this.
+enum class CreateStep { kNone, kInstanceProc, kWindowClass, kWindow };
+struct CreateFailure {
+  CreateStep step = CreateStep::kNone;
+  DWORD error = 0;
+};
+
 // The object bound to `window`, or null for a window of any other kind.
 WindowObject* ObjectFromHandle(HWND window);
 
@@ -104,6 +113,8 @@ class WindowObject {
   HWND Handle() const { return handle; }
   WindowObject* Parent() const { return parent; }
   WNDPROC InstanceProc() const { return instanceProc; }
+  // Set when no instance procedure could be had or CreateHandle failed.
+  const CreateFailure& Failure() const { return failure; }
   void SetDataBuffer(void* buffer) { dataBuffer = buffer; }
 
  protected:
@@ -121,6 +132,8 @@ class WindowObject {
   // Whether the window has the WS_CHILD style now, whatever the object was
   // built with (a template-bound object knows no style of its own).
   bool IsChildWindow() const;
+  // Records `step` with the thread's last error; false, for CreateHandle.
+  bool Failed(CreateStep step);
 
   WindowObject* parent = nullptr;
   WindowObject* lastChild = nullptr;
@@ -129,6 +142,7 @@ class WindowObject {
   HWND handle = nullptr;
   uint32_t flags = 0;
   void* dataBuffer = nullptr;
+  CreateFailure failure;
 
  private:
   void RouteScroll(Message& message);

@@ -49,4 +49,22 @@ TEST(PortNamesTest, FullListTakesNoMore) {
   EXPECT_STREQ(list.At(list.Count() - 1), "P16379");
 }
 
+TEST(PortNamesTest, FindGivesTheIndexOfExactlyThatName) {
+  PortNameList list;
+  for (const char* name : {"COM10", "com5", "COM5", "COM2"})
+    list.Insert(name);
+  const struct {
+    const char* name;
+    size_t index;
+  } cases[] = {{"COM2", 0},
+               {"COM5", 1},
+               {"com5", 2},
+               {"COM10", 3},
+               {"Com5", PortNameList::kNotListed},
+               {"COM1", PortNameList::kNotListed},
+               {"", PortNameList::kNotListed}};
+  for (const auto& c : cases)
+    EXPECT_EQ(list.Find(c.name), c.index) << c.name;
+}
+
 }  // namespace

@@ -27,13 +27,18 @@ void ToolTest::TearDown() {
   ExpectEndsWithZero();
 }
 
-void ToolTest::Start() {
+bool StartProgram(const char* exe, const std::string& arguments, PROCESS_INFORMATION& process) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  std::string commandLine = "\"" + WindowsPath(ZV3CONFIG_EXE) + "\"";
+  std::string commandLine = "\"" + WindowsPath(exe) + "\"";
+  if (!arguments.empty()) commandLine += " " + arguments;
   SetEnvironmentVariableA(kDebugVariable, kHeapChecks);  // for the tool, which inherits it
-  ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &process));
+  return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process);
+}
+
+void ToolTest::Start() {
+  ASSERT_TRUE(StartProgram(ZV3CONFIG_EXE, "", process));
   main = WaitForWindow(tool::kMainCaption, process.dwProcessId);
   ASSERT_NE(main, nullptr);
 }

@@ -20,6 +20,10 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGrey = RGB(192, 192, 192);
 }  // namespace tool
 
+// Starts `exe` (a Unix path) with `arguments` as the tool is started, with
+// Wine's heap checks; false when it cannot be started.
+bool StartProgram(const char* exe, const std::string& arguments, PROCESS_INFORMATION& process);
+
 class ToolTest : public ::testing::Test {
  protected:
   using Strings = std::vector<std::string>;

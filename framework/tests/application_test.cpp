@@ -5,6 +5,11 @@
 
 #include "framework/framework.h"
 #include "framework/tests/test_windows.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/refused_calls.h"
+
+ZV3_IMPORT_SLOT(RegisterClassA, 4);
+ZV3_IMPORT_SLOT(CreateWindowExA, 48);
 
 namespace {
 
@@ -36,6 +41,41 @@ TEST(ApplicationTest, MainWindowThatCannotBeCreatedIsDiscardedAndRunReturnsAtOnc
   PostThreadMessageA(GetCurrentThreadId(), kProbeMessage, 0, 0);
   application.Run();
   EXPECT_EQ(DrainQueue(kProbeMessage), 1);  // not taken
+}
+
+// A main window of a class of its own, not registered before.
+class OwnClassWindow : public ProbeWindow {
+ public:
+  explicit OwnClassWindow(const char* className)
+      : ProbeWindow(nullptr, "own class"), className(className) {}
+  const char* ClassName() const override { return className; }
+  const char* className;
+};
+
+TEST(ApplicationTest, MainWindowTheSystemRefusesIsDiscardedWithTheStepAndTheError) {
+  {
+    refusedError = ERROR_NOT_ENOUGH_MEMORY;
+    ImportPatch<decltype(&RegisterClassA)> patch(importSlotRegisterClassA, RefusedRegisterClassA);
+    ProbeApplication application([] { return new OwnClassWindow("ZV3RefusedClass"); });
+    EXPECT_EQ(application.MainWindow(), nullptr);
+    EXPECT_EQ(application.DiscardedFailure().step, CreateStep::kWindowClass);
+    EXPECT_EQ(application.DiscardedFailure().error, DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  }
+  {
+    refusedError = ERROR_NOT_ENOUGH_QUOTA;
+    ImportPatch<decltype(&CreateWindowExA)> patch(importSlotCreateWindowExA,
+                                                  RefusedCreateWindowExA);
+    ProbeApplication application([] { return new OwnClassWindow("ZV3RefusedWindow"); });
+    EXPECT_EQ(application.MainWindow(), nullptr);
+    EXPECT_EQ(application.DiscardedFailure().step, CreateStep::kWindow);
+    EXPECT_EQ(application.DiscardedFailure().error, DWORD(ERROR_NOT_ENOUGH_QUOTA));
+  }
+  // The class that was registered after all serves the next window.
+  ProbeApplication application([] { return new OwnClassWindow("ZV3RefusedWindow"); });
+  ASSERT_NE(application.MainWindow(), nullptr);
+  EXPECT_EQ(application.DiscardedFailure().step, CreateStep::kNone);
+  application.MainWindow()->Destroy();
+  DrainQueue(WM_QUIT);
 }
 
 class CountingWindow : public ProbeWindow {

@@ -13,8 +13,11 @@
 #include "framework/tests/test_dialog_ids.h"
 #include "framework/window.h"
 #include "framework/window_object.h"
+#include "tests/support/import_patch.h"
 
 extern "C" void InstanceEntry();
+
+ZV3_IMPORT_SLOT(VirtualAlloc, 16);
 
 namespace {
 
@@ -126,9 +129,53 @@ TEST(InstanceProcTest, NewPageHandsOutItsLastCellFirstAndHolds454) {
     object->Destroy();
 }
 
-void* NoPage() { return nullptr; }
-
 constexpr size_t kFreeCellsAtMost = 64 * kCellsPerPage;
+
+// What VirtualAlloc answers for executable memory under a policy that
+// forbids it (ERROR_DYNAMIC_CODE_BLOCKED).
+constexpr DWORD kDynamicCodeBlocked = 1655;
+
+void* NoPage() {
+  SetLastError(kDynamicCodeBlocked);
+  return nullptr;
+}
+
+struct PageRequest {
+  LPVOID address = nullptr;
+  SIZE_T size = 0;
+  DWORD type = 0;
+  DWORD protection = 0;
+  LPVOID page = nullptr;
+};
+std::vector<PageRequest> pageRequests;
+ImportPatch<decltype(&VirtualAlloc)>* virtualAlloc = nullptr;
+
+LPVOID WINAPI RecordingVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protection) {
+  const LPVOID page = virtualAlloc->Original()(address, size, type, protection);
+  pageRequests.push_back({address, size, type, protection, page});
+  return page;
+}
+
+TEST(InstanceProcTest, PagesAreReservedAndCommittedInOneCallAsExecutable) {
+  ImportPatch<decltype(&VirtualAlloc)> patch(importSlotVirtualAlloc, RecordingVirtualAlloc);
+  virtualAlloc = &patch;
+  pageRequests.clear();
+  // Objects until the pool runs dry and a page is obtained.
+  std::vector<Answerer*> objects;
+  for (size_t i = 0; i <= kFreeCellsAtMost && pageRequests.empty(); ++i)
+    objects.push_back(new Answerer(nullptr));
+  virtualAlloc = nullptr;
+  ASSERT_EQ(pageRequests.size(), 1u);
+  const PageRequest& request = pageRequests[0];
+  EXPECT_EQ(request.address, nullptr);
+  EXPECT_EQ(request.size, kPageSize);
+  EXPECT_EQ(request.type, DWORD(MEM_COMMIT | MEM_RESERVE));
+  EXPECT_EQ(request.protection, DWORD(PAGE_EXECUTE_READWRITE));
+  // The object that asked for it got a cell of that page.
+  EXPECT_EQ(PageOf(objects.back()->InstanceProc()), reinterpret_cast<uintptr_t>(request.page));
+  for (Answerer* object : objects)
+    object->Destroy();
+}
 
 // The next object that needs a new page while none can be had; every object
 // taken on the way (the free cells, from all the pages earlier tests left)
@@ -158,7 +205,11 @@ TEST(InstanceProcTest, WithoutAnExecutablePageNoWindowIsMadeAndNoNullProcedureIn
   Window* topLevel =
       FirstWithoutACell<Window>(taken, [] { return new Window(nullptr, "no cell"); });
   ASSERT_NE(topLevel, nullptr);
+  // Why, as the system said when the page was asked for.
+  EXPECT_EQ(topLevel->Failure().step, CreateStep::kInstanceProc);
+  EXPECT_EQ(topLevel->Failure().error, kDynamicCodeBlocked);
   EXPECT_FALSE(topLevel->CreateHandle());
+  EXPECT_EQ(topLevel->Failure().step, CreateStep::kInstanceProc);
   EXPECT_EQ(topLevel->Handle(), nullptr);
   EXPECT_EQ(FindWindowA(nullptr, "no cell"), nullptr);
 
