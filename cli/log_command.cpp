@@ -65,7 +65,8 @@ bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<ui
   ScanTry tries(transmitter, kDefaultScanWaitMs);
   for (unsigned address = kMinSlaveAddress; address <= kMaxSlaveAddress; ++address) {
     if (StopRequested()) return false;
-    if (tries.Try(setting, uint8_t(address)) == TryOutcome::kZv3) found.push_back(uint8_t(address));
+    for (uint8_t zv3 : tries.Try(setting, uint8_t(address)))
+      found.push_back(zv3);
   }
   ConfigureLink(transmitter, link);
   return true;

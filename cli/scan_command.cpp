@@ -170,10 +170,11 @@ int Scanner::Run() {
       }
       progress.Address(setting, uint8_t(address), leftMs);
       leftMs -= std::min(leftMs, tryMs);
-      if (tries.Try(setting, uint8_t(address)) != TryOutcome::kZv3) continue;
-      found.push_back({setting, address});
-      Tell(found.back());
-      if (!options.all) return Report();
+      for (uint8_t zv3 : tries.Try(setting, uint8_t(address))) {
+        found.push_back({setting, zv3});
+        Tell(found.back());
+        if (!options.all) return Report();
+      }
     }
   }
   return Report();

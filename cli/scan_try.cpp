@@ -1,36 +1,83 @@
 #include "cli/scan_try.h"
 
+#include <algorithm>
+
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/value_text.h"
 #include "transmitter/transmitter_steps.h"
+
+namespace {
+
+// What comes first in a confirmation may be another address's answer that
+// an adapter held back; the address is asked again, up to this many times
+// in all.
+constexpr int kConfirmAsks = 3;
+
+}  // namespace
 
 std::string LineSettingText(const LineSetting& setting) {
   return IntText(int32_t(BaudRateTable[setting.baudIndex])) + " bit/s, " +
          ParityText(setting.parityIndex) + " parity";
 }
 
-TryOutcome ScanTry::Try(const LineSetting& setting, uint8_t address) {
+void ScanTry::TellLate() {
+  if (lateTold) return;
+  if (beforeTelling) beforeTelling();
+  PrintError(
+      "an answer came after the scan's time-out; a slow transmitter or adapter may "
+      "need a longer --wait");
+  lateTold = true;
+}
+
+void ScanTry::Heard(uint8_t sender) {
+  if (sender < kMinSlaveAddress || sender > kMaxSlaveAddress) return;  // no transmitter's
+  // Not asked at this setting yet: the answer to a try at the one before.
+  if (sender > lastTried) return TellLate();
+  if (judged[sender] || std::find(heard.begin(), heard.end(), sender) != heard.end()) return;
+  heard.push_back(sender);
+}
+
+ScanTry::Judgement ScanTry::Confirm(uint8_t address) {
+  transmitter.Configure(BaudRateTable[setting.baudIndex], setting.parityIndex, address);
+  for (int ask = 0; ask < kConfirmAsks; ++ask) {
+    const char* identity = transmitter.ReadIdentity();
+    if (identity == nullptr) return Judgement::kSilent;
+    if (transmitter.ReplyAddress() != address) {
+      Heard(transmitter.ReplyAddress());
+      continue;
+    }
+    if (IsZv3(identity)) return Judgement::kZv3;
+    PrintErr("Address " + std::to_string(address) + " at " + LineSettingText(setting) +
+             " reports \"" + IdentityText(identity) + "\": not a ZV3.\n");
+    return Judgement::kOther;
+  }
+  return Judgement::kSilent;
+}
+
+std::vector<uint8_t> ScanTry::Try(const LineSetting& at, uint8_t address) {
+  if (at.baudIndex != setting.baudIndex || at.parityIndex != setting.parityIndex ||
+      address <= lastTried) {
+    setting = at;
+    judged.reset();
+    heard.clear();
+  }
+  lastTried = address;
   const uint32_t rate = BaudRateTable[setting.baudIndex];
   transmitter.Configure(rate, setting.parityIndex, address, ScanTimeouts(rate, waitMs));
-  if (transmitter.ReadIdentity() == nullptr) return TryOutcome::kSilent;
-  if (beforeTelling) beforeTelling();
-  // A try's short time-out lets the late answer of a slow transmitter land
-  // in the next try, at another address: only what answers again within
-  // the master's full time-outs counts.
-  transmitter.Configure(rate, setting.parityIndex, address);
-  const char* identity = transmitter.ReadIdentity();
-  if (identity == nullptr) {
-    if (!lateTold) {
-      PrintError(
-          "an answer came after the scan's time-out; a slow transmitter or adapter may "
-          "need a longer --wait");
-      lateTold = true;
-    }
-    return TryOutcome::kSilent;
+  if (transmitter.ReadIdentity() != nullptr) Heard(transmitter.ReplyAddress());
+
+  // A short time-out lets an answer land in a later try: only what
+  // answers again within the master's full time-outs counts.
+  std::vector<uint8_t> zv3s;
+  if (!heard.empty() && beforeTelling) beforeTelling();
+  while (!heard.empty()) {
+    const uint8_t next = heard.front();
+    heard.pop_front();
+    judged[next] = true;
+    const Judgement judgement = Confirm(next);
+    if (judgement == Judgement::kZv3) zv3s.push_back(next);
+    if (judgement == Judgement::kSilent) TellLate();
   }
-  if (IsZv3(identity)) return TryOutcome::kZv3;
-  PrintErr("Address " + std::to_string(address) + " at " + LineSettingText(setting) +
-           " reports \"" + IdentityText(identity) + "\": not a ZV3.\n");
-  return TryOutcome::kOther;
+  return zv3s;
 }

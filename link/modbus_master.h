@@ -99,6 +99,9 @@ class ModbusMaster {
   const PortError& PortState() const { return port.LastError(); }
   // What became of the last failed request; kNone after a success.
   const RequestFailure& LastFailure() const { return failure; }
+  // The slave address the last reply names, its first byte: the requests
+  // take a reply whatever it names. Meaningful after a success only.
+  uint8_t ReplyAddress() const { return reply[0]; }
   // Line settings (8 data bits, one stop bit, no flow control, DTR and RTS
   // as SetRts says) and the time-outs of TimeoutsFor. False for a rate of 0,
   // which is refused without touching the port, and when the open port

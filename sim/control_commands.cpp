@@ -176,6 +176,16 @@ std::string Echo(const CommandWords& command, ControlTarget& target) {
   return "";
 }
 
+std::string Latency(const CommandWords& command, ControlTarget& target) {
+  uint32_t ms = 0;
+  if (command.Arguments() != 1 || !Number(command.Argument(0), kMaxDelayMs, ms)) {
+    return "latency takes a time in ms up to " + std::to_string(kMaxDelayMs);
+  }
+  if (target.line == nullptr) return "latency needs a line";
+  target.line->Latency(ms);
+  return "";
+}
+
 std::string Clear(const CommandWords& command, ControlTarget& target) {
   if (command.Arguments() != 0) return "clear takes nothing";
   target.UnitFaults() = Faults();
@@ -271,6 +281,15 @@ std::vector<ControlCommand> MakeCommands() {
                "two-wire adapter that keeps its receiver on",
        .run = Echo,
        .shorthand = Shorthand{nullptr, 0, nullptr},
+       .scope = Scope::kLine},
+      {.name = "latency",
+       .synopsis = "latency MS",
+       .help = "every reply reaches the master MS ms after it crossed\n"
+               "the line (0: off), as a USB adapter's latency timer\n"
+               "holds it; the line's own timing (--pace, when the next\n"
+               "request is heard) stays as it was",
+       .run = Latency,
+       .shorthand = Shorthand{"MS", 0, nullptr},
        .scope = Scope::kLine},
   };
   return commands;

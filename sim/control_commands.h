@@ -7,7 +7,7 @@
 //
 // A command of a unit goes to every unit, or with the prefix "unit
 // ADDRESS" to the unit that answers at ADDRESS alone. A command of the
-// line (unplug, echo) takes no prefix.
+// line (unplug, echo, latency) takes no prefix.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,9 @@ class LineControl {
   // Every request's bytes go back to the master as they arrive, as an
   // adapter that keeps its receiver on while sending gives them.
   virtual void Echo(bool on) = 0;
+  // Every reply reaches the master `ms` after it has crossed the line, as
+  // a USB adapter's latency timer holds it; 0: at once.
+  virtual void Latency(uint32_t ms) = 0;
 };
 
 // What a command acts on: one unit, or the line.

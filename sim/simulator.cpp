@@ -61,6 +61,7 @@ bool Simulator::Unplug(uint32_t ms, bool keepLink) {
   }
   transmission.reset();
   inbound.clear();
+  late.Clear();
   framer = RequestFramer(ResyncGapUs(ActiveRate()));  // what was half received is gone
   SetLineTiming();
   replugAtUs = NowUs() + int64_t(ms) * kUsPerMs;
@@ -156,7 +157,7 @@ void Simulator::Transmit(int64_t nowUs) {
   while (due < reply.size && ByteDueUs(due) <= nowUs)
     ++due;
   if (due > t.sent) {
-    const ssize_t put = line.Write(reply.bytes + t.sent, due - t.sent);
+    const ssize_t put = PutReply(reply.bytes + t.sent, due - t.sent, nowUs);
     if (put > 0) {
       t.sent += size_t(put);
       // Its last bit is on the wire now: the line is busy until then.
@@ -166,6 +167,13 @@ void Simulator::Transmit(int64_t nowUs) {
     }
   }
   if (t.sent >= reply.size) transmission.reset();
+}
+
+ssize_t Simulator::PutReply(const uint8_t* bytes, size_t count, int64_t nowUs) {
+  // Behind bytes still held, so that the master gets them in the wire's order.
+  if (late.DelayUs() == 0 && late.Empty()) return line.Write(bytes, count);
+  late.Hold(bytes, count, nowUs);
+  return ssize_t(count);
 }
 
 void Simulator::ReadLine(int64_t nowUs) {
@@ -240,10 +248,13 @@ int Simulator::Run(const sigset_t& stopSignals) {
     HandleFrames(now);
     Transmit(now);
     HandleFrames(now);
+    late.HandOver(
+        now, [this](const uint8_t* bytes, size_t count) { return long(line.Write(bytes, count)); });
 
     std::vector<pollfd> fds = {{signals, POLLIN, 0}, {line.Fd(), POLLIN, 0}};
     control.AddPollFds(fds);  // last
-    int64_t wake = std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs()});
+    int64_t wake =
+        std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs(), late.NextDueUs()});
     if (replugAtUs >= 0) wake = std::min(wake, replugAtUs);
     timespec timeout = {};
     timespec* limit = nullptr;

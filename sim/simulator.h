@@ -9,6 +9,10 @@
 // time after the one before, so a request is handled when its last byte
 // would have arrived on a cable. They hear as a bus does: a request that
 // begins within t3.5 of the line's last frame is merged with it.
+//
+// With a latency, replies reach the master that much after they have
+// crossed the line, as through a USB adapter; the line's timing (the
+// pacing, the bus rule, when the next request is heard) stays the wire's.
 #pragma once
 
 #include <signal.h>
@@ -18,9 +22,11 @@
 #include <optional>
 #include <string>
 
+#include "runtime/time_units.h"
 #include "sim/bus.h"
 #include "sim/control_channel.h"
 #include "sim/control_commands.h"
+#include "sim/late_delivery.h"
 #include "sim/options.h"
 #include "sim/request_framer.h"
 #include "sim/request_log.h"
@@ -79,6 +85,10 @@ class Simulator : private LineControl {
   // The unplug and hangup commands: a pseudo-terminal of its own only.
   bool Unplug(uint32_t ms, bool keepLink) override;
   void Echo(bool on) override { echo = on; }
+  void Latency(uint32_t ms) override { late.SetDelayUs(int64_t(ms) * kUsPerMs); }
+  // Reply bytes as they cross the line at `nowUs`: to the master, or held
+  // for the latency; how many were taken.
+  ssize_t PutReply(const uint8_t* bytes, size_t count, int64_t nowUs);
   void Replug(int64_t nowUs);
 
   struct InboundByte {
@@ -91,6 +101,7 @@ class Simulator : private LineControl {
   const Options& options;
   Bus bus;
   bool echo = false;
+  LateDelivery late;
   RequestFramer framer;
   SerialLine line;
   ControlChannel control;

@@ -53,6 +53,8 @@ class Transmitter {
   // The identity text (up to 8 characters, zero-terminated), valid while the
   // transmitter lives and until the next successful read; null on failure.
   const char* ReadIdentity();
+  // Whom the last successful reply came from (ModbusMaster::ReplyAddress).
+  uint8_t ReplyAddress() const { return master.ReplyAddress(); }
   bool ReadFirmwareVersion(uint16_t& version);
   bool ReadSerialNumber(uint32_t& serialNumber);
   bool ReadMeasurement(float& temperature, float& resistance);

@@ -219,9 +219,15 @@ TEST(OptionsTest, FaultTakesTheUnitPrefixAndEchoIsASwitch) {
   const SensorCatalogue catalogue;
   sim::Options options;
   std::string error;
-  ASSERT_TRUE(Parse({"--fault", "unit 3 identity ZV4", "--echo"}, options, error, catalogue))
+  ASSERT_TRUE(Parse({"--fault", "unit 3 identity ZV4", "--echo", "--latency", "16"}, options, error,
+                    catalogue))
       << error;
-  EXPECT_EQ(options.startCommands, (std::vector<std::string>{"unit 3 identity ZV4", "echo on"}));
+  EXPECT_EQ(options.startCommands,
+            (std::vector<std::string>{"unit 3 identity ZV4", "echo on", "latency 16"}));
+  // The line's commands need the line, which a unit alone does not have.
+  sim::Unit unit(options.device, catalogue);
+  EXPECT_EQ(sim::RunControlCommand("latency 16", unit, 0), "error latency needs a line");
+  EXPECT_EQ(sim::RunControlCommand("echo on", unit, 0), "error echo needs a line");
   for (const char* bad : {"unit", "unit x silence on", "unit 3 bogus"}) {
     sim::Options refused;
     EXPECT_FALSE(Parse({"--fault", bad}, refused, error, catalogue)) << bad;

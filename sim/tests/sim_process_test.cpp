@@ -15,6 +15,7 @@
 #include "link/modbus_master.h"
 #include "link/posix_line_state.h"
 #include "link/serial_port.h"
+#include "sim/device_settings.h"
 #include "sim/register_words.h"
 #include "sim/serial_line.h"
 #include "sim/tests/sim_process.h"
@@ -177,6 +178,38 @@ TEST_F(SimProcessTest, ALateReplyMissesItsRequestAndTheLineRecovers) {
   // The next request is not answered with the stale reply.
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kSerialNumberRegister, 1, &word));
   EXPECT_NE(word, 0x0105);
+}
+
+// Through a USB adapter's latency timer: each reply crosses the line on time
+// but reaches the master later, while the line goes on.
+TEST_F(SimProcessTest, LatencyHandsEachReplyOverLateWhileTheLineGoesOn) {
+  Start({"--latency", "300"});
+  uint16_t word = 0;
+  // Past the master's time-out of 120 ms.
+  EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &word));
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kNoAnswer);
+  // The next request is heard and answered at once; what the master is
+  // handed in its time is the reply before, which it takes whatever
+  // request it answered.
+  COMMTIMEOUTS patient = ModbusMaster::TimeoutsFor(19200);
+  patient.ReadTotalTimeoutConstant = 2000;
+  master.Configure(19200, EVENPARITY, patient);
+  ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kSerialNumberRegister, 1, &word));
+  EXPECT_EQ(word, sim::kDefaultFirmware);
+  const std::vector<std::string> lines = sim->LogLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(LogField(lines[2], "first"), std::to_string(zv3::kSerialNumberRegister));
+  EXPECT_EQ(LogField(lines[3], "dir"), "tx");
+  EXPECT_EQ(LogField(lines[3], "delay_ms"), "");
+
+  // Off: the held reply still comes, then each at once.
+  ASSERT_EQ(sim->Command("latency 0"), "ok");
+  master.Configure(19200, EVENPARITY);
+  PauseMs(400);
+  EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &word));
+  EXPECT_EQ(word, sim::kDefaultFirmware);
+  EXPECT_EQ(sim->Command("latency"), "error latency takes a time in ms up to 600000");
+  EXPECT_EQ(sim->Command("unit 1 latency 5"), "error latency is the line's and takes no unit");
 }
 
 TEST_F(SimProcessTest, NewCommSettingsAnswerAfterTheRestart) {
