@@ -147,6 +147,7 @@ int Scanner::Run() {
     return Fail(OpenError(options.link.port, transmitter.PortState()), kExitNoPort, options.json);
   }
   transmitter.SetEcho(options.link.echo);
+  transmitter.SetRts(options.link.rts);
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
   const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
   uint64_t leftMs = WorstCaseMs(order, options.waitMs);
@@ -156,9 +157,24 @@ int Scanner::Run() {
            DurationText(leftMs) + " if none answers.\n");
   CatchStopRequests();
 
+  size_t refused = 0;
   for (const LineSetting& setting : order) {
     progress.Setting(setting);
     const uint64_t tryMs = SilentTryMs(BaudRateTable[setting.baudIndex], options.waitMs);
+    // A setting the driver refuses would only bring failed requests.
+    if (!transmitter.Configure(BaudRateTable[setting.baudIndex], setting.parityIndex,
+                               kMinSlaveAddress)) {
+      const PortError& why = transmitter.PortState();
+      if (why.kind != PortError::kSettingsRefused || ++refused == order.size()) {
+        progress.Clear();
+        return Fail(OpenError(options.link.port, why), kExitNoPort, options.json);
+      }
+      progress.Clear();
+      PrintError("the port refused " + LineSettingText(setting) + ": " + SystemErrorText(why.code) +
+                 "; skipped");
+      leftMs -= std::min(leftMs, tryMs * kScanAddressCount);
+      continue;
+    }
     for (unsigned address = kMinSlaveAddress; address <= kMaxSlaveAddress; ++address) {
       if (StopRequested()) {
         progress.Clear();

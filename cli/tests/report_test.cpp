@@ -11,6 +11,7 @@
 #include "cli/json_writer.h"
 #include "cli/log_line.h"
 #include "cli/value_text.h"
+#include "link/comm_types.h"
 #include "texts/ui_texts.h"
 #include "transmitter/registers.h"
 
@@ -43,9 +44,22 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
       {failure(RequestFailure::kPortClosed), "the port is not open"},
       {failure(RequestFailure::kNotSent), "the request could not be sent in time"},
       {failure(RequestFailure::kRefused), "a request too long for a frame"},
+      {failure(RequestFailure::kNotSetUp), "the port refused the line settings"},
   };
   for (const auto& [f, text] : requests)
     EXPECT_EQ(RequestFailureText(f), text);
+  const std::pair<uint32_t, const char*> lineErrors[] = {
+      {CE_FRAME, "a line error: framing"},
+      {CE_RXPARITY | CE_OVERRUN, "a line error: parity/overrun"},
+      {CE_RXOVER, "a line error: overrun"},
+      {CE_RXPARITY | CE_FRAME | CE_OVERRUN | CE_BREAK,
+       "a line error: parity/framing/overrun/break"},
+  };
+  for (const auto& [flags, text] : lineErrors) {
+    RequestFailure f = failure(RequestFailure::kLineError);
+    f.lineErrors = flags;
+    EXPECT_EQ(RequestFailureText(f), text);
+  }
 
   const std::pair<PortError, std::string> ports[] = {
       {{PortError::kNotFound, ENOENT}, "no such port"},
@@ -58,6 +72,16 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
       {{PortError::kNotSerial, ENOTTY}, "not a serial port"},
       {{PortError::kGone, EIO}, "the device has gone"},
       {{PortError::kOther, EIO}, SystemErrorText(EIO)},
+      {{PortError::kSettingsRefused, EINVAL},
+       "the port refused the line settings: " + SystemErrorText(EINVAL)},
+#ifdef _WIN32
+      // Also what Windows answers for the port of an adapter pulled out
+      // while a program had it open.
+      {{PortError::kInUse, ERROR_ACCESS_DENIED},
+       "in use by another program, or held by the driver after the adapter was pulled out: "
+       "plug it in again"},
+      {{PortError::kInUse, ERROR_SHARING_VIOLATION}, "in use by another program"},
+#endif
   };
   for (const auto& [error, text] : ports)
     EXPECT_EQ(PortErrorText(error), text);
