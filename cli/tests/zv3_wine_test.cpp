@@ -52,7 +52,7 @@ HANDLE Inheritable(const std::string& path) {
 
 // zv3.exe with `arguments` and these standard handles, inherited.
 bool StartZv3(const std::string& arguments, HANDLE in, HANDLE out, HANDLE err,
-              PROCESS_INFORMATION& process) {
+              PROCESS_INFORMATION& process, DWORD creation = 0) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -61,7 +61,7 @@ bool StartZv3(const std::string& arguments, HANDLE in, HANDLE out, HANDLE err,
   startup.hStdError = err;
   const std::string program = Zv3Path();
   std::string commandLine = "\"" + program + "\" " + arguments;
-  return CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+  return CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, creation, nullptr,
                         nullptr, &startup, &process) != FALSE;
 }
 
@@ -302,8 +302,8 @@ class Zv3ConsoleTest : public ::testing::Test {
     CloseHandle(input);
   }
 
-  void Start(const std::string& arguments) {
-    ASSERT_TRUE(StartZv3(arguments, input, screen, screen, process));
+  void Start(const std::string& arguments, DWORD creation = 0) {
+    ASSERT_TRUE(StartZv3(arguments, input, screen, screen, process, creation));
   }
   DWORD Finish() {
     DWORD status = DWORD(-1);
@@ -362,22 +362,31 @@ TEST_F(Zv3ConsoleTest, ScanProgressIsClearedFromTheConsole) {
   EXPECT_EQ(lines[2], L"Connect with: --port " ZV3_PORT " --baud 19200 --parity even --address 1");
 }
 
+// Also when started in a process group of its own, which Windows starts
+// with Ctrl-C ignored.
 TEST_F(Zv3ConsoleTest, CtrlCEndsTheLogCleanly) {
-  Start("log --port " ZV3_PORT " --interval 0.2");
-  Stopwatch clock;
-  while (Screen().size() < 2 && clock.ElapsedMs() < kRunWaitMs)
-    PauseMs(50);
-  ASSERT_GE(Screen().size(), 2u);
-  // To the console's every process: this one lets it pass.
-  SetConsoleCtrlHandler(nullptr, TRUE);
-  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
-  EXPECT_EQ(Finish(), 0u);
-  SetConsoleCtrlHandler(nullptr, FALSE);
-  const std::vector<std::wstring> lines = Screen();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.back(), std::to_wstring(lines.size() - 1) + L" readings, 0 missed.");
-  for (size_t i = 0; i + 1 < lines.size(); ++i)
-    EXPECT_EQ(lines[i].substr(lines[i].size() - 3), L" \u00b0C") << i;
+  for (DWORD creation : {DWORD(0), DWORD(CREATE_NEW_PROCESS_GROUP)}) {
+    SCOPED_TRACE(creation);
+    TearDown();
+    process = PROCESS_INFORMATION();
+    SetUp();
+    Start("log --port " ZV3_PORT " --interval 0.2", creation);
+    Stopwatch clock;
+    while (Screen().size() < 2 && clock.ElapsedMs() < kRunWaitMs)
+      PauseMs(50);
+    ASSERT_GE(Screen().size(), 2u);
+    // To the console's every process, this one letting it pass; Wine
+    // reaches a group of its own only when the event names that group.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, creation ? process.dwProcessId : 0));
+    EXPECT_EQ(Finish(), 0u);
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    const std::vector<std::wstring> lines = Screen();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), std::to_wstring(lines.size() - 1) + L" readings, 0 missed.");
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      EXPECT_EQ(lines[i].substr(lines[i].size() - 3), L" \u00b0C") << i;
+  }
 }
 
 }  // namespace
