@@ -3,6 +3,8 @@
 // several the port and, with --all, a scan of the line for its units.
 #include "cli/log_command.h"
 
+#include <algorithm>
+
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
@@ -68,6 +70,9 @@ bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<ui
     for (uint8_t zv3 : tries.Try(setting, uint8_t(address)))
       found.push_back(zv3);
   }
+  // An answer that an adapter held back is confirmed after a later
+  // address: the log takes its units in address order.
+  std::sort(found.begin(), found.end());
   ConfigureLink(transmitter, link);
   return true;
 }

@@ -896,6 +896,16 @@ TEST_F(LateDeliveryScanTest, AnAnswerNeverCountsForTheTryItCameIn) {
             "--address 3).\n");
   EXPECT_TRUE(Contains(all.err, "2 ZV3s found.\n")) << all.err;
   EXPECT_FALSE(Contains(all.err, "zv3:")) << all.err;
+
+  // A bus log finds them so too, and reads them in address order.
+  StartLine({"--address", "2", "--units", "2"});
+  const ProgramResult log =
+      Zv3("log", {"--all", "--baud", "9600", "--parity", "even", "--count", "1", "--csv"});
+  EXPECT_EQ(log.status, 0) << log.err;
+  const Strings rows = Lines(log.out);
+  ASSERT_EQ(rows.size(), 3u) << log.out;
+  EXPECT_EQ(rows[1].substr(rows[1].find(',') + 1, 2), "2,");
+  EXPECT_EQ(rows[2].substr(rows[2].find(',') + 1, 2), "3,");
 }
 
 TEST_F(Zv3ProgramTest, ScanShowsItsProgressOnATerminal) {
