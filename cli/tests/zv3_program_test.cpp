@@ -809,18 +809,22 @@ TEST_F(Zv3ProgramTest, ScanPassesOverADeviceThatIsNotAZv3) {
 // A late answer lands in a later try, at 115200 bit/s after 26 ms: it
 // counts for the address it names once that answers again within the
 // master's time-out of 107 ms; an answer later than that is told. Either
-// way 5 is asked again once, however many of its answers come.
+// way 5 is asked again once, however many of its answers come. A longer
+// --wait finds the slower one, and asks it again as patiently.
 TEST_F(Zv3ProgramTest, ALateAnswerCountsForItsSenderWhenItAnswersAgainInTime) {
   struct Case {
     const char* delayMs;
+    const char* waitMs;
     bool found;
     size_t requests;  // the tries to the last, and 5 asked again
   };
-  for (const Case& c : {Case{"40", true, 6 + 1}, Case{"150", false, 247 + 1}}) {
-    SCOPED_TRACE(std::string("delay ") + c.delayMs);
+  for (const Case& c : {Case{"40", "20", true, 6 + 1}, Case{"150", "20", false, 247 + 1},
+                        Case{"150", "200", true, 5 + 1}}) {
+    SCOPED_TRACE(std::string("delay ") + c.delayMs + ", wait " + c.waitMs);
     StartSim({"--line-check", "--baud", "115200", "--parity", "mark", "--address", "5", "--delay",
               c.delayMs});
-    const ProgramResult scan = Zv3("scan", {"--baud", "115200", "--parity", "mark"});
+    const ProgramResult scan =
+        Zv3("scan", {"--baud", "115200", "--parity", "mark", "--wait", c.waitMs});
     EXPECT_EQ(scan.status, c.found ? 0 : 1) << scan.err;
     EXPECT_EQ(Contains(scan.out, "Found a ZV3 at 115200 bit/s, Mark parity, address 5.\n"), c.found)
         << scan.out;
