@@ -120,8 +120,10 @@ Connection AwaitAnswer(Transmitter& transmitter, const LinkOptions& link,
   // Each silent try waits out the master's read time-out.
   for (;;) {
     const Connection connection = Identify(transmitter);
-    const bool gone = connection.failure.kind == RequestFailure::kPortGone;
-    if (connection.outcome != ConnectOutcome::kNoAnswer || gone || Clock::now() >= end) {
+    // Neither a device that has gone nor settings the port refused will answer.
+    const bool hopeless = connection.failure.kind == RequestFailure::kPortGone ||
+                          connection.failure.kind == RequestFailure::kNotSetUp;
+    if (connection.outcome != ConnectOutcome::kNoAnswer || hopeless || Clock::now() >= end) {
       ConfigureLink(transmitter, link, comm);
       return connection;
     }

@@ -16,6 +16,7 @@
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/failure_text.h"
 #include "cli/firmware_option.h"
 #include "cli/help_text.h"
 #include "cli/option_values.h"
@@ -118,6 +119,10 @@ std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
   if (connection.outcome == ConnectOutcome::kNotZv3) {
     return std::string("after ") + restart + " the device at " + Where(next) + " reports \"" +
            connection.identity + "\", not ZV3";
+  }
+  if (connection.failure.kind == RequestFailure::kNotSetUp) {
+    return "after " + std::string(restart) + " " + PortErrorText(transmitter.PortState()) + " (" +
+           Where(next) + ")";
   }
   if (connection.outcome != ConnectOutcome::kConnected) {
     return "no answer within " + std::to_string(kRestartAnswerBudgetMs / kMsPerSecond) +
