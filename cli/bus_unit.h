@@ -69,6 +69,7 @@ class BusUnit {
   // The last reading that came, with its time stamp.
   std::optional<Measurement> lastReading;
   std::string lastReadingTime;
+  int64_t lastReadingEpochMs = 0;
 
  private:
   uint8_t address;

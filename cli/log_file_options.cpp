@@ -1,5 +1,7 @@
 #include "cli/log_file_options.h"
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "cli/log_file.h"
@@ -73,6 +75,10 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
                                   "replace FILE after every interval with one JSON\n"
                                   "object: each unit's health, its last reading and the\n"
                                   "time of it"));
+  rules.push_back(cmdline::Valued("prometheus", "FILE", &LogFileOptions::prometheus, FileNameValue,
+                                  "replace FILE after every interval with the units'\n"
+                                  "metrics in the Prometheus text format, for the textfile\n"
+                                  "collector of node_exporter or windows_exporter"));
   return rules;
 }
 
@@ -81,9 +87,17 @@ bool CheckLogFile(const LogFileOptions& options, std::string& error) {
     error = "--rotate needs --output FILE";
     return false;
   }
-  if (!options.status.empty() && options.status == options.output) {
-    error = "--status and --output name the same file";
-    return false;
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--output", &options.output},
+      {"--status", &options.status},
+      {"--prometheus", &options.prometheus},
+  };
+  for (size_t i = 0; i < std::size(files); ++i) {
+    for (size_t j = i + 1; j < std::size(files); ++j) {
+      if (files[j].second->empty() || *files[i].second != *files[j].second) continue;
+      error = std::string(files[j].first) + " and " + files[i].first + " name the same file";
+      return false;
+    }
   }
   return true;
 }

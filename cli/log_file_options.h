@@ -1,5 +1,6 @@
-// --output FILE, --rotate hour|day and --status FILE of `zv3 log`: the
-// files it writes instead of and beside standard output. Pure.
+// --output FILE, --rotate hour|day, --status FILE and --prometheus FILE of
+// `zv3 log`: the files it writes instead of and beside standard output.
+// Pure.
 #pragma once
 
 #include <string>
@@ -10,10 +11,11 @@
 struct LogFileOptions {
   std::string output;  // empty: standard output
   LogRotation rotation = LogRotation::kNone;
-  std::string status;  // empty: none
+  std::string status;      // empty: none
+  std::string prometheus;  // empty: none
 };
 
-// The three, under the heading of their help.
+// The four, under the heading of their help.
 cmdline::Rules<LogFileOptions> LogFileRules();
 
 // The same as rules of a command's options, whose `file` they fill.
@@ -22,6 +24,6 @@ cmdline::Rules<Options> LogFileRulesOf() {
   return cmdline::Within(&Options::file, LogFileRules());
 }
 
-// What single options cannot tell: --rotate without --output, and --status
-// naming the log's own file. False with `error`, one sentence.
+// What single options cannot tell: --rotate without --output, and two of
+// the files naming the same one. False with `error`, one sentence.
 bool CheckLogFile(const LogFileOptions& options, std::string& error);

@@ -11,6 +11,7 @@
 #include "cli/log_file.h"
 #include "cli/log_line.h"
 #include "cli/option_values.h"
+#include "cli/prometheus_text.h"
 #include "cli/status_file.h"
 #include "cli/stop_request.h"
 #include "cli/time_stamp.h"
@@ -21,6 +22,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+int64_t EpochMs(std::chrono::system_clock::time_point when) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+}
 
 // How often a port that has gone is tried again.
 constexpr std::chrono::milliseconds kReopenInterval(1000);
@@ -118,13 +123,15 @@ class LogSession {
         transmitter(transmitter),
         port(transmitter, options.link),
         bus(IsBusLog(options)),
-        start(Clock::now()) {
+        start(Clock::now()),
+        startEpochMs(EpochMs(std::chrono::system_clock::now())) {
     const LogFileOptions& files = options.file;
     if (!files.output.empty()) {
       output.emplace(files.output, files.rotation,
                      options.format == LogFormat::kCsv ? LogCsvHeader(bus) : "", PrintError);
     }
     if (!files.status.empty()) status.emplace(files.status, PrintError);
+    if (!files.prometheus.empty()) metrics.emplace(files.prometheus, PrintError);
     // At a short interval the schedule moves on at the pace of the line.
     const uint32_t roundMs =
         uint32_t(addresses.size()) * ReadingMs(BaudRateTable[options.link.comm.baudIndex]);
@@ -171,16 +178,22 @@ class LogSession {
   void WriteStatus() {
     if (status)
       status->Write(StatusJson(units, NowMs(), LocalTimeStamp(std::chrono::system_clock::now())));
+    if (metrics) metrics->Write(PrometheusText(units, options.link.port, startEpochMs, NowMs()));
   }
+  // Whether units are known by their serial numbers too, even on a log of
+  // one: the files that name them need it.
+  bool NamesUnits() const { return bus || status || metrics; }
 
   const LogOptions& options;
   Transmitter& transmitter;
   Port port;
   const bool bus;
   const Clock::time_point start;
+  const int64_t startEpochMs;
   std::vector<BusUnit> units;
   std::optional<LogFile> output;
   std::optional<StatusFile> status;
+  std::optional<StatusFile> metrics;
   bool announced = false;  // a log of one: its transmitter has answered
   int endStatus = -1;      // set when the log has to end early
 };
@@ -218,8 +231,7 @@ bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
     }
     return false;
   }
-  // The status names a unit by its serial number too, even on a log of one.
-  if (bus || status) {
+  if (NamesUnits()) {
     uint32_t serial = 0;
     if (!transmitter.ReadSerialNumber(serial)) {
       failure = transmitter.LastFailure();
@@ -248,7 +260,8 @@ bool LogSession::Read(BusUnit& unit) {
     transmitter.SetAddress(unit.Address());
     RequestFailure failure;
     // After a miss the unit may have been swapped: who answers is asked first.
-    const bool trusted = unit.identified && !(bus && unit.Missing()) && (unit.serial || !status);
+    const bool trusted =
+        unit.identified && !(bus && unit.Missing()) && (unit.serial || !NamesUnits());
     const bool asked = trusted || Identify(unit, failure);
     if (unit.dropped) return endStatus < 0;
     if (asked) {
@@ -259,6 +272,7 @@ bool LogSession::Read(BusUnit& unit) {
       Tell(unit, unit.Answered(nowMs));
       unit.lastReading = entry.reading;
       unit.lastReadingTime = entry.time;
+      unit.lastReadingEpochMs = EpochMs(when);
     } else {
       port.Failed();
       // A port gone is no fault of the unit's.

@@ -1,5 +1,5 @@
-// The file that `zv3 log --status` replaces after every interval: a reader
-// finds the whole of one status, never a part. A file that cannot be
+// A file that `zv3 log` replaces after every interval (--status,
+// --prometheus): a reader finds the whole of one content, never a part. A file that cannot be
 // written is told once, with the system's reason, and once more when it
 // can be written again; the log goes on meanwhile.
 #pragma once

@@ -26,7 +26,27 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# promtool, which checks the metrics files the tests make, comes from
+# Debian's prometheus package. It is unpacked into build/tools rather than
+# installed, so that no Prometheus server is set up on the machine.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+tools="$root/build/tools"
+fetch_promtool() {
+  [ -x "$tools/promtool" ] && return 0
+  local work
+  work=$(mktemp -d)
+  if ! (cd "$work" && apt-get download -qq prometheus 2>/dev/null); then
+    as_root apt-get update -qq
+    (cd "$work" && apt-get download -qq prometheus 2>/dev/null)
+  fi
+  dpkg-deb -x "$work"/prometheus_*.deb "$work/unpacked"
+  mkdir -p "$tools"
+  cp "$work/unpacked/usr/bin/promtool" "$tools/promtool"
+  rm -rf "$work"
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  fetch_promtool
   exit 0
 fi
 
@@ -38,3 +58,4 @@ echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update -qq
 as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fetch_promtool

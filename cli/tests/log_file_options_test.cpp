@@ -86,6 +86,11 @@ TEST(LogFileOptionsTest, RefuseWhatNamesNoFileOrNoRotation) {
       {{"--rotate", "hour"}, "--rotate needs --output FILE"},
       {{"--rotate", "day", "--status", "s.json"}, "--rotate needs --output FILE"},
       {{"--output", "b.csv", "--status", "b.csv"}, "--status and --output name the same file"},
+      {{"--prometheus", ""}, "--prometheus: the file's name is empty"},
+      {{"--output", "z.prom", "--prometheus", "z.prom"},
+       "--prometheus and --output name the same file"},
+      {{"--status", "z.prom", "--prometheus", "z.prom"},
+       "--prometheus and --status name the same file"},
   };
   for (const Case& c : cases) {
     LogFileOptions options;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "cli/json_reader.h"
 #include "cli/tests/zv3_process.h"
 #include "sim/tests/sim_process.h"
+#include "tests/support/stopwatch.h"
 #include "tests/support/text_lines.h"
 
 namespace {
@@ -368,6 +370,58 @@ TEST_F(Zv3BusTest, TheStatusFileAlwaysParses) {
   const JsonValue& unit1 = last.Member("units")->items[0];
   EXPECT_EQ(unit1.Member("serial")->number, double(kFirstSerial));
   EXPECT_NE(unit1.Member("last_reading")->Member("resistance_ohm"), nullptr);
+}
+
+// promtool's verdict on a metrics file: empty when it accepts it.
+std::string PromtoolProblems(const std::string& metrics) {
+  const std::string report = metrics + ".check";
+  const std::string command =
+      std::string(ZV3_PROMTOOL) + " check metrics < '" + metrics + "' > '" + report + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return status == 0 ? "" : "promtool failed:\n" + FileContents(report);
+}
+
+// The metrics file, as the textfile collector reads it: whole whenever a
+// reader looks, accepted by promtool, and without values for a unit that
+// has gone silent.
+TEST_F(Zv3BusTest, ThePrometheusFileIsAlwaysWholeAndPromtoolAcceptsIt) {
+  StartSim();
+  const std::string metrics = sim->folder() + "/zv3.prom";
+  Zv3Process log(Log({"--address", "1-3", "--interval", "0", "--prometheus", metrics}));
+  const std::string port = ",port=\"" + sim->link() + "\"}";
+  const std::string unit1 = "{address=\"1\",serial=\"" + Serial(1) + "\"" + port;
+  const std::string unit2 = "{address=\"2\",serial=\"" + Serial(2) + "\"" + port;
+  // Silent once it has been seen with its serial number.
+  Stopwatch clock;
+  while (!Contains(FileContents(metrics), "\nzv3_up" + unit2 + " 1\n") &&
+         clock.ElapsedMs() < kLineWaitMs)
+    usleep(5000);
+  ASSERT_EQ(sim->Command("unit 2 silence on"), "ok");
+  int whole = 0;
+  std::string midway;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = FileContents(metrics);
+    if (!text.empty()) {
+      ASSERT_EQ(text.back(), '\n') << text;
+      ASSERT_NE(text.find("\nzv3_log_start_time_seconds{port="), std::string::npos) << text;
+      if (whole++ == 100) midway = text;
+    }
+    usleep(5000);
+  }
+  EXPECT_GT(whole, 200);
+  log.Interrupt();
+  EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
+
+  const std::string snapshot = sim->folder() + "/midway.prom";
+  std::ofstream(snapshot) << midway;
+  EXPECT_EQ(PromtoolProblems(snapshot), "");
+  EXPECT_EQ(PromtoolProblems(metrics), "");
+  const std::string text = FileContents(metrics);
+  EXPECT_TRUE(Contains(text, "\nzv3_temperature_celsius" + unit1 + " ")) << text;
+  EXPECT_TRUE(Contains(text, "\nzv3_up" + unit1 + " 1\n")) << text;
+  EXPECT_FALSE(Contains(text, "\nzv3_temperature_celsius" + unit2)) << text;
+  EXPECT_FALSE(Contains(text, "\nzv3_resistance_ohms" + unit2)) << text;
+  EXPECT_TRUE(Contains(text, "\nzv3_up" + unit2 + " 0\n")) << text;
 }
 
 // One address of the line is a log of one, in its formats; its status

@@ -33,10 +33,6 @@ constexpr int kScanWaitMs = 300000;
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 class Zv3ProgramTest : public ::testing::Test {
  protected:
   void StartSim(const Args& args = {}) {

@@ -87,10 +87,6 @@ Zv3Run Zv3(const std::string& arguments) {
   return run;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(Zv3WineTest, InfoOnAComPortInTheWindowToolsCodePage) {
   const Zv3Run info = Zv3("info --port " ZV3_PORT);
   EXPECT_EQ(info.status, 0u) << info.err;

@@ -17,6 +17,10 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 // Empty for a file that cannot be read.
 inline std::string FileContents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
