@@ -48,11 +48,16 @@ class AppendFile {
   std::string path;
 };
 
+// How content goes into a file: as the platform's text files have it, or
+// byte for byte, for a format that has its own line ends and encoding.
+enum class FileForm { kText, kExact };
+
 // Replaces the file at `path` by one holding `content`, so that a reader
 // finds either the old content or the new one, never a part: the content
 // goes to a temporary file beside it, is flushed, and the temporary file is
 // renamed over `path`. False with `why`, the system's reason.
-bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why);
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
+                        FileForm form = FileForm::kText);
 
 // The temporary file of ReplaceFileContent: in the same folder, so that
 // the rename stays within one file system, and left over only by a crash,

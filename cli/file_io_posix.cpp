@@ -104,7 +104,8 @@ bool AppendFile::Append(const std::string& text, int& error) {
   return false;
 }
 
-bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why) {
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
+                        FileForm) {
   const std::string temporary = TemporaryPathOf(path);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   if (fd < 0) {

@@ -118,7 +118,8 @@ bool AppendFile::Append(const std::string& text, int& error) {
   return WriteAll(Handle(handle), bytes, error) && Flush(Handle(handle), error);
 }
 
-bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why) {
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
+                        FileForm form) {
   const std::string temporary = TemporaryPathOf(path);
   const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -127,7 +128,9 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
     return false;
   }
   int error = 0;
-  const bool written = WriteAll(file, FileText(content), error) && Flush(file, error);
+  const bool written =
+      WriteAll(file, form == FileForm::kText ? FileText(content) : content, error) &&
+      Flush(file, error);
   CloseHandle(file);
   if (written && MoveOver(temporary, path, error)) return true;
   why = SystemErrorText(error);

@@ -131,7 +131,8 @@ class LogSession {
                      options.format == LogFormat::kCsv ? LogCsvHeader(bus) : "", PrintError);
     }
     if (!files.status.empty()) status.emplace(files.status, PrintError);
-    if (!files.prometheus.empty()) metrics.emplace(files.prometheus, PrintError);
+    if (!files.prometheus.empty())
+      metrics.emplace(files.prometheus, PrintError, "the metrics", FileForm::kExact);
     // At a short interval the schedule moves on at the pace of the line.
     const uint32_t roundMs =
         uint32_t(addresses.size()) * ReadingMs(BaudRateTable[options.link.comm.baudIndex]);

@@ -4,15 +4,15 @@
 
 #include "cli/file_io.h"
 
-StatusFile::StatusFile(std::string path, Tell tell)
-    : path(std::move(path)), trouble(std::move(tell)) {}
+StatusFile::StatusFile(std::string path, Tell tell, std::string what, FileForm form)
+    : path(std::move(path)), what(std::move(what)), form(form), trouble(std::move(tell)) {}
 
 bool StatusFile::Write(const std::string& content) {
   std::string why;
-  if (!ReplaceFileContent(path, content, why)) {
-    trouble.Failed("cannot write the status to " + path + ": " + why);
+  if (!ReplaceFileContent(path, content, why, form)) {
+    trouble.Failed("cannot write " + what + " to " + path + ": " + why);
     return false;
   }
-  trouble.Worked("the status is written to " + path + " again");
+  trouble.Worked(what + " is written to " + path + " again");
   return true;
 }

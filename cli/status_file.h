@@ -6,15 +6,20 @@
 
 #include <string>
 
+#include "cli/file_io.h"
 #include "cli/trouble.h"
 
 class StatusFile {
  public:
-  StatusFile(std::string path, Tell tell);
+  // `what` names the content in what is told: "the status".
+  StatusFile(std::string path, Tell tell, std::string what = "the status",
+             FileForm form = FileForm::kText);
   // Replaces the file's content by `content`; false when it could not.
   bool Write(const std::string& content);
 
  private:
   std::string path;
+  std::string what;
+  FileForm form;
   Trouble trouble;
 };

@@ -149,6 +149,25 @@ TEST(Zv3WineTest, LogOfSeveralUnitsOnALine) {
   EXPECT_TRUE(Contains(log.err, "6 readings, 0 missed.\r\n")) << log.err;
 }
 
+// The metrics for windows_exporter's textfile collector: line feeds only,
+// as the Prometheus text format has them, whatever Windows' own text files.
+TEST(Zv3WineTest, LogOfSeveralUnitsWithTheirMetrics) {
+  const std::string metrics = TempFile("zvm");
+  const Zv3Run log =
+      Zv3("log --port " BUS_PORT " --address 1-3 --count 2 --interval 0.2 --prometheus " + metrics);
+  EXPECT_EQ(log.status, 0u) << log.err;
+  const std::string text = FileContents(metrics);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  for (const char* unit :
+       {"1\",serial=\"23050001", "2\",serial=\"23050002", "3\",serial=\"23050003"}) {
+    const std::string labels = std::string("{address=\"") + unit + "\",port=\"" BUS_PORT "\"}";
+    EXPECT_TRUE(Contains(text, "\nzv3_up" + labels + " 1\n")) << text;
+    EXPECT_TRUE(Contains(text, "\nzv3_readings_total" + labels + " 2\n")) << text;
+    EXPECT_TRUE(Contains(text, "\nzv3_temperature_celsius" + labels + " ")) << text;
+  }
+  DeleteFileA(metrics.c_str());
+}
+
 // The name a log rotated by the hour has now: "bus-2024-05-01T14.csv".
 std::string HourFile(const std::string& folder) {
   SYSTEMTIME now;
