@@ -86,10 +86,11 @@ bool ModbusMaster::Configure(uint32_t rate, uint8_t parity, const COMMTIMEOUTS& 
   baudRate = rate;
   timeouts = newTimeouts;
   // The time-outs come after the line settings, and only once those took.
-  settingsRefused = !port.SetLineState(kLineFlags | dcb_flags::Rts(RtsControl(rts)), rate,
-                                       kDataBits, parity, ONESTOPBIT) ||
-                    !port.SetTimeouts(newTimeouts);
-  settingsRefused = settingsRefused && port.IsOpen();
+  const bool taken = port.SetLineState(kLineFlags | dcb_flags::Rts(RtsControl(rts)), rate,
+                                       kDataBits, parity, ONESTOPBIT) &&
+                     port.SetTimeouts(newTimeouts);
+  // A closed port refuses nothing: its requests fail as kPortClosed.
+  settingsRefused = !taken && port.IsOpen();
   portTimeouts = settingsRefused ? COMMTIMEOUTS() : newTimeouts;
   return !settingsRefused;
 }

@@ -5,6 +5,7 @@
 
 #include "link/monotonic_clock.h"
 #include "link/serial_port.h"
+#include "link/tests/system_tick.h"
 #include "runtime/time_units.h"
 
 namespace {
@@ -154,8 +155,7 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   const bool immediate = t.ReadIntervalTimeout == MAXDWORD && totalUs == 0;
   int64_t endUs = immediate ? line.nowUs : totalUs == 0 ? kForever : line.nowUs + totalUs;
   if (line.tickUs > 0 && !immediate && endUs != kForever) {
-    endUs =
-        std::max(endUs / line.tickUs * line.tickUs, (line.nowUs / line.tickUs + 1) * line.tickUs);
+    endUs = TickEndUs(line.nowUs, endUs, line.tickUs);
   }
 
   uint8_t* into = static_cast<uint8_t*>(buffer);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/monotonic_clock.h"
+#include "link/tests/system_tick.h"
 #include "runtime/time_units.h"
 
 namespace {
@@ -103,8 +104,7 @@ BOOL Read(HANDLE, void* buffer, DWORD count, DWORD* done) {
       (int64_t(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant) * kUsPerMs;
   int64_t endUs = comm.nowUs + totalUs;
   if (comm.tickUs > 0) {
-    endUs =
-        std::max(endUs / comm.tickUs * comm.tickUs, (comm.nowUs / comm.tickUs + 1) * comm.tickUs);
+    endUs = TickEndUs(comm.nowUs, endUs, comm.tickUs);
   }
   if (!comm.pending.empty() && comm.pendingAtUs <= endUs) {
     const DWORD take = std::min<DWORD>(count, DWORD(comm.pending.size()));
