@@ -58,6 +58,8 @@ class BusUnit {
   // Whether its last request failed: its identity is read again before it
   // is trusted.
   bool Missing() const { return missesInRow > 0; }
+  // Whether it has not missed two readings in a row, backing off or not.
+  bool Answering() const { return missesInRow < kMissesBeforeOffline; }
   uint32_t BackoffMs() const { return backoffMs; }
   // Its health, the outage still going on at `nowMs` included.
   UnitHealth HealthAt(int64_t nowMs) const;

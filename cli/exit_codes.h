@@ -7,7 +7,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 // A bad command line; nothing was sent.
 constexpr int kExitUsage = 2;
-// The port cannot be opened.
+// The port cannot be opened, or the MQTT broker refuses the gateway's
+// login or certificate.
 constexpr int kExitNoPort = 3;
 // `set` failed after it had written part of its changes: the transmitter
 // holds a mix of old and new settings (its read-back is printed).

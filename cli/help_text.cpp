@@ -19,9 +19,9 @@ std::string ExitHelp() {
          std::to_string(kExitUsage) + " a bad command line or firmware file (nothing sent); " +
          std::to_string(kExitNoPort) +
          "\n"
-         "the port cannot be opened; " +
+         "the port cannot be opened, or the MQTT broker refuses the login; " +
          std::to_string(kExitPartlyWritten) +
-         " set failed after part of its changes were written;\n" + std::to_string(kExitStopped) +
+         " set\nfailed after part of its changes were written; " + std::to_string(kExitStopped) +
          " stopped by Ctrl-C.\n";
 }
 

@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
 #include "cli/log_session.h"
+#include "cli/mqtt_client.h"
 #include "cli/option_values.h"
 #include "cli/scan_command.h"
 #include "cli/scan_plan.h"
@@ -77,7 +78,41 @@ bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<ui
   return true;
 }
 
-int RunBusLog(const LogOptions& options) {
+// How long the first connection to the broker is waited for, and how long
+// the messages still waiting at the end have to be acknowledged.
+constexpr uint32_t kMqttStartWaitMs = 10000;
+constexpr uint32_t kMqttEndWaitMs = 5000;
+
+// The client of --mqtt, before anything is sent to the line: a broker that
+// refuses the gateway ends the log, one that is away is waited for.
+int StartMqtt(const LogOptions& options, MqttSettings& settings,
+              std::unique_ptr<MqttClient>& client) {
+  MqttSession session;
+  std::string error;
+  if (!ResolveMqtt(options.mqtt, options.link.port, MqttEnvironmentOfProcess(), session.settings,
+                   error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  settings = session.settings;
+  session.birth = GatewayStatusMessage(settings.url.prefix, settings.clientId, true);
+  session.will = GatewayStatusMessage(settings.url.prefix, settings.clientId, false);
+  MqttStart outcome = MqttStart::kAway;
+  std::string reason;
+  client = StartMqttClient(session, PrintError, kMqttStartWaitMs, outcome, reason);
+  const std::string broker = "the MQTT broker at " + BrokerText(settings.url);
+  if (outcome == MqttStart::kRefused) {
+    PrintError(broker + " refuses the gateway: " + reason);
+    return kExitNoPort;
+  }
+  if (outcome == MqttStart::kAway) {
+    PrintError(broker + " cannot be reached (" + reason +
+               "); the log goes on, and its messages wait in memory until it can be");
+  }
+  return kExitOk;
+}
+
+int RunBusLog(const LogOptions& options, const LogSinks& sinks) {
   Transmitter transmitter;
   if (!transmitter.Open(options.link.port.c_str())) {
     PrintError(OpenError(options.link.port, transmitter.PortState()));
@@ -100,7 +135,7 @@ int RunBusLog(const LogOptions& options) {
              LineSettingText(setting) + ": " + (addresses.size() == 1 ? "address " : "addresses ") +
              AddressesText(addresses) + ".\n");
   }
-  return RunLogSession(options, transmitter, addresses, false);
+  return RunLogSession(options, sinks, transmitter, addresses, false);
 }
 
 }  // namespace
@@ -110,7 +145,9 @@ bool CheckLogOptions(const LogOptions& options, std::string& error) {
     error = "--all finds the addresses itself: give no --address with it";
     return false;
   }
-  return CheckLogFile(options.file, error);
+  MqttSettings mqtt;
+  return CheckLogFile(options.file, error) &&
+         ResolveMqtt(options.mqtt, options.link.port, MqttEnvironmentOfProcess(), mqtt, error);
 }
 
 bool IsBusLog(const LogOptions& options) { return options.all || options.addresses.size() > 1; }
@@ -142,6 +179,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
   cmdline::Append(rules, LogFileRulesOf<LogOptions>());
+  cmdline::Append(rules, MqttRulesOf<LogOptions>());
   return rules;
 }
 
@@ -178,8 +216,15 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
          OptionsHelp(LogRules(catalogue)) + "\n" + ExitHelp();
 }
 
-int RunLog(const LogOptions& options, const SensorCatalogue&) {
-  if (IsBusLog(options)) return RunBusLog(options);
+int RunLog(const LogOptions& options, const SensorCatalogue& catalogue) {
+  MqttSettings mqttSettings;
+  std::unique_ptr<MqttClient> mqtt;
+  if (!options.mqtt.url.empty()) {
+    const int status = StartMqtt(options, mqttSettings, mqtt);
+    if (status != kExitOk) return status;
+  }
+  const LogSinks sinks = {catalogue, mqtt.get(), &mqttSettings, kMqttEndWaitMs};
+  if (IsBusLog(options)) return RunBusLog(options, sinks);
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);
   const bool identified = connection.outcome == ConnectOutcome::kConnected;
@@ -194,5 +239,5 @@ int RunLog(const LogOptions& options, const SensorCatalogue&) {
                "; logging missed readings until the transmitter answers");
   }
   CatchStopRequests();
-  return RunLogSession(options, transmitter, {options.link.comm.address}, identified);
+  return RunLogSession(options, sinks, transmitter, {options.link.comm.address}, identified);
 }

@@ -9,6 +9,7 @@
 
 #include "cli/link_options.h"
 #include "cli/log_file_options.h"
+#include "cli/mqtt_options.h"
 #include "cmdline/option_rules.h"
 #include "transmitter/sensor_catalogue.h"
 
@@ -26,11 +27,13 @@ struct LogOptions {
   std::optional<uint32_t> count;  // absent: until Ctrl-C
   LogFormat format = LogFormat::kText;
   LogFileOptions file;
+  MqttOptions mqtt;
 };
 
 cmdline::Rules<LogOptions> LogRules(const SensorCatalogue& catalogue);
 std::string LogHelp(const SensorCatalogue& catalogue);
-// What single options cannot tell: --all with --address, and the files.
+// What single options cannot tell: --all with --address, the files, and
+// the MQTT options with what they name.
 bool CheckLogOptions(const LogOptions& options, std::string& error);
 // A log of several units, whose lines name their unit.
 bool IsBusLog(const LogOptions& options);

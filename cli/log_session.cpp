@@ -8,8 +8,10 @@
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/info_report.h"
 #include "cli/log_file.h"
 #include "cli/log_line.h"
+#include "cli/mqtt_gateway.h"
 #include "cli/option_values.h"
 #include "cli/prometheus_text.h"
 #include "cli/status_file.h"
@@ -117,9 +119,10 @@ std::string UnitText(const BusUnit& unit) {
 
 class LogSession {
  public:
-  LogSession(const LogOptions& options, Transmitter& transmitter,
+  LogSession(const LogOptions& options, const LogSinks& sinks, Transmitter& transmitter,
              const std::vector<uint8_t>& addresses, bool identified)
       : options(options),
+        sinks(sinks),
         transmitter(transmitter),
         port(transmitter, options.link),
         bus(IsBusLog(options)),
@@ -133,6 +136,12 @@ class LogSession {
     if (!files.status.empty()) status.emplace(files.status, PrintError);
     if (!files.prometheus.empty())
       metrics.emplace(files.prometheus, PrintError, "the metrics", FileForm::kExact);
+    if (sinks.mqtt != nullptr) {
+      const MqttSettings& mqtt = *sinks.mqttSettings;
+      gateway.emplace(
+          mqtt.url.prefix, mqtt.clientId, mqtt.discovery,
+          [client = sinks.mqtt](MqttMessage message) { client->Publish(std::move(message)); });
+    }
     // At a short interval the schedule moves on at the pace of the line.
     const uint32_t roundMs =
         uint32_t(addresses.size()) * ReadingMs(BaudRateTable[options.link.comm.baudIndex]);
@@ -183,9 +192,15 @@ class LogSession {
   }
   // Whether units are known by their serial numbers too, even on a log of
   // one: the files that name them need it.
-  bool NamesUnits() const { return bus || status || metrics; }
+  bool NamesUnits() const { return bus || status || metrics || gateway; }
+  // The info of a unit that MQTT does not have yet: read back, and
+  // published when all of it was read.
+  void PublishInfo(const BusUnit& unit, const std::string& identity);
+  // The end of MQTT: the gateway offline, and what was not acknowledged.
+  std::string EndMqtt();
 
   const LogOptions& options;
+  const LogSinks& sinks;
   Transmitter& transmitter;
   Port port;
   const bool bus;
@@ -195,6 +210,7 @@ class LogSession {
   std::optional<LogFile> output;
   std::optional<StatusFile> status;
   std::optional<StatusFile> metrics;
+  std::optional<MqttGateway> gateway;
   bool announced = false;  // a log of one: its transmitter has answered
   int endStatus = -1;      // set when the log has to end early
 };
@@ -244,6 +260,8 @@ bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
                  SerialNumberText(serial));
     }
     unit.serial = serial;
+    if (gateway && gateway->NeedsInfo(unit.Address(), serial))
+      PublishInfo(unit, connection.identity);
   }
   if (!bus && !announced) {
     PrintError("the transmitter on " + options.link.port + " answers");
@@ -283,8 +301,33 @@ bool LogSession::Read(BusUnit& unit) {
   if (bus) entry.unit = LogUnit{unit.Address(), unit.serial};
   entry.offline = !entry.reading && !unit.Online();
   Emit(Line(options.format, entry), when);
+  if (gateway) {
+    LogEntry named = entry;
+    named.unit = LogUnit{unit.Address(), unit.serial};
+    gateway->Logged(named, port.Present() && unit.Answering());
+  }
   unit.Logged(!entry.reading);
   return true;
+}
+
+void LogSession::PublishInfo(const BusUnit& unit, const std::string& identity) {
+  const ReadBackValues values = ReadBack(transmitter, sinks.catalogue);
+  if (!NotRead(values).empty()) return;  // asked again when it is identified again
+  CommSettings reached = options.link.comm;
+  reached.address = unit.Address();
+  const std::string json = InfoJson({options.link.port, identity, reached}, values);
+  gateway->Info(unit.Address(), {*unit.serial, VersionText(*values.firmwareVersion)}, json);
+}
+
+std::string LogSession::EndMqtt() {
+  if (!gateway) return "";
+  gateway->Ended();
+  const uint64_t left = sinks.mqtt->Finish(sinks.mqttEndWaitMs);
+  const uint64_t dropped = sinks.mqtt->Dropped();
+  return std::string("; MQTT: ") +
+         (left ? CountText(left, "message", "messages") + " not acknowledged"
+               : std::string("all messages acknowledged")) +
+         (dropped ? ", " + std::to_string(dropped) + " dropped from the full queue" : "");
 }
 
 void LogSession::PortBack() {
@@ -339,8 +382,9 @@ int LogSession::Run() {
     readings += health.readings;
     missed += health.missed;
   }
+  const std::string mqtt = EndMqtt();
   PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) + " missed" +
-           (dropped ? ", " + std::to_string(dropped) + " dropped" : "") + ".\n");
+           (dropped ? ", " + std::to_string(dropped) + " dropped" : "") + mqtt + ".\n");
   if (bus) PrintErr(HealthTable(units, NowMs()));
   if (endStatus >= 0) return endStatus;
   // A log of misses alone is no log.
@@ -349,7 +393,7 @@ int LogSession::Run() {
 
 }  // namespace
 
-int RunLogSession(const LogOptions& options, Transmitter& transmitter,
+int RunLogSession(const LogOptions& options, const LogSinks& sinks, Transmitter& transmitter,
                   const std::vector<uint8_t>& addresses, bool identified) {
-  return LogSession(options, transmitter, addresses, identified).Run();
+  return LogSession(options, sinks, transmitter, addresses, identified).Run();
 }

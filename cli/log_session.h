@@ -10,15 +10,27 @@
 // of several units one that fails does not hold up the others (the
 // back-off of BusUnit), one that is no longer a ZV3 is dropped, and one
 // that comes back with another serial number is told as replaced.
+//
+// With MQTT every line of a unit known by its serial number is published,
+// with the unit's status when it changes and its info once it is known.
 #pragma once
 
 #include <vector>
 
 #include "cli/bus_unit.h"
 #include "cli/log_command.h"
+#include "cli/mqtt_client.h"
 #include "transmitter/transmitter.h"
+
+// Where a log's readings go beside its lines and files.
+struct LogSinks {
+  const SensorCatalogue& catalogue;  // for the info of a unit published
+  MqttClient* mqtt = nullptr;        // null: no MQTT
+  const MqttSettings* mqttSettings = nullptr;
+  uint32_t mqttEndWaitMs = 0;  // for the last acknowledgements
+};
 
 // `transmitter` is open and configured for `options.link`; `identified`:
 // the one unit of a log of one has answered already.
-int RunLogSession(const LogOptions& options, Transmitter& transmitter,
+int RunLogSession(const LogOptions& options, const LogSinks& sinks, Transmitter& transmitter,
                   const std::vector<uint8_t>& addresses, bool identified);

@@ -1,0 +1,45 @@
+// A connection to an MQTT broker that outlives the broker's absences. The
+// log hands it messages and goes on at once; the client sends them in
+// order, with QoS 1, from a thread of its own, and keeps them until the
+// broker has acknowledged them. While the broker is away it tries again
+// after 1 s, doubling up to 60 s, and tells each loss and each return once.
+//
+// Each connection begins with the gateway's `birth` message (so a gateway
+// that the broker took for dead, by its `will`, is seen again), and a
+// clean end sends nothing of the will.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cli/mqtt_messages.h"
+#include "cli/mqtt_options.h"
+#include "cli/trouble.h"
+
+class MqttClient {
+ public:
+  virtual ~MqttClient() = default;
+  virtual void Publish(MqttMessage message) = 0;
+  // Gives the messages waiting up to `waitMs` to be acknowledged, then
+  // disconnects; returns how many were not.
+  virtual uint64_t Finish(uint32_t waitMs) = 0;
+  // The messages dropped because the queue was full.
+  virtual uint64_t Dropped() const = 0;
+};
+
+enum class MqttStart {
+  kConnected,
+  kAway,     // the broker cannot be reached yet: the client goes on trying
+  kRefused,  // the broker refused the login, or its certificate failed
+};
+
+struct MqttSession {
+  MqttSettings settings;
+  MqttMessage birth, will;
+};
+
+// Connects, waiting for the first answer up to `waitMs`. With kRefused the
+// client is null and `reason` says why (the broker's reason, or TLS's).
+std::unique_ptr<MqttClient> StartMqttClient(const MqttSession& session, Tell tell, uint32_t waitMs,
+                                            MqttStart& outcome, std::string& reason);
