@@ -11,6 +11,8 @@ packages=(
   socat libmodbus-dev
   clang libclang-rt-dev
   help2man zip unzip dpkg-dev file binutils
+  libmosquitto-dev mosquitto-clients openssl
+  libcjson1 libwrap0 libdlt2 libcap2 libssl3 libsystemd0
 )
 
 as_root() {
@@ -27,26 +29,40 @@ for p in "${packages[@]}"; do
 done
 
 # promtool, which checks the metrics files the tests make, comes from
-# Debian's prometheus package. It is unpacked into build/tools rather than
-# installed, so that no Prometheus server is set up on the machine.
+# Debian's prometheus package, and the MQTT broker the tests start (with
+# mosquitto_passwd) from its mosquitto package. They are unpacked into
+# build/tools rather than installed, so that no Prometheus server and no
+# broker is set up as a service of the machine; the libraries the broker
+# needs are among the packages above.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tools="$root/build/tools"
-fetch_promtool() {
-  [ -x "$tools/promtool" ] && return 0
-  local work
+# unpack_tool PACKAGE PATH...: the files at PATH in PACKAGE, into build/tools.
+unpack_tool() {
+  local package=$1 work path have=1
+  shift
+  for path in "$@"; do
+    [ -x "$tools/$(basename "$path")" ] || have=0
+  done
+  [ "$have" -eq 1 ] && return 0
   work=$(mktemp -d)
-  if ! (cd "$work" && apt-get download -qq prometheus 2>/dev/null); then
+  if ! (cd "$work" && apt-get download -qq "$package" 2>/dev/null); then
     as_root apt-get update -qq
-    (cd "$work" && apt-get download -qq prometheus 2>/dev/null)
+    (cd "$work" && apt-get download -qq "$package" 2>/dev/null)
   fi
-  dpkg-deb -x "$work"/prometheus_*.deb "$work/unpacked"
+  dpkg-deb -x "$work/${package}"_*.deb "$work/unpacked"
   mkdir -p "$tools"
-  cp "$work/unpacked/usr/bin/promtool" "$tools/promtool"
+  for path in "$@"; do
+    cp "$work/unpacked/$path" "$tools/"
+  done
   rm -rf "$work"
+}
+fetch_tools() {
+  unpack_tool prometheus usr/bin/promtool
+  unpack_tool mosquitto usr/sbin/mosquitto usr/bin/mosquitto_passwd
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
-  fetch_promtool
+  fetch_tools
   exit 0
 fi
 
@@ -58,4 +74,4 @@ echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update -qq
 as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fetch_promtool
+fetch_tools
