@@ -37,6 +37,9 @@ constexpr int kTurnMs = 500;
 // attempt (to a host that does not answer) before leaving it behind.
 constexpr std::chrono::seconds kJoinWait(2);
 
+// Where Debian keeps the system's CAs, as hashed links.
+constexpr char kSystemCaFolder[] = "/etc/ssl/certs";
+
 // What the log's thread and the client's thread share.
 struct Shared {
   std::mutex mutex;
@@ -84,6 +87,8 @@ class Connection {
     return shared->quit;
   }
   void Try();
+  // False when it cannot be: the connection is dropped.
+  bool SetUpTls(const MqttSettings& settings);
   void Serve();
   void SendWaiting();
   void Drop(const std::string& reason, bool refused);
@@ -146,16 +151,7 @@ void Connection::Try() {
   const MqttMessage& will = session.will;
   mosquitto_will_set(mosq, will.topic.c_str(), int(will.payload.size()), will.payload.data(),
                      will.qos, will.retained);
-  if (settings.url.tls) {
-    if (settings.ca.empty()) mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    const auto path = [](const std::string& file) { return file.empty() ? nullptr : file.c_str(); };
-    const int rc = mosquitto_tls_set(mosq, path(settings.ca), nullptr, path(settings.cert),
-                                     path(settings.key), nullptr);
-    if (rc != MOSQ_ERR_SUCCESS) {
-      Drop(std::string("TLS cannot be set up: ") + mosquitto_strerror(rc), true);
-      return;
-    }
-  }
+  if (settings.url.tls && !SetUpTls(settings)) return;
   lastError.clear();
   refusal = 0;
   connected = false;
@@ -170,6 +166,20 @@ void Connection::Try() {
   } else {
     Drop(rc == MOSQ_ERR_ERRNO ? SystemText(errno) : mosquitto_strerror(rc), false);
   }
+}
+
+bool Connection::SetUpTls(const MqttSettings& settings) {
+  // Without a CA of its own the broker is checked against the system's store.
+  if (settings.ca.empty()) mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+  if (settings.ca.empty() && settings.cert.empty()) return true;
+  const auto path = [](const std::string& file) { return file.empty() ? nullptr : file.c_str(); };
+  // The library takes a client certificate only with a CA file or folder.
+  const char* caFolder = settings.ca.empty() ? kSystemCaFolder : nullptr;
+  const int rc = mosquitto_tls_set(mosq, path(settings.ca), caFolder, path(settings.cert),
+                                   path(settings.key), nullptr);
+  if (rc == MOSQ_ERR_SUCCESS) return true;
+  Drop(std::string("TLS cannot be set up: ") + mosquitto_strerror(rc), true);
+  return false;
 }
 
 void Connection::Connected(int rc) {
@@ -268,7 +278,8 @@ void Connection::Serve() {
   }
   int rc = MOSQ_ERR_SUCCESS;
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) rc = mosquitto_loop_read(mosq, 1);
-  if (rc == MOSQ_ERR_SUCCESS && refusal != 0) {
+  // The library's error for a refused CONNECT says less than the code.
+  if (refusal != 0) {
     Drop(mosquitto_connack_string(refusal), true);
     return;
   }

@@ -21,6 +21,14 @@ inline bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// How many times `part` is in `text`, without overlaps.
+inline size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
 // Empty for a file that cannot be read.
 inline std::string FileContents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

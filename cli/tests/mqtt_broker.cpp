@@ -1,0 +1,267 @@
+#include "cli/tests/mqtt_broker.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr int kStartWaitMs = 10000;
+constexpr int kStopWaitMs = 10000;
+constexpr int kPollMs = 20;
+
+using Clock = std::chrono::steady_clock;
+
+int ElapsedMs(Clock::time_point since) {
+  return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// A port nobody listens on now.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool Listening(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return up;
+}
+
+bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// The CA, and a server certificate for 127.0.0.1 that it signed.
+bool MakeCertificates(const std::string& folder) {
+  const std::string openssl = std::string(ZV3_OPENSSL) + " ";
+  const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+  std::ofstream(folder + "/server.ext") << "subjectAltName=IP:127.0.0.1\n";
+  return Run(openssl + "req -x509 " + key + "-keyout " + folder + "/ca.key -out " + folder +
+             "/ca.crt -days 2 -subj /CN=zv3-test-ca 2>/dev/null") &&
+         Run(openssl + "req " + key + "-keyout " + folder + "/server.key -out " + folder +
+             "/server.csr -subj /CN=127.0.0.1 2>/dev/null") &&
+         Run(openssl + "x509 -req -in " + folder + "/server.csr -CA " + folder + "/ca.crt -CAkey " +
+             folder + "/ca.key -CAcreateserial -out " + folder + "/server.crt -days 2 -extfile " +
+             folder + "/server.ext 2>/dev/null");
+}
+
+std::string Unhex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+}  // namespace
+
+ChildProgram::ChildProgram(const std::vector<std::string>& args, const std::string& outPath) {
+  std::vector<std::string> command = args;
+  std::vector<char*> argv;
+  for (std::string& arg : command)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+ChildProgram::~ChildProgram() { Stop(); }
+
+int ChildProgram::Stop() {
+  if (pid <= 0) return -1;
+  kill(pid, SIGTERM);
+  const Clock::time_point start = Clock::now();
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (ElapsedMs(start) > kStopWaitMs) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      pid = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+MqttBroker::MqttBroker(const BrokerSetup& setup) : setup(setup) {
+  char pattern[] = "/tmp/zv3-broker-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return;
+  folder_ = pattern;
+  port_ = FreePort();
+  // As whoever runs the test: the broker gives up root for a user that may
+  // not be there, which then could not write its folder.
+  const passwd* user = getpwuid(geteuid());
+  std::ofstream config(folder_ + "/mosquitto.conf");
+  config << "listener " << port_ << " 127.0.0.1\n"
+         << "persistence true\n"
+         << "persistence_location " << folder_ << "/\n"
+         << "log_dest file " << folder_ << "/broker.log\n"
+         << "log_type all\n"
+         << "user " << (user ? user->pw_name : "nobody") << "\n";
+  if (setup.user.empty()) {
+    config << "allow_anonymous true\n";
+  } else {
+    const std::string passwords = folder_ + "/passwords";
+    Run(std::string(ZV3_MOSQUITTO_PASSWD) + " -c -b " + passwords + " " + setup.user + " " +
+        setup.password);
+    config << "allow_anonymous false\npassword_file " << passwords << "\n";
+  }
+  if (setup.tls && MakeCertificates(folder_)) {
+    config << "cafile " << folder_ << "/ca.crt\n"
+           << "certfile " << folder_ << "/server.crt\n"
+           << "keyfile " << folder_ << "/server.key\n";
+  }
+}
+
+MqttBroker::~MqttBroker() {
+  Stop();
+  if (!folder_.empty()) Run("rm -rf " + folder_);
+}
+
+bool MqttBroker::Start() {
+  if (folder_.empty()) return false;
+  broker = std::make_unique<ChildProgram>(
+      std::vector<std::string>{ZV3_MOSQUITTO, "-c", folder_ + "/mosquitto.conf"},
+      folder_ + "/broker.out");
+  const Clock::time_point start = Clock::now();
+  while (!Listening(port_)) {
+    if (ElapsedMs(start) > kStartWaitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  return true;
+}
+
+void MqttBroker::Stop() { broker.reset(); }
+
+std::string MqttBroker::Url(const std::string& prefix) const {
+  return std::string(setup.tls ? "mqtts" : "mqtt") + "://127.0.0.1:" + std::to_string(port_) + "/" +
+         prefix;
+}
+
+std::vector<std::string> MqttBroker::ClientArgs() const {
+  std::vector<std::string> args = {"-h", "127.0.0.1", "-p", std::to_string(port_)};
+  if (!setup.user.empty()) args.insert(args.end(), {"-u", setup.user, "-P", setup.password});
+  if (setup.tls) args.insert(args.end(), {"--cafile", caFile()});
+  return args;
+}
+
+std::string MqttBroker::Log() const {
+  std::ifstream file(folder_ + "/broker.log");
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+MqttSubscriber::MqttSubscriber(const MqttBroker& broker, const std::string& topic,
+                               const std::string& sessionId)
+    : broker(broker), filter(topic) {
+  static int count = 0;
+  outPath = broker.folder() + "/sub" + std::to_string(++count) + ".txt";
+  std::vector<std::string> args = {ZV3_MOSQUITTO_SUB};
+  for (const std::string& arg : broker.ClientArgs())
+    args.push_back(arg);
+  args.insert(args.end(), {"-t", topic, "-q", "1", "-F", "%U %r %t %x"});
+  if (!sessionId.empty()) args.insert(args.end(), {"-i", sessionId, "-c"});
+  program = std::make_unique<ChildProgram>(args, outPath);
+}
+
+MqttSubscriber::~MqttSubscriber() = default;
+
+bool MqttSubscriber::Ready() {
+  const std::string probe = filter.substr(0, filter.size() - 1) + "zv3-probe";
+  const Clock::time_point start = Clock::now();
+  while (ElapsedMs(start) < kStartWaitMs) {
+    std::string command = ZV3_MOSQUITTO_PUB;
+    for (const std::string& arg : broker.ClientArgs())
+      command += " " + arg;
+    Run(command + " -t " + probe + " -m probe -q 1");
+    if (WaitFor(
+            [&](const std::vector<ArrivedMessage>& all) {
+              for (const ArrivedMessage& m : all)
+                if (m.topic == probe) return true;
+              return false;
+            },
+            500))
+      return true;
+  }
+  return false;
+}
+
+std::vector<ArrivedMessage> MqttSubscriber::Messages() const {
+  std::vector<ArrivedMessage> messages;
+  std::ifstream file(outPath);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    ArrivedMessage message;
+    std::string retained, hex;
+    if (!(fields >> message.at >> retained >> message.topic)) continue;
+    fields >> hex;
+    message.retained = retained == "1";
+    message.payload = Unhex(hex);
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+std::vector<ArrivedMessage> MqttSubscriber::Messages(const std::string& leaf) const {
+  std::vector<ArrivedMessage> found;
+  for (ArrivedMessage& message : Messages()) {
+    const std::string& topic = message.topic;
+    if (topic.size() >= leaf.size() &&
+        topic.compare(topic.size() - leaf.size(), leaf.size(), leaf) == 0)
+      found.push_back(std::move(message));
+  }
+  return found;
+}
+
+bool MqttSubscriber::WaitFor(const std::function<bool(const std::vector<ArrivedMessage>&)>& done,
+                             int waitMs) const {
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    if (done(Messages())) return true;
+    if (ElapsedMs(start) > waitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+}
+
+bool MqttSubscriber::WaitForLast(const std::string& topic, const std::string& payload,
+                                 int waitMs) const {
+  return WaitFor(
+      [&](const std::vector<ArrivedMessage>& all) {
+        for (auto m = all.rbegin(); m != all.rend(); ++m)
+          if (m->topic == topic) return m->payload == payload;
+        return false;
+      },
+      waitMs);
+}

@@ -1,0 +1,94 @@
+// A real MQTT broker and subscriber for the tests: Mosquitto on 127.0.0.1
+// at a free port, with a configuration, persistence and log of its own in
+// a temporary folder (never the machine's service), and mosquitto_sub as
+// the independent reader of what arrives. Natively only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A program run by a test, its output going to a file.
+class ChildProgram {
+ public:
+  ChildProgram(const std::vector<std::string>& args, const std::string& outPath);
+  ~ChildProgram();
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+  // SIGTERM, then waits; the exit status, or -1 when it did not end.
+  int Stop();
+
+ private:
+  pid_t pid = -1;
+};
+
+struct BrokerSetup {
+  // With a password file: only `user` with `password` gets in.
+  std::string user, password;
+  // TLS only, with a CA and a certificate for 127.0.0.1 made by openssl.
+  bool tls = false;
+};
+
+class MqttBroker {
+ public:
+  explicit MqttBroker(const BrokerSetup& setup = {});
+  ~MqttBroker();
+  MqttBroker(const MqttBroker&) = delete;
+  MqttBroker& operator=(const MqttBroker&) = delete;
+
+  // Whether it takes connections.
+  bool Start();
+  // SIGTERM: it saves its sessions and retained messages, as at a restart.
+  void Stop();
+  int port() const { return port_; }
+  const std::string& folder() const { return folder_; }
+  std::string caFile() const { return folder_ + "/ca.crt"; }
+  // mqtt://127.0.0.1:PORT/PREFIX (mqtts:// with TLS).
+  std::string Url(const std::string& prefix) const;
+  // The options with which mosquitto_sub reaches it.
+  std::vector<std::string> ClientArgs() const;
+  std::string Log() const;
+
+ private:
+  BrokerSetup setup;
+  std::string folder_;
+  int port_ = 0;
+  std::unique_ptr<ChildProgram> broker;
+};
+
+struct ArrivedMessage {
+  double at = 0;  // Unix time, when mosquitto_sub printed it
+  bool retained = false;
+  std::string topic;
+  std::string payload;
+};
+
+// mosquitto_sub on `topic` (a filter ending in '#'), QoS 1. With
+// `sessionId`, a persistent session under that client id: what is
+// published while it is away is kept for it.
+class MqttSubscriber {
+ public:
+  MqttSubscriber(const MqttBroker& broker, const std::string& topic,
+                 const std::string& sessionId = "");
+  ~MqttSubscriber();
+  // Whether it has subscribed: a probe published under its filter
+  // reaches it.
+  bool Ready();
+  std::vector<ArrivedMessage> Messages() const;
+  // The messages of topics that end in `leaf`, in the order they came.
+  std::vector<ArrivedMessage> Messages(const std::string& leaf) const;
+  // Waits up to `waitMs` until what has come satisfies `done`.
+  bool WaitFor(const std::function<bool(const std::vector<ArrivedMessage>&)>& done,
+               int waitMs) const;
+  // Waits until the last message on `topic` is `payload`.
+  bool WaitForLast(const std::string& topic, const std::string& payload, int waitMs) const;
+
+ private:
+  const MqttBroker& broker;
+  std::string filter;
+  std::string outPath;
+  std::unique_ptr<ChildProgram> program;
+};
