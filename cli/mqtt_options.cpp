@@ -1,7 +1,7 @@
 #include "cli/mqtt_options.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 
 #include "cli/option_values.h"
 #include "cmdline/number_value.h"
@@ -64,22 +64,29 @@ bool HostAndPort(const std::string& text, MqttUrl& url, std::string& why) {
   return true;
 }
 
+// C's streams, not C++'s: iostreams would double the size of zv3.exe.
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+File OpenToRead(const std::string& path) {
+  return File(std::fopen(path.c_str(), "rb"), std::fclose);
+}
+
 // Whether `path` can be read; `what` names it in `error`.
 bool Readable(const std::string& path, const char* what, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (file) return true;
+  if (OpenToRead(path)) return true;
   error = "the " + std::string(what) + " " + Quoted(path) + " cannot be read";
   return false;
 }
 
 // The first line of the file, without its line end.
 bool PasswordOf(const std::string& path, std::string& password, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
+  const File file = OpenToRead(path);
   if (!file) {
     error = "the password file " + Quoted(path) + " cannot be read";
     return false;
   }
-  std::getline(file, password);
+  password.clear();
+  for (int c = std::fgetc(file.get()); c != EOF && c != '\n'; c = std::fgetc(file.get()))
+    password.push_back(char(c));
   if (!password.empty() && password.back() == '\r') password.pop_back();
   return true;
 }

@@ -276,6 +276,13 @@ TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
   EXPECT_EQ(sensor.status, 2u);
   EXPECT_TRUE(Contains(sensor.err, "\"Pt 1000\" is not a sensor type of the catalogue"))
       << sensor.err;
+
+  // MQTT is a Linux gateway's: zv3.exe says so, and goes nowhere.
+  const Zv3Run mqtt = Zv3("log --port " ZV3_PORT " --mqtt mqtt://127.0.0.1/plant");
+  EXPECT_EQ(mqtt.status, 2u);
+  EXPECT_EQ(mqtt.err,
+            "zv3: this build has no MQTT client: run zv3 log --mqtt on a Linux gateway of the "
+            "line (--prometheus works here)\r\n");
 }
 
 // zv3 on a console of the test's own.
