@@ -78,6 +78,23 @@ class Zv3MqttTest : public ::testing::Test {
     EXPECT_TRUE(subscriber->Ready()) << broker->Log();
     return subscriber;
   }
+  // Each line of a log of JSON lines, as `subscriber` has it: once at
+  // least, and in the order logged.
+  static void ExpectEveryReadingArrivesInOrder(const MqttSubscriber& subscriber,
+                                               const std::string& out) {
+    Strings logged;
+    for (const std::string& line : Lines(out))
+      logged.push_back(Members(line)["time"]);
+    EXPECT_TRUE(subscriber.WaitFor(
+        [&](const std::vector<ArrivedMessage>& all) {
+          std::vector<ArrivedMessage> readings;
+          for (const ArrivedMessage& m : all)
+            if (m.topic.find("/reading") != std::string::npos) readings.push_back(m);
+          return FirstArrivals(readings).size() >= logged.size();
+        },
+        kArriveWaitMs));
+    EXPECT_EQ(FirstArrivals(subscriber.Messages("/reading")), logged);
+  }
   static bool Has(const std::vector<ArrivedMessage>& all, size_t count, const char* leaf) {
     size_t found = 0;
     for (const ArrivedMessage& m : all)
@@ -217,16 +234,30 @@ TEST_F(Zv3MqttTest, ReadingsWhileTheBrokerIsAwayArriveInOrder) {
   EXPECT_EQ(Count(end.err, "zv3: lost "), 1u) << end.err;
   EXPECT_EQ(Count(end.err, " is back; "), 1u) << end.err;
 
-  Strings logged;
-  for (const std::string& line : Lines(end.out))
-    logged.push_back(Members(line)["time"]);
-  ASSERT_GT(logged.size(), size_t(kBrokerAwayS * 3)) << "readings while the broker was away";
-  EXPECT_TRUE(subscriber->WaitFor(
-      [&](const std::vector<ArrivedMessage>&) {
-        return FirstArrivals(subscriber->Messages("/reading")).size() >= logged.size();
-      },
-      kArriveWaitMs));
-  EXPECT_EQ(FirstArrivals(subscriber->Messages("/reading")), logged);
+  ASSERT_GT(Lines(end.out).size(), size_t(kBrokerAwayS * 3)) << "readings while it was away";
+  ExpectEveryReadingArrivesInOrder(*subscriber, end.out);
+}
+
+// A broker that is not there at the start is waited for: the log goes on,
+// and what it logged meanwhile arrives once the broker is there.
+TEST_F(Zv3MqttTest, ABrokerAwayAtTheStartIsWaitedFor) {
+  Start(1);
+  const auto subscriber = Subscribe("zv3-test-reader");
+  broker->Stop();
+  Zv3Process log(Log({"--interval", "0.2", "--jsonl"}));
+  const std::string where = "the MQTT broker at 127.0.0.1:" + std::to_string(broker->port());
+  EXPECT_TRUE(log.ErrShows("zv3: " + where + " cannot be reached (", kArriveWaitMs));
+  std::string line;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(log.NextLine(line, kArriveWaitMs)) << log.Finish(kEndWaitMs).err;
+  ASSERT_TRUE(broker->Start());
+  EXPECT_TRUE(log.ErrShows("zv3: " + where + " is back; ", kBackWaitMs));
+  ASSERT_TRUE(log.NextLine(line, kArriveWaitMs));
+  log.Interrupt();
+  const ProgramResult end = log.Finish(kEndWaitMs);
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_EQ(Count(end.err, where), 2u) << end.err;
+  ExpectEveryReadingArrivesInOrder(*subscriber, end.out);
 }
 
 // A broker that refuses the login ends the log before anything is sent to
