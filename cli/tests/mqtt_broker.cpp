@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/child_argv.h"
+
 namespace {
 
 constexpr int kStartWaitMs = 10000;
@@ -79,10 +81,7 @@ std::string Unhex(const std::string& hex) {
 
 ChildProgram::ChildProgram(const std::vector<std::string>& args, const std::string& outPath) {
   std::vector<std::string> command = args;
-  std::vector<char*> argv;
-  for (std::string& arg : command)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgvOf(command);
   pid = fork();
   if (pid == 0) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);

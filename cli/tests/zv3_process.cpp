@@ -14,6 +14,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/child_argv.h"
+
 namespace {
 
 constexpr int kRunWaitMs = 600000;
@@ -47,10 +49,7 @@ Zv3Process::Zv3Process(const std::vector<std::string>& args, bool errOnTerminal)
   }
   std::vector<std::string> command = {ZV3_PATH};
   command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : command)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgvOf(command);
 
   pid = fork();
   if (pid == 0) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "tests/support/child_argv.h"
 #include "tests/support/stopwatch.h"
 
 #ifdef ZV3_SANITIZER_EXIT_CODE
@@ -57,10 +58,7 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
                                       folder_ + "/log.jsonl",
                                       "--no-stdin-control"};
   command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : command)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgvOf(command);
 
   pid_ = fork();
   if (pid_ == 0) {
