@@ -215,16 +215,13 @@ void Connection::Close() {
 
 void Connection::Drop(const std::string& reason, bool refused) {
   Close();
-  {
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->queue.Unsend();
-  }
-  const std::string retry = "tried again in " + std::to_string(retryMs / 1000) + " s";
   bool first = false;
   {
     std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->queue.Unsend();
     first = !shared->first;
   }
+  const std::string retry = "tried again in " + std::to_string(retryMs / 1000) + " s";
   if (first) {
     // The log tells the start's failure, and ends at a refusal.
     away = true;
