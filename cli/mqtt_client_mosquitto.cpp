@@ -317,22 +317,26 @@ void Connection::Run() {
 
 class MosquittoClient : public MqttClient {
  public:
-  MosquittoClient(std::shared_ptr<Shared> shared, std::thread thread)
-      : shared(std::move(shared)), thread(std::move(thread)) {}
+  MosquittoClient(std::shared_ptr<Shared> shared, std::thread thread, Tell tell)
+      : shared(std::move(shared)), thread(std::move(thread)), tell(std::move(tell)) {}
   ~MosquittoClient() override { End(); }
 
   void Publish(MqttMessage message) override {
-    bool newDrop = false;
+    bool dropped = false;
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       const uint64_t before = shared->queue.Dropped();
       shared->queue.Push(std::move(message));
-      newDrop = before == 0 && shared->queue.Dropped() > 0;
+      dropped = shared->queue.Dropped() > before;
     }
     shared->Wake();
-    if (newDrop) {
-      PrintDropped();
+    // Told once a run of drops: while the broker stays away, every reading
+    // drops one.
+    if (dropped && !dropping) {
+      tell("the MQTT queue is full (" + std::to_string(kMqttQueueCapacity) +
+           " messages): the oldest readings are dropped until the broker takes them");
     }
+    dropping = dropped;
   }
 
   uint64_t Finish(uint32_t waitMs) override {
@@ -350,16 +354,7 @@ class MosquittoClient : public MqttClient {
     return shared->queue.Dropped();
   }
 
-  // Set by StartMqttClient: what tells the first drop.
-  Tell tellDrop;
-
  private:
-  void PrintDropped() {
-    if (tellDrop) {
-      tellDrop("the MQTT queue is full (" + std::to_string(kMqttQueueCapacity) +
-               " messages): the oldest readings are dropped");
-    }
-  }
   void End() {
     if (!thread.joinable()) return;
     std::unique_lock<std::mutex> lock(shared->mutex);
@@ -379,6 +374,8 @@ class MosquittoClient : public MqttClient {
 
   std::shared_ptr<Shared> shared;
   std::thread thread;
+  Tell tell;
+  bool dropping = false;  // the last message published dropped one
 };
 
 }  // namespace
@@ -404,8 +401,7 @@ std::unique_ptr<MqttClient> StartMqttClient(const MqttSession& session, Tell tel
     return nullptr;
   }
   std::thread thread([session, tell, shared] { Connection(session, tell, shared).Run(); });
-  auto client = std::make_unique<MosquittoClient>(shared, std::move(thread));
-  client->tellDrop = tell;
+  auto client = std::make_unique<MosquittoClient>(shared, std::move(thread), tell);
   std::unique_lock<std::mutex> lock(shared->mutex);
   shared->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
                            [&] { return shared->first.has_value(); });
