@@ -1,6 +1,7 @@
 #include "sim/serial_line.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,7 +22,41 @@ constexpr char kGoneSuffix[] = ".gone";
 
 std::string Why(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// Where the link at `path` points; empty when it is none.
+std::string LinkTargetOf(const std::string& path) {
+  char target[4096];
+  const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+  return size < 0 ? std::string() : std::string(target, size_t(size));
+}
+
+// Makes the link at `path` point at `target`, in one step: a link made
+// beside it is renamed over it, so that no moment is without one.
+bool PlaceLink(const std::string& target, const std::string& path) {
+  const std::string beside = path + ".zv3sim-" + std::to_string(getpid());
+  unlink(beside.c_str());
+  if (symlink(target.c_str(), beside.c_str()) != 0) return false;
+  if (rename(beside.c_str(), path.c_str()) == 0) return true;
+  unlink(beside.c_str());
+  return false;
+}
+
 }  // namespace
+
+bool LinkPlaceFree(const std::string& path, const std::string& ours, std::string& why) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  const std::string taken = path + " exists and is not a link of ours";
+  const std::string choose = "; choose another path";
+  if (!S_ISLNK(info.st_mode)) {
+    why = taken + choose;
+    return false;
+  }
+  const std::string target = LinkTargetOf(path);
+  if (!ours.empty() && target == ours) return true;
+  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;  // points nowhere
+  why = taken + ": it leads to " + target + ", which is still there" + choose;
+  return false;
+}
 
 bool LineStateMatches(const termios& userEnd, const CommSettings& comm) {
   termios wanted = userEnd;
@@ -37,7 +72,8 @@ bool LineStateMatches(const termios& userEnd, const CommSettings& comm) {
 SerialLine::~SerialLine() { Close(); }
 
 void SerialLine::Close() {
-  if (!linkPath.empty()) unlink(linkPath.c_str());
+  // Someone may have put a link of their own there meanwhile.
+  if (!linkPath.empty() && LinkTargetOf(linkPath) == linkTarget) unlink(linkPath.c_str());
   linkPath.clear();
   HangUp();
 }
@@ -46,8 +82,12 @@ void SerialLine::HangUp() {
   // A link kept points nowhere first: once closed, the terminal's name goes
   // to the next pseudo-terminal made, maybe another program's.
   if (!linkPath.empty()) {
-    unlink(linkPath.c_str());
-    if (symlink((devicePath + kGoneSuffix).c_str(), linkPath.c_str()) != 0) linkPath.clear();
+    const std::string nowhere = devicePath + kGoneSuffix;
+    if (LinkTargetOf(linkPath) == linkTarget && PlaceLink(nowhere, linkPath)) {
+      linkTarget = nowhere;
+    } else {
+      linkPath.clear();
+    }
   }
   // Without its master the user's terminal is hung up: reads end at once
   // with end of file and poll reports the hang-up.
@@ -109,12 +149,15 @@ void SerialLine::Configure(const CommSettings& comm) {
 }
 
 bool SerialLine::Link(const std::string& path, std::string& error) {
-  unlink(path.c_str());
-  if (symlink(devicePath.c_str(), path.c_str()) != 0) {
+  if (!LinkPlaceFree(path, path == linkPath ? linkTarget : "", error)) return false;
+  // Where nothing is, nothing made meanwhile is replaced.
+  const bool made = symlink(devicePath.c_str(), path.c_str()) == 0;
+  if (!made && (errno != EEXIST || !PlaceLink(devicePath, path))) {
     error = Why(path.c_str());
     return false;
   }
   linkPath = path;
+  linkTarget = devicePath;
   return true;
 }
 

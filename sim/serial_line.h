@@ -31,7 +31,10 @@ class SerialLine {
   // neither, and keeps them only notionally.
   void Configure(const CommSettings& comm);
   // A symbolic link at `path` to the terminal the user opens; removed again
-  // when the line closes.
+  // when the line closes, if it is still ours. Nothing of anyone else's is
+  // replaced: a file, or a link to a terminal still there (another
+  // simulator's), is refused with `error`; only a link that points nowhere
+  // (left by a simulator that has ended) or one of ours gives way.
   bool Link(const std::string& path, std::string& error);
 
   // Whether requests sent now reach the transmitter at `comm`: a terminal
@@ -56,6 +59,13 @@ class SerialLine {
   bool isTty = false;
   std::string devicePath;
   std::string linkPath;
+  // What our link points at now: the terminal, or the name of nowhere
+  // that a hung-up line's link keeps.
+  std::string linkTarget;
 };
+
+// Whether a link of ours may be made at `path`: true when nothing is there,
+// or a link that points nowhere or at `ours`; else false with `why`.
+bool LinkPlaceFree(const std::string& path, const std::string& ours, std::string& why);
 
 }  // namespace sim

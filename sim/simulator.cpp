@@ -78,6 +78,11 @@ void Simulator::Replug(int64_t nowUs) {
 }
 
 bool Simulator::Start(std::string& error) {
+  // First: a path of anyone else's is refused before anything is made.
+  if (!options.link.empty() && !LinkPlaceFree(options.link, "", error)) {
+    linkRefused = true;
+    return false;
+  }
   if (!options.log.empty() && !log.Open(options.log)) {
     error = options.log + ": cannot open the request log";
     return false;

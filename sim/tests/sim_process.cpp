@@ -42,13 +42,13 @@ int ConnectControl(const std::string& path) {
 
 }  // namespace
 
-SimProcess::SimProcess(const std::vector<std::string>& args) {
+SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& link) {
   const char* temp = getenv("TMPDIR");
   std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/zv3sim-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return;
   const std::string folder = pattern;
   folder_ = folder;
-  link_ = folder_ + "/line";
+  link_ = link.empty() ? folder_ + "/line" : link;
   std::vector<std::string> command = {ZV3SIM_PATH,
                                       "--link",
                                       link_,
@@ -71,7 +71,8 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
 
   Stopwatch clock;
   struct stat info;
-  while (lstat(link_.c_str(), &info) != 0) {
+  // Through the link: one left behind by another counts only once replaced.
+  while (stat(link_.c_str(), &info) != 0) {
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = -1;  // it gave up
       return;

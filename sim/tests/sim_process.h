@@ -10,7 +10,8 @@
 
 class SimProcess {
  public:
-  explicit SimProcess(const std::vector<std::string>& args = {});
+  // With `link`, the link is made there rather than in its folder.
+  explicit SimProcess(const std::vector<std::string>& args = {}, const std::string& link = "");
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "tests/support/modbus_frames.h"
 #include "tests/support/pty_link.h"
 #include "tests/support/stopwatch.h"
+#include "tests/support/text_lines.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
 #include "version.h"
@@ -460,6 +462,76 @@ TEST(SimProcessStartTest, TellsTheProjectsVersion) {
   ASSERT_NE(std::fgets(line, sizeof line, program), nullptr);
   EXPECT_EQ(pclose(program), 0);
   EXPECT_EQ(std::string(line), std::string("zv3sim ") + kVersion + "\n");
+}
+
+// zv3sim started with its link at `path`, when it ends by itself: its exit
+// status and what it said. (One that serves is stopped after 20 s.)
+std::pair<int, std::string> RunToItsEnd(const std::string& path) {
+  FILE* program = popen(
+      ("timeout 20 " ZV3SIM_PATH " --no-stdin-control --link '" + path + "' 2>&1").c_str(), "r");
+  std::string said;
+  char buffer[256];
+  while (program && std::fgets(buffer, sizeof buffer, program))
+    said += buffer;
+  const int status = program ? pclose(program) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+std::string LinkTarget(const std::string& path) {
+  char target[4096];
+  const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+  return size < 0 ? "" : std::string(target, size_t(size));
+}
+
+// A file, or the link of a simulator still serving, is never taken: the
+// start is refused, and both stay as they were.
+TEST(SimLinkTest, APathOfSomeoneElsesIsRefusedUntouched) {
+  SimProcess first;
+  ASSERT_TRUE(first.ready());
+  const std::string file = first.folder() + "/precious";
+  std::ofstream(file) << "precious\n";
+  EXPECT_EQ(RunToItsEnd(file),
+            std::make_pair(
+                2, "zv3sim: " + file + " exists and is not a link of ours; choose another path\n"));
+  EXPECT_EQ(FileContents(file), "precious\n");
+
+  const std::string terminal = LinkTarget(first.link());
+  ASSERT_FALSE(terminal.empty());
+  EXPECT_EQ(RunToItsEnd(first.link()),
+            std::make_pair(2, "zv3sim: " + first.link() +
+                                  " exists and is not a link of ours: it leads to " + terminal +
+                                  ", which is still there; choose another path\n"));
+  EXPECT_EQ(LinkTarget(first.link()), terminal);
+  EXPECT_EQ(first.Command("temperature 30"), "ok");
+  unlink(file.c_str());
+}
+
+// A link that points nowhere, left by a simulator that has ended, is
+// replaced; at the end only a link that is still ours is removed.
+TEST(SimLinkTest, ADanglingLinkIsReplacedAndOnlyOursIsRemoved) {
+  SimProcess holder;  // for a folder
+  ASSERT_TRUE(holder.ready());
+  const std::string path = holder.folder() + "/com7";
+  ASSERT_EQ(symlink("/dev/pts/zv3-ended", path.c_str()), 0);
+  {
+    SimProcess sim({}, path);
+    ASSERT_TRUE(sim.ready());
+    EXPECT_EQ(LinkTarget(path).rfind("/dev/pts/", 0), 0u);
+    EXPECT_NE(LinkTarget(path), "/dev/pts/zv3-ended");
+    EXPECT_EQ(sim.Stop(), 0);
+    struct stat info;
+    EXPECT_NE(lstat(path.c_str(), &info), 0) << "its own link is removed";
+  }
+  {
+    SimProcess sim({}, path);
+    ASSERT_TRUE(sim.ready());
+    // The user puts a link of their own there while it serves.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_EQ(LinkTarget(path), "/dev/null");
+  }
+  unlink(path.c_str());
 }
 
 TEST(SimProcessStartTest, ABadOptionStopsItBeforeItServes) {
