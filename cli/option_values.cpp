@@ -16,7 +16,9 @@ bool IntervalValue(const std::string& text, uint32_t& ms, std::string& why) {
   const std::string whole = text.substr(0, point);
   std::string fraction = hasPoint ? text.substr(point + 1) : "";
   uint64_t seconds = 0, thousandths = 0;
-  bool ok = ParseWhole(whole, 0, kMaxLogIntervalSeconds, seconds) &&
+  // ".1" is 0.1 s, as people write it.
+  const bool noWhole = whole.empty() && hasPoint;
+  bool ok = (noWhole || ParseWhole(whole, 0, kMaxLogIntervalSeconds, seconds)) &&
             fraction.size() <= kIntervalDecimals && !(hasPoint && fraction.empty());
   if (ok && hasPoint) {
     fraction.append(kIntervalDecimals - fraction.size(), '0');

@@ -18,7 +18,8 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 const SensorType* FindSensorByName(const SensorCatalogue& catalogue, const std::string& name) {
   const SensorType* found = nullptr;
   catalogue.ForEach([&](const SensorType& type) {
-    if (found == nullptr && (name == type.Name() || SameIgnoringCase(name, type.ShortName()))) {
+    if (found == nullptr &&
+        (SameIgnoringCase(name, type.Name()) || SameIgnoringCase(name, type.ShortName()))) {
       found = &type;
     }
   });

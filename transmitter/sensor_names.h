@@ -6,8 +6,8 @@
 
 #include "transmitter/sensor_catalogue.h"
 
-// The entry named `name`, by its display name (exactly) or its short name
-// (in any case); null for none.
+// The entry named `name`, by its display name or its short name, in any
+// case; null for none.
 const SensorType* FindSensorByName(const SensorCatalogue& catalogue, const std::string& name);
 
 // The short names in the catalogue's order, separated by ", ".

@@ -98,16 +98,16 @@ TEST_F(ArgumentsTest, EveryCatalogueNameAndShortNameIsASensorAndOnlyThose) {
     ASSERT_TRUE(Parse({"set", "--port", "COM1", "--sensor", type.Name()})) << error;
     EXPECT_EQ(&catalogue.At(*Change("sensor")), &type);
   });
-  const std::pair<const char*, int> shortNames[] = {
-      {"pt100", 0},  {"ni100-5000", 1},  {"ni100-6180", 2},
-      {"pt1000", 3}, {"NI1000-5000", 4}, {"Ni1000-6180", 5},
+  // Either name, in any case.
+  const std::pair<const char*, int> otherNames[] = {
+      {"pt100", 0},       {"ni100-5000", 1},  {"ni100-6180", 2},     {"pt1000", 3},
+      {"NI1000-5000", 4}, {"Ni1000-6180", 5}, {"pt 1000 (3850)", 3}, {"PT 100 (3850)", 0},
   };
-  for (const auto& [name, position] : shortNames) {
+  for (const auto& [name, position] : otherNames) {
     ASSERT_TRUE(Parse({"set", "--port", "COM1", "--sensor", name})) << error;
     EXPECT_EQ(Change("sensor"), position) << name;
   }
-  for (const char* name :
-       {"Pt 1000", "pt 1000 (3850)", "Pt 1000 (3850) ", "Pt1000 (3850)", "pt-1000", ""}) {
+  for (const char* name : {"Pt 1000", "Pt 1000 (3850) ", "Pt1000 (3850)", "pt-1000", ""}) {
     EXPECT_FALSE(Parse({"set", "--port", "COM1", "--sensor", name})) << name;
     EXPECT_NE(error.find("not a sensor type of the catalogue"), std::string::npos) << error;
     EXPECT_NE(error.find("\"Pt 1000 (3850)\""), std::string::npos) << error;
@@ -121,7 +121,8 @@ TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
   EXPECT_EQ(Log().format, LogFormat::kText);
 
   const std::pair<const char*, uint32_t> intervals[] = {
-      {"1", 1000}, {"0.1", 100}, {"0.25", 250}, {"2.5", 2500}, {"1.001", 1001}, {"86400", 86400000},
+      {"1", 1000},   {"0.1", 100},    {".1", 100}, {"0.25", 250},
+      {"2.5", 2500}, {"1.001", 1001}, {".05", 50}, {"86400", 86400000},
   };
   for (const auto& [text, ms] : intervals) {
     ASSERT_TRUE(Parse({"log", "--port", "COM2", "--interval", text, "--count", "3", "--csv"}))
@@ -239,7 +240,7 @@ TEST_F(ArgumentsTest, RefusesWhatIsOutOfRangeUnknownOrMissing) {
       {{"log", "--port", "COM1", "--interval", "0.0001"}, "--interval"},
       {{"log", "--port", "COM1", "--interval", "86400.001"}, "--interval"},
       {{"log", "--port", "COM1", "--interval", "1."}, "--interval"},
-      {{"log", "--port", "COM1", "--interval", ".5"}, "--interval"},
+      {{"log", "--port", "COM1", "--interval", "."}, "--interval"},
       {{"log", "--port", "COM1", "--interval", "1,5"}, "--interval"},
       {{"log", "--port", "COM1", "--count", "0"}, "--count"},
       {{"scan", "--port", "COM1", "--address", "5"}, "zv3 scan has no option --address"},
