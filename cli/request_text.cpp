@@ -12,12 +12,20 @@ uint16_t WordAt(const uint8_t* frame, uint16_t at) {
   return uint16_t(frame[at] << 8 | frame[at + 1]);
 }
 
+// "registers 512-514 (address, baud index, parity index)": every named
+// block the request covers, not only the first.
 std::string Registers(zv3::RegisterKind kind, uint16_t first, uint16_t count) {
-  std::string text = RegistersText(first, count);
-  if (const zv3::RegisterName* name = zv3::NameOfRegister(kind, first)) {
-    text += std::string(" (") + name->name + ")";
+  std::string names;
+  for (uint32_t reg = first; reg < uint32_t(first) + count;) {
+    const zv3::RegisterName* name = zv3::NameOfRegister(kind, uint16_t(reg));
+    if (name == nullptr) {
+      ++reg;
+      continue;
+    }
+    names += (names.empty() ? "" : ", ") + std::string(name->name);
+    reg = uint32_t(name->first) + name->count;
   }
-  return text;
+  return RegistersText(first, count) + (names.empty() ? "" : " (" + names + ")");
 }
 
 std::string Meaning(const uint8_t* frame, uint16_t size) {

@@ -684,6 +684,10 @@ TEST_F(Zv3ProgramTest, DryRunPrintsTheRequestsAndSendsNothing) {
   const Strings lines = Lines(dry.out);
   ASSERT_GE(lines.size(), 6u) << dry.out;
   EXPECT_EQ(lines[0], "01 04 00 00 00 04 F1 C9  read input registers 0-3 (identity)");
+  // A read names every block it takes.
+  EXPECT_EQ(lines[1],
+            "01 03 02 00 00 03 04 73  read holding registers 512-514 (address, baud index, "
+            "parity index)");
   EXPECT_EQ(lines[2],
             "01 10 04 04 00 02 04 5A 56 33 43 67 55  write registers 1028-1029 (unlock) = "
             "23126 13123");
@@ -691,6 +695,8 @@ TEST_F(Zv3ProgramTest, DryRunPrintsTheRequestsAndSendsNothing) {
   EXPECT_TRUE(Contains(dry.out, "01 06 01 00 00 05 48 35  write register 256 (filter) = 5\n"))
       << dry.out;
   EXPECT_TRUE(Contains(dry.out, "write register 513 (baud index) = 5\n")) << dry.out;
+  EXPECT_TRUE(Contains(dry.out, "read input registers 32-35 (temperature, resistance)\n"))
+      << dry.out;
   EXPECT_TRUE(Contains(dry.out,
                        "After the restart, at 38400 bit/s, Even parity, address 1:\n"
                        "01 04 00 00 00 04 F1 C9  read input registers 0-3 (identity)\n"))
