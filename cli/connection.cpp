@@ -67,7 +67,8 @@ bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const Comm
 
 std::string OpenError(const std::string& port, const PortError& error) {
   if (IsSetUpError(error)) return PortErrorText(error);
-  return "cannot open the port " + port + ": " + PortErrorText(error);
+  return "cannot open the port " + port + ": " + PortErrorText(error) +
+         (error.kind == PortError::kNotFound ? NotFoundHint(port) : "");
 }
 
 std::string RequestError(const std::string& request, const RequestFailure& failure) {

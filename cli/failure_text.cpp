@@ -7,6 +7,8 @@ namespace {
 
 #ifdef _WIN32
 constexpr char kAccessHint[] = "";
+// A port name is the port's own: nothing to add where it is not there.
+constexpr bool kBareNamesInDev = false;
 // Windows refuses a port whose adapter was pulled out while a program had
 // it open as it refuses one in use, until it is plugged in again.
 constexpr int kHeldCode = ERROR_ACCESS_DENIED;
@@ -15,6 +17,8 @@ constexpr char kHeldHint[] =
 #else
 // Serial devices belong to the group dialout.
 constexpr char kAccessHint[] = " (is the user in the dialout group?)";
+// A bare port name is a device of /dev, as the serial backend opens it.
+constexpr bool kBareNamesInDev = true;
 constexpr int kHeldCode = -1;
 constexpr char kHeldHint[] = "";
 #endif
@@ -43,7 +47,21 @@ std::string LineErrorsText(uint32_t flags) {
   return text;
 }
 
+// "COM5", as a Windows user names a port.
+bool IsWindowsPortName(const std::string& name) {
+  if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "com") != 0))
+    return false;
+  return name.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
 }  // namespace
+
+std::string NotFoundHint(const std::string& port) {
+  if (!kBareNamesInDev || port.find('/') != std::string::npos) return "";
+  return " /dev/" + port +
+         ": a bare name means a device in /dev; give a path with a slash for another place" +
+         (IsWindowsPortName(port) ? "; on Linux a serial port is a device such as ttyUSB0" : "");
+}
 
 bool IsSetUpError(const PortError& error) {
   return error.kind == PortError::kSettingsRefused || error.kind == PortError::kNoRtsToggle;

@@ -11,6 +11,9 @@
 std::string PortErrorText(const PortError& error);
 // The port opened, but refused the settings asked of it.
 bool IsSetUpError(const PortError& error);
+// What to add to "no such port" for `port`: natively, where a bare name
+// led (" /dev/zv3: a bare name means a device in /dev; ..."); else "".
+std::string NotFoundHint(const std::string& port);
 
 // "no answer", "CRC error: noise on the line, or another parity?",
 // "exception 4 (server device failure) at register 32", ...

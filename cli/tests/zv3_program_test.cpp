@@ -168,6 +168,20 @@ TEST_F(Zv3ProgramTest, NoAnswerAndNoPortAreTold) {
     EXPECT_EQ(run.status, 3) << args[0];
     EXPECT_EQ(run.err, "zv3: cannot open the port " + nowhere + ": no such port\n") << args[0];
   }
+  // A bare name is a device of /dev: the message says where it looked, and
+  // what a Linux port is called to one who gives a Windows name.
+  const std::string bare =
+      ": a bare name means a device in /dev; give a path with a slash for "
+      "another place";
+  const std::pair<const char*, std::string> names[] = {
+      {"zv3-no-such-device", " /dev/zv3-no-such-device" + bare + "\n"},
+      {"COM57", " /dev/COM57" + bare + "; on Linux a serial port is a device such as ttyUSB0\n"},
+  };
+  for (const auto& [name, told] : names) {
+    const ProgramResult run = RunZv3({"info", "--port", name});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "zv3: cannot open the port " + std::string(name) + ": no such port" + told);
+  }
 }
 
 // Why a command failed, as zv3 tells it: the port's reason for not
