@@ -1,6 +1,7 @@
 #include "cli/set_steps.h"
 
 #include "cli/connection.h"
+#include "link/modbus_protocol.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {
@@ -17,6 +18,9 @@ bool MayHaveArrived(const RequestFailure& failure) {
   }
 }
 
+constexpr char kUnlockHint[] =
+    " (the unlock value is a firmware setting: check zv3config.ini or --firmware)";
+
 // A guarded change that the transmitter refused at `refused`.
 StepResult Guarded(RefusedStep refused, const RequestFailure& why, const char* change) {
   if (refused == RefusedStep::kNone) return {};
@@ -25,7 +29,11 @@ StepResult Guarded(RefusedStep refused, const RequestFailure& why, const char* c
   // The sensor change writes range, table and code whatever the others
   // answer; the unlock writes no setting.
   const bool more = refused != RefusedStep::kUnlock && refused != RefusedStep::kWiring;
-  return {RequestError(request, why),
+  // The transmitter refuses an unlock value that is not its firmware's.
+  const bool wrongUnlock = refused == RefusedStep::kUnlock &&
+                           why.kind == RequestFailure::kException &&
+                           why.exceptionCode == modbus::kIllegalDataValue;
+  return {RequestError(request, why) + (wrongUnlock ? kUnlockHint : ""),
           refused != RefusedStep::kUnlock && (more || MayHaveArrived(why))};
 }
 

@@ -358,6 +358,15 @@ TEST_F(Zv3ProgramTest, ARefusalIsNamedAndNoLaterChangeIsSent) {
        {"1028"},
        1,
        ""},
+      // A value that is not the firmware's: the refusal says where it comes from.
+      {"3 1028",
+       {"--sensor", "pt1000"},
+       "the unlock request of the sensor change failed: exception 3 (illegal data value) at "
+       "register 1028 (the unlock value is a firmware setting: check zv3config.ini or "
+       "--firmware)",
+       {"1028"},
+       1,
+       ""},
       {"3 773",
        {"--wiring", "2", "--filter", "5"},
        "the wiring request of the wiring change failed: exception 3 (illegal data value) at "
