@@ -1,10 +1,8 @@
 #include "cli/mqtt_options.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "cli/option_values.h"
 #include "cmdline/number_value.h"
+#include "firmware/program_file.h"
 
 namespace {
 
@@ -64,29 +62,20 @@ bool HostAndPort(const std::string& text, MqttUrl& url, std::string& why) {
   return true;
 }
 
-// C's streams, not C++'s: iostreams would double the size of zv3.exe.
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
-File OpenToRead(const std::string& path) {
-  return File(std::fopen(path.c_str(), "rb"), std::fclose);
-}
-
-// Whether `path` can be read; `what` names it in `error`.
-bool Readable(const std::string& path, const char* what, std::string& error) {
-  if (OpenToRead(path)) return true;
-  error = "the " + std::string(what) + " " + Quoted(path) + " cannot be read";
+// Whether `path` can be read; `what` names it in `error`, with the
+// system's reason.
+bool Readable(const std::string& path, const char* what, std::string& contents,
+              std::string& error) {
+  std::string why;
+  if (ReadWholeFile(path, contents, why) == FileRead::kRead) return true;
+  error = "the " + std::string(what) + " " + Quoted(path) + " cannot be read: " + why;
   return false;
 }
 
 // The first line of the file, without its line end.
 bool PasswordOf(const std::string& path, std::string& password, std::string& error) {
-  const File file = OpenToRead(path);
-  if (!file) {
-    error = "the password file " + Quoted(path) + " cannot be read";
-    return false;
-  }
-  password.clear();
-  for (int c = std::fgetc(file.get()); c != EOF && c != '\n'; c = std::fgetc(file.get()))
-    password.push_back(char(c));
+  if (!Readable(path, "password file", password, error)) return false;
+  password = password.substr(0, password.find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
   return true;
 }
@@ -170,9 +159,11 @@ bool ResolveMqtt(const MqttOptions& options, const std::string& port,
     error = "a client certificate needs both --mqtt-cert and --mqtt-key";
     return false;
   }
-  if (!options.ca.empty() && !Readable(options.ca, "CA file", error)) return false;
-  if (!options.cert.empty() && !Readable(options.cert, "certificate file", error)) return false;
-  if (!options.key.empty() && !Readable(options.key, "key file", error)) return false;
+  std::string contents;
+  if (!options.ca.empty() && !Readable(options.ca, "CA file", contents, error)) return false;
+  if (!options.cert.empty() && !Readable(options.cert, "certificate file", contents, error))
+    return false;
+  if (!options.key.empty() && !Readable(options.key, "key file", contents, error)) return false;
   if (!options.passwordFile.empty()) {
     std::string password;
     if (!PasswordOf(options.passwordFile, password, error)) return false;

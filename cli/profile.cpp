@@ -5,6 +5,7 @@
 #include "cli/info_report.h"
 #include "cli/json_reader.h"
 #include "cmdline/number_value.h"
+#include "firmware/program_file.h"
 
 bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, SetOptions& set,
                   std::string& error) {
@@ -43,17 +44,11 @@ bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, Set
 }
 
 bool LoadProfile(const SensorCatalogue& catalogue, SetOptions& set, std::string& error) {
-  // Not a stream: iostreams would double the size of the program.
-  std::FILE* file = std::fopen(set.profile.c_str(), "rb");
-  if (file == nullptr) {
-    error = "cannot read the profile " + set.profile;
+  std::string json, why;
+  if (ReadWholeFile(set.profile, json, why) != FileRead::kRead) {
+    error = "cannot read the profile " + set.profile + ": " + why;
     return false;
   }
-  std::string json;
-  char chunk[4096];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-    json.append(chunk, got);
-  std::fclose(file);
   if (!ApplyProfile(json, catalogue, set, error)) {
     error = set.profile + ": " + error;
     return false;

@@ -771,6 +771,12 @@ TEST_F(Zv3ProgramTest, AProfileMovesTheSetupToAnotherTransmitter) {
   std::ofstream(file) << "{\"wires\": 4, \"colour\": \"red\"}";
   EXPECT_TRUE(Contains(Zv3("set", {"--from", file}).err,
                        "the profile has a member \"colour\" that zv3 info does not write"));
+  // One that cannot be read says why, as the system has it.
+  const ProgramResult missing = Zv3("set", {"--from", file + ".none"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(Contains(missing.err,
+                       "cannot read the profile " + file + ".none: No such file or directory\n"))
+      << missing.err;
   EXPECT_EQ(sim->LogLines().size(), before);
 }
 
