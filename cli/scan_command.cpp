@@ -4,6 +4,8 @@
 #include "cli/scan_command.h"
 
 #include <chrono>
+#include <optional>
+#include <vector>
 
 #include "cli/connection.h"
 #include "cli/console.h"
@@ -81,9 +83,13 @@ class Progress {
   size_t width = 0;
 };
 
+// A ZV3 found, at the setting it answered first; an adapter that does not
+// check parity brings the same unit at other settings too.
 struct Found {
   LineSetting setting;
   unsigned address;
+  std::optional<uint32_t> serial;  // absent when its read failed
+  std::vector<LineSetting> alsoAt;
 };
 
 class Scanner {
@@ -95,6 +101,10 @@ class Scanner {
 
  private:
   void Tell(const Found& found);
+  // The unit at `address`, now heard at `setting`: a new one, or one found
+  // before at another setting (the same serial number at the same address).
+  // True when it is new.
+  bool Add(const LineSetting& setting, uint8_t address);
   int Report();
 
   const ScanOptions& options;
@@ -118,6 +128,25 @@ void Scanner::Tell(const Found& one) {
            OptionsFor(one.setting, one.address) + "\n");
 }
 
+bool Scanner::Add(const LineSetting& setting, uint8_t address) {
+  transmitter.SetAddress(address);
+  uint32_t serial = 0;
+  const bool read = transmitter.ReadSerialNumber(serial);
+  for (Found& earlier : found) {
+    if (!read || !earlier.serial || *earlier.serial != serial || earlier.address != address)
+      continue;
+    earlier.alsoAt.push_back(setting);
+    if (!options.json) {
+      PrintOut("  the same ZV3 (" + SerialNumberText(serial) + ") also answers at " +
+               LineSettingText(setting) + ".\n");
+    }
+    return false;
+  }
+  found.push_back({setting, address, read ? std::optional<uint32_t>(serial) : std::nullopt, {}});
+  Tell(found.back());
+  return true;
+}
+
 int Scanner::Report() {
   progress.Clear();
   if (found.empty()) {
@@ -131,6 +160,15 @@ int Scanner::Report() {
           .Int("baud_rate", BaudRateTable[one.setting.baudIndex])
           .String("parity_letter", std::string(1, ParityLetter(one.setting.parityIndex)))
           .String("options", OptionsFor(one.setting, one.address));
+      if (one.serial) entry.Int("serial_number", *one.serial);
+      std::vector<JsonObject> others;
+      for (const LineSetting& other : one.alsoAt) {
+        others.push_back(
+            JsonObject()
+                .Int("baud_rate", BaudRateTable[other.baudIndex])
+                .String("parity_letter", std::string(1, ParityLetter(other.parityIndex))));
+      }
+      if (!others.empty()) entry.Objects("also_answers_at", others);
       entries.push_back(entry);
     }
     JsonObject json;
@@ -187,9 +225,12 @@ int Scanner::Run() {
       progress.Address(setting, uint8_t(address), leftMs);
       leftMs -= std::min(leftMs, tryMs);
       for (uint8_t zv3 : tries.Try(setting, uint8_t(address))) {
-        found.push_back({setting, zv3});
-        Tell(found.back());
-        if (!options.all) return Report();
+        if (!options.all) {
+          found.push_back({setting, zv3, std::nullopt, {}});
+          Tell(found.back());
+          return Report();
+        }
+        Add(setting, zv3);
       }
     }
   }
