@@ -57,7 +57,10 @@ bool InRange(double number) { return std::isfinite(number) && std::abs(number) <
 bool NumberText(std::string_view text, double& number) {
   if (text.empty() || text.size() > kMaxNumberLength) return false;
   const size_t first = text[0] == '-' ? 1 : 0;
-  if (first >= text.size() || text[first] < '0' || text[first] > '9') return false;
+  if (first >= text.size() || text[first] < '0' || text[first] > '9' ||
+      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
+    return false;
+  }
   char buffer[kMaxNumberLength + 1];
   text.copy(buffer, text.size());
   buffer[text.size()] = '\0';
