@@ -404,7 +404,7 @@ TEST(PlotTicksTest, TimeTicksAreRoundInTheLogsZoneWithTheDateOnceTheSpanPassesMi
        12,
        3 * kHour,
        {"00:00", "03:00"},
-       {"2024-04-30", "2024-05-01"}},
+       {"2024-05-01"}},  // from 23:00 on the 30th: the first tick is the 1st's midnight
       {"ten days", morning, morning + 10 * kDay, kCest, 12, kDay, {"2024-05-02", "2024-05-03"}, {}},
   };
   for (const Case& c : cases) {
