@@ -27,8 +27,8 @@ constexpr int64_t kInstantMarginMs = 5000;
 bool TimeValue(const std::string& text, ParsedTimeStamp& stamp, std::string& why) {
   if (ParseTimeStamp(text, stamp, true)) return true;
   why = Quoted(text) +
-        " is not a time such as 2024-05-01T14:03:22+02:00 (ISO 8601, as the log\n"
-        "writes it; without an offset, in the log's own zone)";
+        " is not a time such as 2024-05-01T14:03:22+02:00 (ISO 8601 as the log writes it; "
+        "without the offset, of the log's own zone)";
   return false;
 }
 
