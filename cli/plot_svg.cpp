@@ -28,7 +28,7 @@ constexpr int kTop = 40;
 constexpr int kTickLength = 5;
 constexpr int kTimeLabels = 40;  // below the plot: the time and the date
 constexpr int kLegendRow = 20;
-constexpr int kLegendColumn = 300;
+constexpr int kLegendColumn = 330;
 constexpr int kLegendSwatch = 16;
 constexpr int kLeastPlotHeight = 40;
 // Between ticks, at least.
