@@ -81,7 +81,8 @@ TEST(TimeStampTest, DaysGoBothWaysAndFormattedStampsReadBack) {
     CivilFromDays(days, year, month, day);
     ASSERT_EQ(DaysFromCivil(year, month, day), days);
   }
-  for (int64_t utc : {int64_t(0), kMayFirst, int64_t(951782400000) /* 2000-02-29 */}) {
+  // Not before 1970 in any zone: msvcrt's gmtime has no time before it.
+  for (int64_t utc : {kDay, kMayFirst, int64_t(951782400000) /* 2000-02-29 */}) {
     for (int offset : {0, kCest, -570}) {
       ParsedTimeStamp stamp;
       ASSERT_TRUE(ParseTimeStamp(Stamp(utc, offset), stamp)) << Stamp(utc, offset);
