@@ -94,8 +94,8 @@ std::string DefaultTitle(const std::vector<std::string>& logs) {
 cmdline::Rules<PlotOptions> PlotRules(const SensorCatalogue&) {
   cmdline::Rules<PlotOptions> rules;
   rules.push_back(cmdline::Valued("output", "FILE", &PlotOptions::output, FileNameValue,
-                                  "the picture's file (default: the first log's name with\n"
-                                  ".svg), replaced whole"));
+                                  "-o FILE too: the picture's file (default: the first\n"
+                                  "log's name with .svg), replaced whole"));
   rules.back().letter = 'o';
   rules.push_back(cmdline::Switch("resistance", &PlotOptions::resistance,
                                   "plot the resistance in ohms (default: the temperature\n"
