@@ -22,13 +22,10 @@
 #include "cli/log_line.h"
 #include "cli/tests/zv3_process.h"
 #include "cli/time_stamp.h"
+#include "runtime/time_units.h"
 
 namespace {
 
-constexpr int64_t kSecondMs = 1000;
-constexpr int64_t kMinuteMs = 60 * kSecondMs;
-constexpr int64_t kHourMs = 60 * kMinuteMs;
-constexpr int64_t kDayMs = 24 * kHourMs;
 constexpr int kZoneMinutes = 120;
 // 2024-05-01T06:00:00.000+02:00
 constexpr int64_t kStartMs = 1714536000000;
@@ -41,22 +38,16 @@ constexpr float kPtOhms = 100, kPtOhmsPerKelvin = 0.385f;
 
 struct DayLog {
   int units = 8;
-  int64_t intervalMs = kSecondMs;
+  int64_t intervalMs = kMsPerSecond;
   bool jsonLines = false;
   bool incidents = false;  // a fault, an offline stretch, a spike
 };
 
-std::string Stamp(int64_t utcMs) {
-  const int64_t local = utcMs + kZoneMinutes * kMinuteMs;
-  const std::time_t seconds = std::time_t(local / kSecondMs);
-  return FormatTimeStamp(*std::gmtime(&seconds), kZoneMinutes, int(local % kSecondMs));
-}
-
 bool Within(int64_t atMs, int64_t fromHours, int64_t fromMinutes, int64_t toHours,
             int64_t toMinutes) {
-  const int64_t since = atMs - kStartMs + 6 * kHourMs;  // the hour of the day
-  return since >= fromHours * kHourMs + fromMinutes * kMinuteMs &&
-         since < toHours * kHourMs + toMinutes * kMinuteMs;
+  const int64_t since = atMs - kStartMs + 6 * kMsPerHour;  // the hour of the day
+  return since >= fromHours * kMsPerHour + fromMinutes * kMsPerMinute &&
+         since < toHours * kMsPerHour + toMinutes * kMsPerMinute;
 }
 
 // A day of readings: each unit a little warmer than the one before, the
@@ -67,14 +58,14 @@ size_t WriteDayLog(const std::string& path, const DayLog& day) {
   std::string text = day.jsonLines ? "" : LogCsvHeader(true);
   uint32_t noise = 2024;
   size_t readings = 0;
-  for (int64_t at = 0; at < kDayMs; at += day.intervalMs) {
+  for (int64_t at = 0; at < kMsPerDay; at += day.intervalMs) {
     for (int unit = 0; unit < day.units; ++unit) {
       const int64_t utc = kStartMs + at + unit * 17;  // a round's requests one after another
       LogEntry entry;
-      entry.time = Stamp(utc);
+      entry.time = TimeStampAt(utc, kZoneMinutes);
       entry.unit = LogUnit{uint8_t(kFirstAddress + unit), kFirstSerial + uint32_t(unit)};
       noise = noise * 1103515245u + 12345u;
-      float temperature = float(20 + unit * 1.5 + 3 * std::sin(double(at) / kDayMs * 6.2832) +
+      float temperature = float(20 + unit * 1.5 + 3 * std::sin(double(at) / kMsPerDay * 6.2832) +
                                 (double(noise >> 16) / 65536.0 - 0.5) * 0.3);
       temperature = std::round(temperature * 100) / 100;
       entry.reading = Measurement{temperature, kPtOhms + temperature * kPtOhmsPerKelvin};
@@ -155,7 +146,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--sample") {
     DayLog day;
     day.units = 4;
-    day.intervalMs = 10 * kSecondMs;
+    day.intervalMs = 10 * kMsPerSecond;
     day.incidents = true;
     return WriteDayLog(argv[2], day) > 0 ? 0 : 1;
   }

@@ -16,11 +16,11 @@
 #include "cli/value_text.h"
 #include "cmdline/number_value.h"
 #include "firmware/program_file.h"
+#include "runtime/time_units.h"
 
 namespace {
 
 constexpr char kPictureExtension[] = ".svg";
-constexpr int64_t kMsPerMinute = 60000;
 // A span of one instant is widened by this much on each side.
 constexpr int64_t kInstantMarginMs = 5000;
 

@@ -19,9 +19,6 @@ constexpr double kMantissas[] = {1, 2, 5};
 constexpr int kMaxDecimals = 9;
 constexpr size_t kMaxTickText = 64;
 
-constexpr int64_t kMsPerMinute = 60 * kMsPerSecond;
-constexpr int64_t kMsPerHour = 60 * kMsPerMinute;
-constexpr int64_t kMsPerDay = 24 * kMsPerHour;
 constexpr int64_t kTimeSteps[] = {
     kMsPerSecond,      2 * kMsPerSecond,  5 * kMsPerSecond, 10 * kMsPerSecond, 15 * kMsPerSecond,
     30 * kMsPerSecond, kMsPerMinute,      2 * kMsPerMinute, 5 * kMsPerMinute,  10 * kMsPerMinute,

@@ -146,3 +146,20 @@ std::string LocalTimeStamp(std::chrono::system_clock::time_point when) {
   const std::tm utc = *std::gmtime(&seconds);
   return FormatTimeStamp(local, OffsetMinutes(local, utc), ms < 0 ? ms + kMsPerSecond : ms);
 }
+
+std::string TimeStampAt(int64_t utcMs, int offsetMinutes) {
+  const int64_t local = utcMs + offsetMinutes * kMsPerMinute;
+  const int64_t days = local / kMsPerDay - (local % kMsPerDay < 0);
+  const int64_t ofDay = local - days * kMsPerDay;
+  int64_t year;
+  int month, day;
+  CivilFromDays(days, year, month, day);
+  std::tm broken = {};
+  broken.tm_year = int(year - kBaseYear);
+  broken.tm_mon = month - 1;
+  broken.tm_mday = day;
+  broken.tm_hour = int(ofDay / kMsPerHour);
+  broken.tm_min = int(ofDay / kMsPerMinute % kMinutesPerHour);
+  broken.tm_sec = int(ofDay / kMsPerSecond % kSecondsPerMinute);
+  return FormatTimeStamp(broken, offsetMinutes, int(ofDay % kMsPerSecond));
+}

@@ -15,6 +15,9 @@ std::string FormatTimeStamp(const std::tm& local, int offsetMinutes, int millise
 int OffsetMinutes(const std::tm& local, const std::tm& utc);
 
 std::string LocalTimeStamp(std::chrono::system_clock::time_point when);
+// The stamp of the instant `utcMs` (ms since 1970 UTC) in the zone
+// `offsetMinutes` ahead of UTC, whatever the system's zone.
+std::string TimeStampAt(int64_t utcMs, int offsetMinutes);
 
 // A time stamp read back: the instant, in ms since 1970 UTC, and the offset
 // of the local time it was written in.

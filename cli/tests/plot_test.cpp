@@ -14,30 +14,20 @@
 #include "cli/plot_svg.h"
 #include "cli/plot_ticks.h"
 #include "cli/time_stamp.h"
+#include "runtime/time_units.h"
 #include "tests/support/text_lines.h"
 
 namespace {
 
-constexpr int64_t kSecond = 1000;
-constexpr int64_t kMinute = 60 * kSecond;
-constexpr int64_t kHour = 60 * kMinute;
-constexpr int64_t kDay = 24 * kHour;
 // 2024-05-01T14:03:22.004+02:00
 constexpr int64_t kMayFirst = 1714565002004;
 constexpr int kCest = 120;
 const float kFault = std::bit_cast<float>(0xFFFFFFFFu);
 
-std::string Stamp(int64_t utcMs, int offsetMinutes = kCest) {
-  const int64_t local = utcMs + offsetMinutes * kMinute;
-  const std::time_t seconds = std::time_t(local / kSecond);
-  std::tm broken = *std::gmtime(&seconds);
-  return FormatTimeStamp(broken, offsetMinutes, int(local % kSecond));
-}
-
 LogEntry Entry(int64_t utcMs, std::optional<Measurement> reading,
                std::optional<LogUnit> unit = std::nullopt) {
   LogEntry entry;
-  entry.time = Stamp(utcMs);
+  entry.time = TimeStampAt(utcMs, kCest);
   entry.reading = reading;
   entry.unit = unit;
   return entry;
@@ -54,7 +44,7 @@ TEST(TimeStampTest, ReadsWhatTheLogWritesAndTheShorterFormsOfTheOptions) {
       {"2024-05-01T14:03:22.004+02:00", kMayFirst, kCest, true},
       {"2024-02-29T23:59:59Z", 1709251199000, 0, true},
       {"1999-12-31T15:00:00.5-05:00", 946670400500, -300, true},
-      {"2024-05-01T14:03:22", kMayFirst - 4 + 2 * kHour, 0, false},
+      {"2024-05-01T14:03:22", kMayFirst - 4 + 2 * kMsPerHour, 0, false},
   };
   for (const Case& c : cases) {
     ParsedTimeStamp stamp;
@@ -75,18 +65,21 @@ TEST(TimeStampTest, ReadsWhatTheLogWritesAndTheShorterFormsOfTheOptions) {
 }
 
 TEST(TimeStampTest, DaysGoBothWaysAndFormattedStampsReadBack) {
+  EXPECT_EQ(TimeStampAt(kMayFirst, kCest), "2024-05-01T14:03:22.004+02:00");
+  EXPECT_EQ(TimeStampAt(-1, 0), "1969-12-31T23:59:59.999+00:00");
+  EXPECT_EQ(TimeStampAt(951782400000, -570), "2000-02-28T14:30:00.000-09:30");
   for (int64_t days = -800000; days <= 800000; days += 997) {
     int64_t year;
     int month, day;
     CivilFromDays(days, year, month, day);
     ASSERT_EQ(DaysFromCivil(year, month, day), days);
   }
-  // Not before 1970 in any zone: msvcrt's gmtime has no time before it.
-  for (int64_t utc : {kDay, kMayFirst, int64_t(951782400000) /* 2000-02-29 */}) {
+  for (int64_t utc :
+       {-kMsPerDay - 1, int64_t(0), kMayFirst, int64_t(951782400000) /* 2000-02-29 */}) {
     for (int offset : {0, kCest, -570}) {
       ParsedTimeStamp stamp;
-      ASSERT_TRUE(ParseTimeStamp(Stamp(utc, offset), stamp)) << Stamp(utc, offset);
-      EXPECT_EQ(stamp.utcMs, utc) << Stamp(utc, offset);
+      ASSERT_TRUE(ParseTimeStamp(TimeStampAt(utc, offset), stamp)) << TimeStampAt(utc, offset);
+      EXPECT_EQ(stamp.utcMs, utc) << TimeStampAt(utc, offset);
       EXPECT_EQ(stamp.offsetMinutes, offset);
     }
   }
@@ -98,9 +91,9 @@ TEST(LogReaderTest, ReadsBackEveryLineTheLogWrites) {
   const LogUnit unread = {4, std::nullopt};
   std::vector<LogEntry> entries = {
       Entry(kMayFirst, Measurement{21.49f, 108.38f}, unit),
-      Entry(kMayFirst + kSecond, Measurement{kFault, kFault}, unit),
-      Entry(kMayFirst + 2 * kSecond, std::nullopt, unread),
-      Entry(kMayFirst + 3 * kSecond, Measurement{NAN, -12.5f}, unit),
+      Entry(kMayFirst + kMsPerSecond, Measurement{kFault, kFault}, unit),
+      Entry(kMayFirst + 2 * kMsPerSecond, std::nullopt, unread),
+      Entry(kMayFirst + 3 * kMsPerSecond, Measurement{NAN, -12.5f}, unit),
   };
   entries[2].offline = true;
   for (bool units : {false, true}) {
@@ -189,8 +182,8 @@ TEST(LogReaderTest, KeepsTheFirstSkippedLinesCountsTheRestAndStopsWhereTheFormat
     text += "junk\n";
   text += LogCsvLine(Entry(kMayFirst, Measurement{21.5f, 108.4f}));
   text += LogCsvHeader(false);  // the same header again is no change
-  text += LogJsonLine(Entry(kMayFirst + kSecond, Measurement{21.5f, 108.4f}));
-  text += LogCsvLine(Entry(kMayFirst + 2 * kSecond, Measurement{21.5f, 108.4f}));
+  text += LogJsonLine(Entry(kMayFirst + kMsPerSecond, Measurement{21.5f, 108.4f}));
+  text += LogCsvLine(Entry(kMayFirst + 2 * kMsPerSecond, Measurement{21.5f, 108.4f}));
   const LogContents log = ReadLog(text);
   EXPECT_EQ(log.skippedCount, 14u);
   ASSERT_EQ(log.skipped.size(), kSkippedLinesTold);
@@ -219,9 +212,10 @@ LogContents LogOf(const std::vector<LogEntry>& entries) {
 TEST(PlotSeriesTest, OneSeriesAUnitNamedBySerialElseAddressElseFile) {
   SeriesGatherer gatherer(PlotQuantity::kResistance);
   // A day's log and the next, given the later first.
-  gatherer.Add(LogOf({Entry(kMayFirst + kDay, Measurement{22, 110}, LogUnit{3, 23050017}),
-                      Entry(kMayFirst + kDay, Measurement{22, 111}, LogUnit{4, std::nullopt})}),
-               "logs/day-2.csv");
+  gatherer.Add(
+      LogOf({Entry(kMayFirst + kMsPerDay, Measurement{22, 110}, LogUnit{3, 23050017}),
+             Entry(kMayFirst + kMsPerDay, Measurement{22, 111}, LogUnit{4, std::nullopt})}),
+      "logs/day-2.csv");
   gatherer.Add(LogOf({Entry(kMayFirst, Measurement{21, 109}, LogUnit{3, 23050017})}),
                "logs/day-1.csv");
   gatherer.Add(LogOf({Entry(kMayFirst, Measurement{20, 107})}), "logs/one.csv");
@@ -236,7 +230,7 @@ TEST(PlotSeriesTest, OneSeriesAUnitNamedBySerialElseAddressElseFile) {
   EXPECT_EQ(gatherer.ReadingCount(), 4u);
   EXPECT_EQ(gatherer.OffsetMinutes(), kCest);
 
-  const std::vector<PlotSeries> cut = gatherer.Series(kMayFirst + 1, kMayFirst + kDay);
+  const std::vector<PlotSeries> cut = gatherer.Series(kMayFirst + 1, kMayFirst + kMsPerDay);
   ASSERT_EQ(cut.size(), 2u) << "a series without points in the span is left out";
   EXPECT_EQ(cut[0].points.size(), 1u);
 
@@ -252,15 +246,15 @@ PlotSeries SeriesOf(const std::vector<SeriesPoint>& points) { return {"s", point
 TEST(PlotColumnsTest, EachColumnKeepsItsMinimumAndMaximumInTheirOrderSoASpikeStays) {
   std::vector<SeriesPoint> points;
   for (int64_t s = 0; s < 3600; ++s)
-    points.push_back({s * kSecond, s == 1234 ? 30.0 : s == 2000 ? -5.0 : 20.0});
-  const ColumnSpan span = {0, 3599 * kSecond, 10};
+    points.push_back({s * kMsPerSecond, s == 1234 ? 30.0 : s == 2000 ? -5.0 : 20.0});
+  const ColumnSpan span = {0, 3599 * kMsPerSecond, 10};
   const ReducedSeries reduced = ReduceSeries(SeriesOf(points), span);
   ASSERT_EQ(reduced.runs.size(), 1u);
   const ColumnRun& run = reduced.runs[0];
   ASSERT_EQ(run.size(), 10u);
   for (const ColumnValues& column : run) {
-    const bool spike = column.column == span.ColumnOf(1234 * kSecond);
-    const bool dip = column.column == span.ColumnOf(2000 * kSecond);
+    const bool spike = column.column == span.ColumnOf(1234 * kMsPerSecond);
+    const bool dip = column.column == span.ColumnOf(2000 * kMsPerSecond);
     EXPECT_EQ(std::max(column.first, column.second), spike ? 30.0 : 20.0) << column.column;
     EXPECT_EQ(std::min(column.first, column.second), dip ? -5.0 : 20.0) << column.column;
   }
@@ -372,41 +366,48 @@ TEST(PlotTicksTest, TimeTicksAreRoundInTheLogsZoneWithTheDateOnceTheSpanPassesMi
     std::vector<std::string> dates;  // of the ticks that carry one, in order
   };
   // 2024-05-01T06:00:00+02:00
-  const int64_t morning = kMayFirst - 4 - (8 * kHour + 3 * kMinute + 22 * kSecond);
+  const int64_t morning = kMayFirst - 4 - (8 * kMsPerHour + 3 * kMsPerMinute + 22 * kMsPerSecond);
   const Case cases[] = {
       {"ten minutes",
        kMayFirst,
-       kMayFirst + 10 * kMinute,
+       kMayFirst + 10 * kMsPerMinute,
        kCest,
        12,
-       kMinute,
+       kMsPerMinute,
        {"14:04", "14:05"},
        {}},
       {"half a minute",
        kMayFirst,
-       kMayFirst + 30 * kSecond,
+       kMayFirst + 30 * kMsPerSecond,
        kCest,
        12,
-       5 * kSecond,
+       5 * kMsPerSecond,
        {"14:03:25", "14:03:30"},
        {}},
       {"a day",
        morning,
-       morning + kDay,
+       morning + kMsPerDay,
        kCest,
        12,
-       3 * kHour,
+       3 * kMsPerHour,
        {"06:00", "09:00"},
        {"2024-05-01", "2024-05-02"}},
       {"a day west of UTC",
        morning,
-       morning + kDay,
+       morning + kMsPerDay,
        -300,
        12,
-       3 * kHour,
+       3 * kMsPerHour,
        {"00:00", "03:00"},
        {"2024-05-01"}},  // from 23:00 on the 30th: the first tick is the 1st's midnight
-      {"ten days", morning, morning + 10 * kDay, kCest, 12, kDay, {"2024-05-02", "2024-05-03"}, {}},
+      {"ten days",
+       morning,
+       morning + 10 * kMsPerDay,
+       kCest,
+       12,
+       kMsPerDay,
+       {"2024-05-02", "2024-05-03"},
+       {}},
   };
   for (const Case& c : cases) {
     const std::vector<TimeTick> ticks = TimeTicks(c.fromMs, c.toMs, c.offset, c.maxTicks);
@@ -419,7 +420,7 @@ TEST(PlotTicksTest, TimeTicksAreRoundInTheLogsZoneWithTheDateOnceTheSpanPassesMi
       const TimeTick& tick = ticks[i];
       EXPECT_GE(tick.utcMs, c.fromMs) << c.name;
       EXPECT_LE(tick.utcMs, c.toMs) << c.name;
-      const int64_t local = tick.utcMs + c.offset * kMinute;
+      const int64_t local = tick.utcMs + c.offset * kMsPerMinute;
       EXPECT_EQ(((local % c.step) + c.step) % c.step, 0) << c.name << ": " << tick.label;
       if (i > 0) {
         EXPECT_EQ(tick.utcMs - ticks[i - 1].utcMs, c.step) << c.name;
@@ -437,17 +438,18 @@ TEST(PlotSvgTest, ADayOfEightUnitsAtASecondStaysUnderAMegabyte) {
   uint32_t noise = 12345;
   for (int unit = 0; unit < 8; ++unit) {
     PlotSeries one = {std::to_string(23050017 + unit), {}};
-    for (int64_t s = 0; s < kDay / kSecond; ++s) {
+    for (int64_t s = 0; s < kMsPerDay / kMsPerSecond; ++s) {
       noise = noise * 1103515245u + 12345u;
       const double value = 20 + unit + std::sin(double(s) / 8000) + double(noise >> 16) / 65536.0;
       const ValueFlag flag = s % 5000 == 17 ? ValueFlag::kFault
                              : s % 777 == 3 ? ValueFlag::kMissed
                                             : ValueFlag::kNone;
-      one.points.push_back({kMayFirst + s * kSecond, value, flag});
+      one.points.push_back({kMayFirst + s * kMsPerSecond, value, flag});
     }
     series.push_back(std::move(one));
   }
-  const std::string svg = PlotSvg(series, {kMayFirst, kMayFirst + kDay - kSecond, kCest}, {});
+  const std::string svg =
+      PlotSvg(series, {kMayFirst, kMayFirst + kMsPerDay - kMsPerSecond, kCest}, {});
   EXPECT_LT(svg.size(), 1000000u);
   EXPECT_EQ(Count(svg, "<path class=\"series\""), 8u);
   EXPECT_GT(Count(svg, "<rect x="), 8u) << "fault marks";
@@ -456,8 +458,8 @@ TEST(PlotSvgTest, ADayOfEightUnitsAtASecondStaysUnderAMegabyte) {
 TEST(PlotSvgTest, TextsAreEscapedAndWhatXmlCannotHoldIsReplaced) {
   PlotLook look;
   look.title = "a<b & \"c\"\x01\xff\xc3\xa1";
-  const std::vector<PlotSeries> series = {{"x&y", {{kMayFirst, 1}, {kMayFirst + kSecond, 2}}}};
-  const std::string svg = PlotSvg(series, {kMayFirst, kMayFirst + kSecond, kCest}, look);
+  const std::vector<PlotSeries> series = {{"x&y", {{kMayFirst, 1}, {kMayFirst + kMsPerSecond, 2}}}};
+  const std::string svg = PlotSvg(series, {kMayFirst, kMayFirst + kMsPerSecond, kCest}, look);
   EXPECT_TRUE(Contains(svg, "<title>a&lt;b &amp; &quot;c&quot;??\xc3\xa1</title>")) << svg;
   EXPECT_TRUE(Contains(svg, "data-name=\"x&amp;y\""));
   EXPECT_TRUE(Contains(svg, ">x&amp;y  min 1.00  max 2.00  mean 1.50<"));

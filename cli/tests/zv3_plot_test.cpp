@@ -22,6 +22,7 @@
 #include "cli/tests/zv3_process.h"
 #include "cli/time_stamp.h"
 #include "cli/value_text.h"
+#include "runtime/time_units.h"
 #include "tests/support/text_lines.h"
 
 namespace {
@@ -29,8 +30,6 @@ namespace {
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
 
-constexpr int64_t kSecond = 1000;
-constexpr int64_t kMinute = 60 * kSecond;
 constexpr int kCest = 120;
 // 2024-05-01T23:50:00.000+02:00: the log passes midnight.
 constexpr int64_t kStart = 1714600200000;
@@ -50,12 +49,6 @@ constexpr Rgb kSecondColour = {0xe6, 0x9f, 0x00};
 constexpr Rgb kThirdColour = {0x00, 0x9e, 0x73};
 constexpr Rgb kRed = {0xff, 0x00, 0x00};
 
-std::string Stamp(int64_t utcMs) {
-  const int64_t local = utcMs + kCest * kMinute;
-  const std::time_t seconds = std::time_t(local / kSecond);
-  return FormatTimeStamp(*std::gmtime(&seconds), kCest, int(local % kSecond));
-}
-
 // Two decimals, as the log has them.
 float Temperature(int unit, int round) {
   return float(std::round((20.0 + unit + std::sin(round / 100.0)) * 100) / 100);
@@ -66,7 +59,7 @@ std::vector<LogEntry> BusEntries() {
   for (int round = 0; round < kRounds; ++round) {
     for (uint8_t address : {3, 4}) {
       LogEntry entry;
-      entry.time = Stamp(kStart + round * kSecond + address * 17);
+      entry.time = TimeStampAt(kStart + round * kMsPerSecond + address * 17, kCest);
       entry.unit = LogUnit{address, 23050014u + address};
       const bool fault = address == 3 && round >= kFaultFrom && round < kFaultTo;
       entry.offline = address == 4 && round >= kOfflineFrom && round < kOfflineTo;
@@ -224,11 +217,11 @@ TEST_F(Zv3PlotTest, ABusLogIsOnePathAUnitWithRoundTicksGapsAndFaultMarks) {
   const Strings labels = svg.All("//s:text[@data-ms]");
   ASSERT_GE(times.size(), 4u);
   const int64_t step = std::atoll(times[1].c_str()) - std::atoll(times[0].c_str());
-  EXPECT_TRUE(step == kMinute || step == 2 * kMinute || step == 5 * kMinute) << step;
+  EXPECT_TRUE(step == kMsPerMinute || step == 2 * kMsPerMinute || step == 5 * kMsPerMinute) << step;
   for (size_t i = 0; i < times.size(); ++i) {
-    const int64_t local = std::atoll(times[i].c_str()) + kCest * kMinute;
+    const int64_t local = std::atoll(times[i].c_str()) + kCest * kMsPerMinute;
     EXPECT_EQ(local % step, 0) << labels[i];
-    const std::time_t seconds = std::time_t(local / kSecond);
+    const std::time_t seconds = std::time_t(local / kMsPerSecond);
     char expected[8];
     std::strftime(expected, sizeof expected, "%H:%M", std::gmtime(&seconds));
     EXPECT_EQ(labels[i], expected);
@@ -257,15 +250,15 @@ TEST_F(Zv3PlotTest, ABusLogIsOnePathAUnitWithRoundTicksGapsAndFaultMarks) {
   const double faultX = svg.Number("//s:g[@class='faults']/s:rect", "x");
   const double faultWidth = svg.Number("//s:g[@class='faults']/s:rect", "width");
   EXPECT_EQ(svg.All("//s:g[@class='faults']/s:rect").size(), 1u);
-  EXPECT_NEAR(faultX, axis.X(kStart + kFaultFrom * kSecond), 2);
-  EXPECT_NEAR(faultX + faultWidth, axis.X(kStart + kFaultTo * kSecond), 2);
+  EXPECT_NEAR(faultX, axis.X(kStart + kFaultFrom * kMsPerSecond), 2);
+  EXPECT_NEAR(faultX + faultWidth, axis.X(kStart + kFaultTo * kMsPerSecond), 2);
   const Strings paths = svg.All("//s:path[@class='series']", "d");
   for (const auto& [path, from, to] : {std::tuple{paths[0], kFaultFrom, kFaultTo},
                                        std::tuple{paths[1], kOfflineFrom, kOfflineTo}}) {
     const auto subpaths = Subpaths(path);
     ASSERT_EQ(subpaths.size(), 2u) << "one gap";
-    EXPECT_NEAR(subpaths[0].back().first, axis.X(kStart + from * kSecond), 2);
-    EXPECT_NEAR(subpaths[1].front().first, axis.X(kStart + to * kSecond), 2);
+    EXPECT_NEAR(subpaths[0].back().first, axis.X(kStart + from * kMsPerSecond), 2);
+    EXPECT_NEAR(subpaths[1].front().first, axis.X(kStart + to * kMsPerSecond), 2);
   }
 
   // The legend: each unit's min, max and mean of what the log holds.
@@ -306,10 +299,10 @@ TEST_F(Zv3PlotTest, TheRenderedPictureShowsEachSeriesColourTheFaultAndTheGap) {
   const double top = svg.Number("//s:rect[@fill='none']", "y");
   const double bottom = top + svg.Number("//s:rect[@fill='none']", "height");
   const TimeAxis axis(svg);
-  const double faultFrom = axis.X(kStart + kFaultFrom * kSecond);
-  const double faultTo = axis.X(kStart + kFaultTo * kSecond);
-  const double gapFrom = axis.X(kStart + kOfflineFrom * kSecond) + 3;
-  const double gapTo = axis.X(kStart + kOfflineTo * kSecond) - 3;
+  const double faultFrom = axis.X(kStart + kFaultFrom * kMsPerSecond);
+  const double faultTo = axis.X(kStart + kFaultTo * kMsPerSecond);
+  const double gapFrom = axis.X(kStart + kOfflineFrom * kMsPerSecond) + 3;
+  const double gapTo = axis.X(kStart + kOfflineTo * kMsPerSecond) - 3;
   std::map<std::string, size_t> count;
   for (unsigned y = 0; y < picture.height; ++y) {
     for (unsigned x = 0; x < picture.width; ++x) {
@@ -345,7 +338,7 @@ TEST_F(Zv3PlotTest, ResistanceSpanSizeAndLogsOfOneUnitEach) {
   std::vector<LogEntry> first, second;
   for (int s = 0; s < 600; ++s) {
     LogEntry entry;
-    entry.time = Stamp(kStart + s * kSecond);
+    entry.time = TimeStampAt(kStart + s * kMsPerSecond, kCest);
     entry.reading = Measurement{21.5f, 108.0f + float(s % 10)};
     (s % 2 ? second : first).push_back(entry);
   }
@@ -353,7 +346,7 @@ TEST_F(Zv3PlotTest, ResistanceSpanSizeAndLogsOfOneUnitEach) {
   WriteAll(In("b.jsonl"), JsonlOf(second));
   const ProgramResult plot =
       Plot({In("a.csv"), In("b.jsonl"), "--resistance", "--from", "2024-05-01T23:52:00", "--to",
-            Stamp(kStart + 4 * kMinute), "--size", "800x400", "-o", In("r.svg")});
+            TimeStampAt(kStart + 4 * kMsPerMinute, kCest), "--size", "800x400", "-o", In("r.svg")});
   ASSERT_EQ(plot.status, 0) << plot.err;
   // Minutes 2 to 4, both ends included: 121 readings.
   EXPECT_EQ(plot.out, "Wrote " + In("r.svg") + ": 2 series, 121 readings.\n");
@@ -368,8 +361,8 @@ TEST_F(Zv3PlotTest, ResistanceSpanSizeAndLogsOfOneUnitEach) {
                              "b.jsonl  min 109.00  max 117.00  mean 113.00"}));
   EXPECT_EQ(Count(ReadAll(In("r.svg")), "Odpor [Ohm]"), 1u);
   for (const std::string& ms : svg.All("//s:text[@data-ms]", "data-ms")) {
-    EXPECT_GE(std::atoll(ms.c_str()), kStart + 2 * kMinute);
-    EXPECT_LE(std::atoll(ms.c_str()), kStart + 4 * kMinute);
+    EXPECT_GE(std::atoll(ms.c_str()), kStart + 2 * kMsPerMinute);
+    EXPECT_LE(std::atoll(ms.c_str()), kStart + 4 * kMsPerMinute);
   }
 }
 
@@ -379,7 +372,7 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
   for (int i = 0; i < 12; ++i)
     twelveBad += "junk " + std::to_string(i) + "\n";
   LogEntry missed;
-  missed.time = Stamp(kStart);
+  missed.time = TimeStampAt(kStart, kCest);
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
