@@ -10,8 +10,8 @@
 
 namespace {
 
-// Okabe and Ito's palette, told apart with every kind of colour blindness;
-// its yellow is too faint on white.
+// Told apart with every kind of colour blindness; the yellow, faint on
+// white, comes last.
 constexpr const char* kPalette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7",
                                     "#56b4e9", "#d55e00", "#000000", "#f0e442"};
 constexpr char kGridColour[] = "#dddddd";
