@@ -10,6 +10,7 @@
 #include "cli/log_line.h"
 #include "cli/log_reader.h"
 #include "cli/plot_columns.h"
+#include "cli/plot_command.h"
 #include "cli/plot_series.h"
 #include "cli/plot_svg.h"
 #include "cli/plot_ticks.h"
@@ -463,6 +464,25 @@ TEST(PlotSvgTest, TextsAreEscapedAndWhatXmlCannotHoldIsReplaced) {
   EXPECT_TRUE(Contains(svg, "<title>a&lt;b &amp; &quot;c&quot;??\xc3\xa1</title>")) << svg;
   EXPECT_TRUE(Contains(svg, "data-name=\"x&amp;y\""));
   EXPECT_TRUE(Contains(svg, ">x&amp;y  min 1.00  max 2.00  mean 1.50<"));
+}
+
+TEST(PlotCommandTest, ThePictureIsTheFirstLogsNameWithSvgForItsExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"bench.csv", "bench.svg"},
+      {"logs/bench-2024-05-01.jsonl", "logs/bench-2024-05-01.svg"},
+      {"logs.d/bench", "logs.d/bench.svg"},
+      {"C:\\logs.d\\bench", "C:\\logs.d\\bench.svg"},
+      {".bench", ".bench.svg"},
+  };
+  for (const auto& [log, picture] : cases) {
+    PlotOptions options;
+    options.logs = {log, "other.csv"};
+    EXPECT_EQ(PlotOutputPath(options), picture) << log;
+  }
+  PlotOptions named;
+  named.logs = {"bench.csv"};
+  named.output = "day.svg";
+  EXPECT_EQ(PlotOutputPath(named), "day.svg");
 }
 
 }  // namespace
