@@ -89,6 +89,47 @@ std::string DefaultTitle(const std::vector<std::string>& logs) {
   return first + " and " + CountText(logs.size() - 1, "more log", "more logs");
 }
 
+// Reads every log into `gatherer`, telling what it skips; false (told)
+// for a log that cannot be read or that changes its format.
+bool GatherLogs(const std::vector<std::string>& logs, SeriesGatherer& gatherer) {
+  SkippedLines skipped;
+  for (const std::string& log : logs) {
+    std::string text, why;
+    if (ReadWholeFile(log, text, why) != FileRead::kRead) {
+      PrintError("cannot read the log " + log + ": " + why);
+      return false;
+    }
+    const LogContents contents = ReadLog(text);
+    skipped.Tell(log, contents);
+    if (contents.formatChangeLine != 0) {
+      skipped.TellTheRest();
+      const LoggedFormat other =
+          contents.format == LoggedFormat::kCsv ? LoggedFormat::kJsonLines : LoggedFormat::kCsv;
+      PrintError(log + ":" + std::to_string(contents.formatChangeLine) + ": the log changes from " +
+                 LoggedFormatName(contents.format) + " to " + LoggedFormatName(other) +
+                 " here: a log holds one format");
+      return false;
+    }
+    gatherer.Add(contents, log);
+  }
+  skipped.TellTheRest();
+  return true;
+}
+
+// The span from the first reading to the last; whether any has a value or
+// a fault to show.
+bool SpanOfReadings(const std::vector<PlotSeries>& series, PlotSpan& span) {
+  bool shown = false;
+  for (const PlotSeries& one : series) {
+    for (const SeriesPoint& point : one.points) {
+      span.fromMs = std::min(span.fromMs, point.utcMs);
+      span.toMs = std::max(span.toMs, point.utcMs);
+      shown = shown || IsShown(point);
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 cmdline::Rules<PlotOptions> PlotRules(const SensorCatalogue&) {
@@ -174,27 +215,7 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
 int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
   SeriesGatherer gatherer(options.resistance ? PlotQuantity::kResistance
                                              : PlotQuantity::kTemperature);
-  SkippedLines skipped;
-  for (const std::string& log : options.logs) {
-    std::string text, why;
-    if (ReadWholeFile(log, text, why) != FileRead::kRead) {
-      PrintError("cannot read the log " + log + ": " + why);
-      return kExitUsage;
-    }
-    const LogContents contents = ReadLog(text);
-    skipped.Tell(log, contents);
-    if (contents.formatChangeLine != 0) {
-      skipped.TellTheRest();
-      const LoggedFormat other =
-          contents.format == LoggedFormat::kCsv ? LoggedFormat::kJsonLines : LoggedFormat::kCsv;
-      PrintError(log + ":" + std::to_string(contents.formatChangeLine) + ": the log changes from " +
-                 LoggedFormatName(contents.format) + " to " + LoggedFormatName(other) +
-                 " here: a log holds one format");
-      return kExitUsage;
-    }
-    gatherer.Add(contents, log);
-  }
-  skipped.TellTheRest();
+  if (!GatherLogs(options.logs, gatherer)) return kExitUsage;
   const int offset = gatherer.OffsetMinutes();
   const int64_t from = options.from ? InstantOf(*options.from, offset) : INT64_MIN;
   const int64_t to = options.to ? InstantOf(*options.to, offset) : INT64_MAX;
@@ -204,14 +225,7 @@ int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
   }
   const std::vector<PlotSeries> series = gatherer.Series(from, to);
   PlotSpan span = {INT64_MAX, INT64_MIN, offset};
-  bool shown = false;
-  for (const PlotSeries& one : series) {
-    for (const SeriesPoint& point : one.points) {
-      span.fromMs = std::min(span.fromMs, point.utcMs);
-      span.toMs = std::max(span.toMs, point.utcMs);
-      shown = shown || IsShown(point);
-    }
-  }
+  const bool shown = SpanOfReadings(series, span);
   if (!shown) {
     PrintError("nothing to plot: no reading with a value or a fault" +
                std::string(options.from || options.to ? " in the span given" : ""));
