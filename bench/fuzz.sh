@@ -16,11 +16,12 @@ only="${3:-}"
 targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
+  "log_reader_fuzz cli/fuzz"
 )
 
 scripts/setup.sh
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target modbus_master_fuzz request_handler_fuzz >/dev/null
+cmake --build --preset fuzz --target modbus_master_fuzz request_handler_fuzz log_reader_fuzz >/dev/null
 
 status=0
 for entry in "${targets[@]}"; do

@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/info_command.h"
 #include "cli/log_command.h"
+#include "cli/plot_command.h"
 #include "cli/read_command.h"
 #include "cli/scan_command.h"
 #include "cli/set_command.h"
@@ -17,6 +18,8 @@ const std::vector<CommandRow>& Commands() {
                        SetRules, nullptr, CheckSet, SetHelp, RunSet}),
       Row<LogOptions>({"log", "one measurement a line, until a count or Ctrl-C", LogRules, nullptr,
                        CheckLogOptions, LogHelp, RunLog}),
+      Row<PlotOptions>({"plot", "draw logs as an SVG picture, with their gaps and faults",
+                        PlotRules, PlotPositional, CheckPlot, PlotHelp, RunPlot}),
       Row<ScanOptions>({"scan", "find a ZV3 whose rate, parity or address is unknown, or every ZV3",
                         ScanRules, nullptr, nullptr, ScanHelp, RunScan}),
       Row<ReadOptions>({"read", "registers as they are", ReadRules, ReadPositional, CheckRead,

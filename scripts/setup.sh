@@ -7,11 +7,12 @@ packages=(
   cmake ninja-build g++ make pkg-config googletest
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine
-  xvfb xauth x11-utils imagemagick locales procps
+  xvfb xauth x11-utils imagemagick librsvg2-bin locales procps
   socat libmodbus-dev
   clang libclang-rt-dev
   help2man zip unzip dpkg-dev file binutils
   libmosquitto-dev mosquitto-clients openssl
+  libxml2-dev libpng-dev
   libcjson1 libwrap0 libdlt2 libcap2 libssl3 libsystemd0
 )
 

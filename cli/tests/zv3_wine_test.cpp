@@ -149,6 +149,26 @@ TEST(Zv3WineTest, LogOfSeveralUnitsOnALine) {
   EXPECT_TRUE(Contains(log.err, "6 readings, 0 missed.\r\n")) << log.err;
 }
 
+// zv3.exe plots what zv3.exe logged: a file in Windows' text form, CR LF.
+TEST(Zv3WineTest, PlotOfALogOfSeveralUnits) {
+  const std::string log = TempFile("zvl"), svg = log + ".svg";
+  const Zv3Run logged = Zv3("log --port " BUS_PORT
+                            " --address 1-3 --count 3 --interval 0.2 --csv"
+                            " --output " +
+                            log);
+  ASSERT_EQ(logged.status, 0u) << logged.err;
+  const Zv3Run plot = Zv3("plot " + log + " -o " + svg);
+  EXPECT_EQ(plot.status, 0u) << plot.err;
+  EXPECT_EQ(plot.out, "Wrote " + svg + ": 3 series, 9 readings.\r\n");
+  const std::string picture = FileContents(svg);
+  EXPECT_EQ(Count(picture, "<path class=\"series\""), 3u) << picture;
+  for (const char* serial : {"23050001", "23050002", "23050003"})
+    EXPECT_TRUE(Contains(picture, std::string("data-name=\"") + serial + "\"")) << serial;
+  EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n") << "the picture's own line ends";
+  DeleteFileA(log.c_str());
+  DeleteFileA(svg.c_str());
+}
+
 // The metrics for windows_exporter's textfile collector: line feeds only,
 // as the Prometheus text format has them, whatever Windows' own text files.
 TEST(Zv3WineTest, LogOfSeveralUnitsWithTheirMetrics) {

@@ -1,0 +1,125 @@
+#include "cli/plot_ticks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cli/time_stamp.h"
+#include "runtime/time_units.h"
+
+namespace {
+
+// A flat line's margin: a part of its value, at least kFlatMargin.
+constexpr double kFlatMarginPart = 0.01;
+constexpr double kFlatMargin = 0.5;
+// Of the span of the values, above and below.
+constexpr double kMarginPart = 0.05;
+constexpr double kMantissas[] = {1, 2, 5};
+// Past any precision a log holds; the largest single needs 39 digits.
+constexpr int kMaxDecimals = 9;
+constexpr size_t kMaxTickText = 64;
+
+constexpr int64_t kTimeSteps[] = {
+    kMsPerSecond,      2 * kMsPerSecond,  5 * kMsPerSecond, 10 * kMsPerSecond, 15 * kMsPerSecond,
+    30 * kMsPerSecond, kMsPerMinute,      2 * kMsPerMinute, 5 * kMsPerMinute,  10 * kMsPerMinute,
+    15 * kMsPerMinute, 30 * kMsPerMinute, kMsPerHour,       2 * kMsPerHour,    3 * kMsPerHour,
+    6 * kMsPerHour,    12 * kMsPerHour,   kMsPerDay,        2 * kMsPerDay,     7 * kMsPerDay,
+};
+
+double RoundStep(double span, int maxTicks) {
+  const double least = span / std::max(maxTicks, 1);
+  double power = std::pow(10.0, std::floor(std::log10(least)));
+  for (;; power *= 10) {
+    for (double mantissa : kMantissas) {
+      if (mantissa * power >= least * (1 - 1e-9)) return mantissa * power;
+    }
+  }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+std::string TwoDigits(int64_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", int(value));
+  return text;
+}
+
+std::string ClockText(int64_t localMs, bool seconds) {
+  const int64_t ofDay = localMs - FloorDiv(localMs, kMsPerDay) * kMsPerDay;
+  std::string text = TwoDigits(ofDay / kMsPerHour) + ":" + TwoDigits(ofDay / kMsPerMinute % 60);
+  return seconds ? text + ":" + TwoDigits(ofDay / kMsPerSecond % 60) : text;
+}
+
+}  // namespace
+
+ValueScale RoundScale(double min, double max, int maxTicks) {
+  ValueScale scale;
+  if (!(max >= min) || !std::isfinite(min) || !std::isfinite(max)) {
+    min = 0;
+    max = 1;
+  } else if (max == min) {
+    const double margin = std::max(std::abs(min) * kFlatMarginPart, kFlatMargin);
+    min -= margin;
+    max += margin;
+  } else {
+    const double margin = (max - min) * kMarginPart;
+    min -= margin;
+    max += margin;
+  }
+  scale.step = RoundStep(max - min, maxTicks);
+  const double first = std::floor(min / scale.step), last = std::ceil(max / scale.step);
+  scale.low = first * scale.step;
+  scale.high = last * scale.step;
+  scale.decimals = std::max(0, -int(std::floor(std::log10(scale.step) + 1e-9)));
+  for (double k = first; k <= last; ++k)
+    scale.ticks.push_back(k * scale.step);
+  return scale;
+}
+
+std::string TickText(double value, int decimals) {
+  char text[kMaxTickText];
+  decimals = std::min(decimals, kMaxDecimals);
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string result = text;
+  if (result.find_first_not_of("-0.") == std::string::npos && result[0] == '-') result.erase(0, 1);
+  return result;
+}
+
+std::string LocalDateText(int64_t localMs) {
+  int64_t year;
+  int month, day;
+  CivilFromDays(FloorDiv(localMs, kMsPerDay), year, month, day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", int(year), month, day);
+  return text;
+}
+
+std::vector<TimeTick> TimeTicks(int64_t fromMs, int64_t toMs, int offsetMinutes, int maxTicks) {
+  const int64_t offsetMs = offsetMinutes * kMsPerMinute;
+  const int64_t localFrom = fromMs + offsetMs, localTo = toMs + offsetMs;
+  const int64_t span = std::max<int64_t>(localTo - localFrom, 1);
+  maxTicks = std::max(maxTicks, 1);
+  int64_t step = 0;
+  for (int64_t candidate : kTimeSteps) {
+    if (span / candidate < maxTicks) {
+      step = candidate;
+      break;
+    }
+  }
+  if (step == 0) step = (span / maxTicks / kMsPerDay + 1) * kMsPerDay;
+  const bool days = step >= kMsPerDay;
+  const bool passesMidnight = FloorDiv(localFrom, kMsPerDay) != FloorDiv(localTo, kMsPerDay);
+  std::vector<TimeTick> ticks;
+  int64_t lastDay = INT64_MIN;
+  for (int64_t local = FloorDiv(localFrom + step - 1, step) * step; local <= localTo;
+       local += step) {
+    TimeTick tick;
+    tick.utcMs = local - offsetMs;
+    tick.label = days ? LocalDateText(local) : ClockText(local, step < kMsPerMinute);
+    const int64_t day = FloorDiv(local, kMsPerDay);
+    if (passesMidnight && !days && day != lastDay) tick.date = LocalDateText(local);
+    lastDay = day;
+    ticks.push_back(std::move(tick));
+  }
+  return ticks;
+}
