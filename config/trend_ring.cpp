@@ -1,5 +1,12 @@
 #include "config/trend_ring.h"
 
+#include <chrono>
+
+int64_t TrendNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 TrendRing::TrendRing(size_t capacity) : slots(capacity == 0 ? 1 : capacity) {}
 
 void TrendRing::Add(const TrendReading& reading) {

@@ -20,7 +20,16 @@ constexpr int64_t kKeptMs = 60 * kMsPerMinute;
 // An hour at the one-second period, with room for the readings that
 // connecting and checking "Číst" add in between.
 constexpr size_t kCapacity = 2 * 3600;
+// The main window reads once a period while "Číst" is checked. Readings
+// further apart than kGapMs have a time without readings between them: a
+// reading late by the timer's jitter still joins its neighbours, one after
+// a missed period does not.
+constexpr int64_t kReadingPeriodMs = 1000;
+constexpr int64_t kGapMs = kReadingPeriodMs * 5 / 2;
 }  // namespace trend
+
+// Now, for a reading's time.
+int64_t TrendNowMs();
 
 struct TrendReading {
   int64_t timeMs = 0;                 // since 1970-01-01 UTC

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+#include "cli/time_stamp.h"
 
 #include "runtime/time_units.h"
 
@@ -51,4 +54,12 @@ std::vector<TimeTick> TimeTicks(int64_t endMs, int64_t spanMs, int offsetMinutes
     ticks.push_back(tick);
   }
   return ticks;
+}
+
+int LocalOffsetMinutes(int64_t timeMs) {
+  const std::time_t seconds = std::time_t(FloorTo(timeMs, kSecond) / kSecond);
+  // One thread: the static result is copied before the next call.
+  const std::tm local = *std::localtime(&seconds);
+  const std::tm utc = *std::gmtime(&seconds);
+  return OffsetMinutes(local, utc);
 }

@@ -26,3 +26,6 @@ struct TimeTick {
 // span ends (at least 1).
 // `offsetMinutes` is how far local time is ahead of UTC.
 std::vector<TimeTick> TimeTicks(int64_t endMs, int64_t spanMs, int offsetMinutes, int maxTicks);
+
+// How far local time is ahead of UTC at `timeMs`, in minutes.
+int LocalOffsetMinutes(int64_t timeMs);
