@@ -133,7 +133,6 @@ void TrendPainter::PaintPane(HDC dc, Pane pane, const PaneBoxes& boxes, const Sp
   Text(dc, boxes.header.left, boxes.header.top, TA_LEFT | TA_TOP, HeaderText(kind, summary));
   const RECT area = RectOf(plot);
   FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  PaintBands(dc, pane, plot, span);
 
   const ValueAxis axis = RoundAxis(summary, std::max(1, plot.Height() / kValueTickSpacing));
   auto y = [&](double value) { return Row(plot, value, axis.low, axis.high); };
@@ -149,6 +148,8 @@ void TrendPainter::PaintPane(HDC dc, Pane pane, const PaneBoxes& boxes, const Sp
     MoveToEx(dc, span.X(plot, tick.timeMs), plot.top, nullptr);
     LineTo(dc, span.X(plot, tick.timeMs), plot.bottom);
   }
+  // A band covers the grid; the curve goes over both.
+  PaintBands(dc, pane, plot, span);
   PaintCurve(dc, pane, plot, span, axis.low, axis.high);
   SelectObject(dc, GetStockObject(NULL_BRUSH));
   SelectObject(dc, gridPen);
@@ -175,8 +176,11 @@ void TrendPainter::PaintCurve(HDC dc, Pane pane, const Box& plot, const Span& sp
   IntersectClipRect(dc, plot.left, plot.top, plot.right, plot.bottom);
   SelectObject(dc, linePens[pane]);
   auto flush = [&] {
-    // A point alone is drawn as a dash two pixels wide.
-    if (points.size() == 1) points.push_back({points[0].x + 1, points[0].y});
+    // A run within one column (a point alone, or seconds of a long span)
+    // gets a dash two pixels wide, which a line of no length would not.
+    if (!points.empty() && points.front().x == points.back().x) {
+      points.push_back({points.back().x + 1, points.back().y});
+    }
     if (!points.empty()) Polyline(dc, points.data(), int(points.size()));
     points.clear();
   };

@@ -21,7 +21,14 @@ using namespace trend;
 
 namespace {
 
-constexpr uint32_t kTrendStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// A window with a caption and a sizing frame, as an overlapped one, but a
+// pop-up: Wine keeps only an owned pop-up above its owner and hides it when
+// the owner is minimised, as Windows does with every owned window.
+constexpr uint32_t kTrendStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                 WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+// A pop-up gets no place from the system: it opens this far down and to
+// the right of its owner's corner.
+constexpr int kCascade = 40;
 constexpr char kCsvExtension[] = "csv";
 
 // The controls above the panes.
@@ -51,6 +58,10 @@ TrendWindow::TrendWindow(WindowObject* owner, const TrendRing& readings, TrendWi
     : Window(owner, ui::kTrendCaption), readings(readings), link(link) {
   // Top-level, though it has a parent: the parent is its owner.
   style = kTrendStyle;
+  RECT owners = {};
+  GetWindowRect(owner->Handle(), &owners);
+  x = owners.left + kCascade;
+  y = owners.top + kCascade;
   width = kInitialWidth;
   height = kInitialHeight;
   new StaticText(this, ui::kTrendSpanLabel, kLabelLeft, kLabelTop, kLabelWidth, kRowHeight, 0,
