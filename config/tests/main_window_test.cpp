@@ -12,9 +12,9 @@
 #include "config/tests/dialog_script.h"
 #include "config/tests/label_text.h"
 #include "config/tests/sim_control.h"
-#include "texts/ui_texts.h"
 #include "resource_ids.h"
 #include "tests/support/stopwatch.h"
+#include "texts/ui_texts.h"
 
 namespace {
 
@@ -242,9 +242,7 @@ TEST_F(MainWindowTest, ListsAreFilledAndNothingIsChosenAtStart) {
   EXPECT_EQ(SendMessageA(Item(kReadCheck), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
-TEST_F(MainWindowTest, TabMovesThroughTheChoicesInOrder) {
-  EXPECT_EQ(TabOrder(), kTabOrder);
-}
+TEST_F(MainWindowTest, TabMovesThroughTheChoicesInOrder) { EXPECT_EQ(TabOrder(), kTabOrder); }
 
 TEST_F(MainWindowTest, ChoosingThePortReadsEverythingBackAndWritesNothing) {
   const size_t mark = LogMark();

@@ -5,6 +5,9 @@
 // transmitter, the span), and closed in every way while the tool goes on
 // or ends with 0.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "config/colours.h"
@@ -36,6 +39,74 @@ BOOL CALLBACK CountTrendWindow(HWND window, LPARAM param) {
   GetWindowThreadProcessId(window, &owner);
   search->count += owner == search->process && TextOf(window) == kTrendCaption;
   return TRUE;
+}
+
+// The save dialog's title, in Windows-1250 bytes ("Uložit průběh měření").
+constexpr char kSaveTitle[] =
+    "Ulo\x9Eit pr\xF9"
+    "b\xECh m\xEC\xF8"
+    "en\xED";
+// The file name box of the standard file dialog (cmb13), and of its old
+// form (edt1).
+constexpr int kFileNameBox = 0x47C, kOldFileNameBox = 0x480;
+constexpr DWORD kBoxWaitMs = 30000, kStepMs = 20;
+constexpr char kCsvHeader[] = "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag";
+
+struct BoxSearch {
+  DWORD process;
+  const char* caption;  // null: any
+  HWND except;
+  HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<BoxSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (owner == search->process && window != search->except && IsWindowVisible(window) &&
+      std::string(className) == "#32770" &&
+      (search->caption == nullptr || TextOf(window) == search->caption)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A dialog or message box of `process` (other than `except`) once it shows.
+HWND WaitForBox(DWORD process, const char* caption, HWND except = nullptr) {
+  for (DWORD waited = 0; waited < kBoxWaitMs; waited += kStepMs) {
+    BoxSearch search = {process, caption, except, nullptr};
+    EnumWindows(FindBox, LPARAM(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(kStepMs);
+  }
+  return nullptr;
+}
+
+// The longest text among a box's controls: its message.
+std::string MessageOf(HWND box) {
+  std::string message;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (TextOf(child).size() > message.size()) message = TextOf(child);
+  }
+  return message;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A file of the test's own in the temporary folder.
+std::string TemporaryFile(const char* name) {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(sizeof folder, folder);
+  const std::string path = std::string(folder) + name;
+  DeleteFileA(path.c_str());
+  return path;
 }
 
 int TrendWindowsOf(DWORD process) {
@@ -75,6 +146,28 @@ class TrendTest : public ToolTest {
   int CurveExtent() {
     const ScreenPicture picture = Picture();
     return Extent(picture.ColumnsWith(Plot(picture, kTemperaturePane), kTemperatureLine));
+  }
+
+  // "Uložit…", and `path` given in the save dialog: the dialog, gone.
+  void SaveAs(const std::string& path) {
+    Click(ControlById(trendWindow, trend::kSaveButton), false);
+    HWND dialog = WaitForBox(process.dwProcessId, kSaveTitle);
+    ASSERT_NE(dialog, nullptr);
+    HWND name = GetDlgItem(dialog, kFileNameBox);
+    if (name == nullptr) name = GetDlgItem(dialog, kOldFileNameBox);
+    ASSERT_NE(name, nullptr);
+    SendMessageA(name, WM_SETTEXT, 0, LPARAM(path.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    // Asked whether to replace a file that is there: yes.
+    for (DWORD waited = 0; IsWindow(dialog) && waited < kBoxWaitMs; waited += kStepMs) {
+      BoxSearch search = {process.dwProcessId, nullptr, dialog, nullptr};
+      EnumWindows(FindBox, LPARAM(&search));
+      if (search.found != nullptr && GetWindow(search.found, GW_OWNER) == dialog) {
+        PostMessageA(search.found, WM_COMMAND, IDYES, 0);
+      }
+      Sleep(kStepMs);
+    }
+    ASSERT_FALSE(IsWindow(dialog));
   }
 
   HWND trendWindow = nullptr;
@@ -202,6 +295,74 @@ TEST_F(TrendTest, WmCloseClosesTheTrendAloneAndItOpensAgain) {
   ASSERT_NE(trendWindow, nullptr);
   ASSERT_TRUE(ChooseRow(trendWindow, trend::kSpanBox, kMinuteRow));
   EXPECT_GE(CurveExtent(), 4 * kColumnsPerSecond);
+}
+
+TEST_F(TrendTest, SaveWritesEveryKeptReadingAsTheLogsCsv) {
+  const size_t mark = Mark();
+  ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
+  Sleep(kReadingsMs);
+  Click(Item(kReadCheck));
+  ASSERT_TRUE(Settle());
+  const int readings = Count(Requests(mark), "4:32");
+  const std::string path = TemporaryFile("zv3-trend-saved.csv");
+  ASSERT_NO_FATAL_FAILURE(SaveAs(path));
+  ASSERT_TRUE(Settle());
+
+  const std::string text = Contents(path);
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at, end - at));
+  EXPECT_EQ(at, text.size()) << "a line without CR LF at the end";
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(lines.size()));
+  ASSERT_EQ(int(lines.size()), 1 + readings);
+  EXPECT_EQ(lines[0], kCsvHeader);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    // 2024-05-01T14:03:22.004+02:00,108.38,,21.49,
+    ASSERT_GT(lines[i].size(), 30u);
+    EXPECT_EQ(lines[i][10], 'T');
+    const std::string values = lines[i].substr(lines[i].find(','));
+    EXPECT_EQ(values.substr(0, 5), ",108.");
+    EXPECT_NE(values.find(",,21."), std::string::npos);
+    EXPECT_EQ(values.back(), ',');
+  }
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c > 0; }));  // ASCII
+  DeleteFileA(path.c_str());
+}
+
+TEST_F(TrendTest, AFileThatCannotBeWrittenIsToldAndWhileItIsTheToolRefusesToClose) {
+  ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
+  Sleep(kPaintedMs);
+  // Held open by this test, without sharing: the tool cannot write it.
+  const std::string path = TemporaryFile("zv3-trend-held.csv");
+  const HANDLE held =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(held, "kept", 4, &written, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAs(path));
+  HWND box = WaitForBox(process.dwProcessId, kTrendCaption);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(MessageOf(box).find(path), std::string::npos) << MessageOf(box);
+
+  PostMessageA(trendWindow, WM_CLOSE, 0, 0);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  PostMessageA(main, WM_COMMAND, ExitCommandId, 0);
+  PostMessageA(trendWindow, WM_COMMAND, ExitCommandId, 0);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(IsWindow(box));
+  EXPECT_TRUE(IsWindow(trendWindow));
+  EXPECT_TRUE(IsWindow(main));
+
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntilGone(box));
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(IsWindow(trendWindow));  // nothing else changed
+  CloseHandle(held);
+  EXPECT_EQ(Contents(path), "kept");
+  DeleteFileA(path.c_str());
+  // The fixture closes the tool, which ends with 0.
 }
 
 // What ends the tool while the trend is open and reading.
