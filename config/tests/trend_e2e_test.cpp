@@ -280,6 +280,23 @@ TEST_F(TrendTest, TheSpanBoxChangesTheTimeAxis) {
   EXPECT_GT(tenMinutes, hour);
 }
 
+TEST_F(TrendTest, AnotherTransmitterStartsTheTrendAnewTheSameOneAgainKeepsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
+  Sleep(kReadingsMs);
+  Click(Item(kReadCheck));
+  const int before = CurveExtent();
+  EXPECT_GE(before, 3 * kColumnsPerSecond);
+  Connect();  // the same serial number
+  EXPECT_GE(CurveExtent(), before);
+
+  ASSERT_EQ(sim.Command("serial 23050099"), "ok");
+  Sleep(kPaintedMs);  // it comes up
+  Connect();
+  EXPECT_LT(CurveExtent(), kColumnsPerSecond);  // its one reading alone
+  ASSERT_EQ(sim.Command("serial 23050017"), "ok");
+  Sleep(kPaintedMs);
+}
+
 TEST_F(TrendTest, WmCloseClosesTheTrendAloneAndItOpensAgain) {
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
   Sleep(kPaintedMs);
