@@ -76,6 +76,7 @@ TrendWindow::TrendWindow(WindowObject* owner, const TrendRing& readings, TrendWi
 
 void TrendWindow::Teardown() {
   if (link != nullptr) *link = nullptr;
+  ReleaseBuffer();
   // Gone without a deactivation (its owner took it down): the message loop
   // must not hand keys to it.
   if (theApplication != nullptr && theApplication->KeyboardWindow() == this) {
@@ -123,17 +124,51 @@ void TrendWindow::Paint(PAINTSTRUCT& paint) {
   RECT client;
   GetClientRect(handle, &client);
   if (client.right <= 0 || client.bottom <= 0) return;  // minimised
-  const HDC memory = CreateCompatibleDC(paint.hdc);
-  const HBITMAP picture = CreateCompatibleBitmap(paint.hdc, client.right, client.bottom);
-  const HGDIOBJ before = SelectObject(memory, picture);
-  painter.Paint(memory, client, readings, TrendNowMs(), SpanMs());
-  BitBlt(paint.hdc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, before);
-  DeleteObject(picture);
-  DeleteDC(memory);
+  PrepareBuffer(paint.hdc, client.right, client.bottom);
+  if (buffer == nullptr) return;
+  painter.Paint(bufferDc, client, readings, TrendNowMs(), SpanMs());
+  const RECT& area = paint.rcPaint;
+  BitBlt(paint.hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, bufferDc,
+         area.left, area.top, SRCCOPY);
 }
 
-void TrendWindow::Refresh() { InvalidateRect(handle, nullptr, FALSE); }
+void TrendWindow::PrepareBuffer(HDC screen, int wantedWidth, int wantedHeight) {
+  if (buffer != nullptr && bufferWidth == wantedWidth && bufferHeight == wantedHeight) return;
+  ReleaseBuffer();
+  bufferDc = CreateCompatibleDC(screen);
+  buffer = CreateCompatibleBitmap(screen, wantedWidth, wantedHeight);
+  if (bufferDc == nullptr || buffer == nullptr) {
+    ReleaseBuffer();
+    return;
+  }
+  bufferBefore = SelectObject(bufferDc, buffer);
+  bufferWidth = wantedWidth;
+  bufferHeight = wantedHeight;
+}
+
+void TrendWindow::ReleaseBuffer() {
+  if (bufferDc != nullptr && bufferBefore != nullptr) SelectObject(bufferDc, bufferBefore);
+  if (buffer != nullptr) DeleteObject(buffer);
+  if (bufferDc != nullptr) DeleteDC(bufferDc);
+  bufferDc = nullptr;
+  buffer = nullptr;
+  bufferBefore = nullptr;
+  bufferWidth = bufferHeight = 0;
+}
+
+void TrendWindow::HandleSizeMsg(Message& message) {
+  // The buffer follows at the next paint; a minimised window keeps none.
+  if (message.wParam == SIZE_MINIMIZED) ReleaseBuffer();
+  Window::HandleSizeMsg(message);
+}
+
+// Below the controls, which stay as they are.
+void TrendWindow::Refresh() {
+  RECT client;
+  GetClientRect(handle, &client);
+  client.top = kToolbarHeight;
+  InvalidateRect(handle, &client, FALSE);
+}
 
 void TrendWindow::BringToFront() {
   if (IsIconic(handle)) ShowWindow(handle, SW_RESTORE);

@@ -24,6 +24,7 @@ class TrendWindow : public Window {
   void PrepareWindow() override;
   // Into a bitmap first, then onto the screen at once: no flicker.
   void Paint(PAINTSTRUCT& paint) override;
+  void HandleSizeMsg(Message& message) override;
 
   // A new reading: the window is repainted once.
   void Refresh();
@@ -36,9 +37,18 @@ class TrendWindow : public Window {
  private:
   void Save();
   int64_t SpanMs();
+  // The bitmap painted into, as large as the client area; made again when
+  // that changes.
+  void PrepareBuffer(HDC screen, int wantedWidth, int wantedHeight);
+  void ReleaseBuffer();
 
   const TrendRing& readings;
   TrendWindow** link;
   ComboBox* spanBox = nullptr;
   TrendPainter painter;
+  HDC bufferDc = nullptr;
+  HBITMAP buffer = nullptr;
+  HGDIOBJ bufferBefore = nullptr;
+  int bufferWidth = 0;
+  int bufferHeight = 0;
 };
