@@ -28,17 +28,23 @@ constexpr DWORD kReadingsMs = 3500;
 constexpr int kColumnsPerSecond = 8;
 constexpr int kMinuteRow = 0, kTenMinutesRow = 1, kHourRow = 2;
 
-struct TrendSearch {
+struct WindowList {
   DWORD process;
-  int count;
+  std::vector<HWND> windows;
 };
 
-BOOL CALLBACK CountTrendWindow(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<TrendSearch*>(param);
+BOOL CALLBACK AddWindowOf(HWND window, LPARAM param) {
+  auto* list = reinterpret_cast<WindowList*>(param);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
-  search->count += owner == search->process && TextOf(window) == kTrendCaption;
+  if (owner == list->process) list->windows.push_back(window);
   return TRUE;
+}
+
+std::vector<HWND> TopLevelWindowsOf(DWORD process) {
+  WindowList list = {process, {}};
+  EnumWindows(AddWindowOf, LPARAM(&list));
+  return list.windows;
 }
 
 // The save dialog's title, in Windows-1250 bytes ("Uložit průběh měření").
@@ -52,34 +58,26 @@ constexpr int kFileNameBox = 0x47C, kOldFileNameBox = 0x480;
 constexpr DWORD kBoxWaitMs = 30000, kStepMs = 20;
 constexpr char kCsvHeader[] = "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag";
 
-struct BoxSearch {
-  DWORD process;
-  const char* caption;  // null: any
-  HWND except;
-  HWND found;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<BoxSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
+bool IsBox(HWND window) {
   char className[16] = {};
   GetClassNameA(window, className, sizeof className);
-  if (owner == search->process && window != search->except && IsWindowVisible(window) &&
-      std::string(className) == "#32770" &&
-      (search->caption == nullptr || TextOf(window) == search->caption)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
+  return IsWindowVisible(window) && std::string(className) == "#32770";
 }
 
-// A dialog or message box of `process` (other than `except`) once it shows.
-HWND WaitForBox(DWORD process, const char* caption, HWND except = nullptr) {
+// A dialog or message box of `process` captioned `caption` (null: any),
+// other than `except`; null when none shows.
+HWND BoxOf(DWORD process, const char* caption, HWND except = nullptr) {
+  for (HWND window : TopLevelWindowsOf(process)) {
+    if (window != except && IsBox(window) && (caption == nullptr || TextOf(window) == caption)) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+HWND WaitForBox(DWORD process, const char* caption) {
   for (DWORD waited = 0; waited < kBoxWaitMs; waited += kStepMs) {
-    BoxSearch search = {process, caption, except, nullptr};
-    EnumWindows(FindBox, LPARAM(&search));
-    if (search.found != nullptr) return search.found;
+    if (HWND box = BoxOf(process, caption)) return box;
     Sleep(kStepMs);
   }
   return nullptr;
@@ -110,9 +108,9 @@ std::string TemporaryFile(const char* name) {
 }
 
 int TrendWindowsOf(DWORD process) {
-  TrendSearch search = {process, 0};
-  EnumWindows(CountTrendWindow, LPARAM(&search));
-  return search.count;
+  const std::vector<HWND> windows = TopLevelWindowsOf(process);
+  return int(std::count_if(windows.begin(), windows.end(),
+                           [](HWND window) { return TextOf(window) == kTrendCaption; }));
 }
 
 class TrendTest : public ToolTest {
@@ -160,10 +158,9 @@ class TrendTest : public ToolTest {
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     // Asked whether to replace a file that is there: yes.
     for (DWORD waited = 0; IsWindow(dialog) && waited < kBoxWaitMs; waited += kStepMs) {
-      BoxSearch search = {process.dwProcessId, nullptr, dialog, nullptr};
-      EnumWindows(FindBox, LPARAM(&search));
-      if (search.found != nullptr && GetWindow(search.found, GW_OWNER) == dialog) {
-        PostMessageA(search.found, WM_COMMAND, IDYES, 0);
+      const HWND replace = BoxOf(process.dwProcessId, nullptr, dialog);
+      if (replace != nullptr && GetWindow(replace, GW_OWNER) == dialog) {
+        PostMessageA(replace, WM_COMMAND, IDYES, 0);
       }
       Sleep(kStepMs);
     }
