@@ -7,7 +7,9 @@
 #    simulator paced both ways (a request is taken once its last byte would
 #    have arrived, replies go out at the line rate), against the wire-time
 #    bound of those 18 frames and the silence before each (goal: at most 1.05);
-# 2. the tool's CPU time over 30 s idle and over 30 s of "Číst" polling.
+# 2. the tool's CPU time over 30 s idle, over 30 s of "Číst" polling, and
+#    over 30 s of polling with the trend window ("Průběh měření") open on a
+#    span of a minute (goal: at most 0.2 %, as polling without it).
 # Figures only.
 #   bench/tool.sh [ROUNDS [SECONDS]]
 set -euo pipefail
@@ -57,14 +59,22 @@ for row_rate in "0 1200" "4 19200" "7 115200"; do
     printf "  %6d bit/s: %6.1f ms, wire-time bound %6.1f ms, ratio %.2f\n", rate, mean, bound, mean / bound
   }'
   if [ "$2" = 19200 ]; then
-    pid=$(pgrep -f 'zv3config\.exe' | head -n1)
+    # The tool of this session's prefix, not another one on the machine.
+    for p in $(pgrep -f 'zv3config\.exe'); do
+      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && pid=$p
+    done
     hz=$(getconf CLK_TCK)
     before=$(cpu_ticks "$pid"); sleep "$seconds"; idle=$(($(cpu_ticks "$pid") - before))
     demo_drive read
     before=$(cpu_ticks "$pid"); sleep "$seconds"; polling=$(($(cpu_ticks "$pid") - before))
-    cpu_line=$(LC_ALL=C awk -v hz="$hz" -v s="$seconds" -v idle="$idle" -v polling="$polling" 'BEGIN {
-      printf "CPU time of the tool: %.2f s over %d s idle (%.2f %%), %.2f s over %d s of polling (%.2f %%)",
+    demo_drive trend 0
+    before=$(cpu_ticks "$pid"); sleep "$seconds"; trend=$(($(cpu_ticks "$pid") - before))
+    cpu_line=$(LC_ALL=C awk -v hz="$hz" -v s="$seconds" -v idle="$idle" -v polling="$polling" \
+      -v trend="$trend" 'BEGIN {
+      printf "CPU time of the tool: %.2f s over %d s idle (%.2f %%), %.2f s over %d s of polling (%.2f %%),",
         idle / hz, s, 100 * idle / hz / s, polling / hz, s, 100 * polling / hz / s
+      printf " %.2f s over %d s of polling with the trend window open (%.2f %%)",
+        trend / hz, s, 100 * trend / hz / s
     }')
   fi
   demo_drive quit

@@ -2,6 +2,8 @@
 #include "config/main_window.h"
 
 #include "config/colours.h"
+#include "config/trend_window.h"
+#include "framework/application.h"
 #include "framework/framework.h"
 #include "resource_ids.h"
 #include "texts/number_text.h"
@@ -15,9 +17,6 @@ namespace {
 constexpr uint32_t kMainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;  // 0x00CA0000
 constexpr int kMainWindowWidth = 646;
 constexpr int kMainWindowHeight = 278;
-
-constexpr COLORREF kFaultRed = RGB(255, 0, 0);
-constexpr COLORREF kFaultText = RGB(255, 255, 255);
 
 constexpr int kNoId = 0;
 constexpr int kFilterSecondsCount = 31;  // 0 ... 30
@@ -157,6 +156,29 @@ void MainWindow::PrepareWindow() {
     char text[kIntTextSize];
     FormatInt(text, seconds);
     filterBox->AddString(text);
+  }
+  // The layout is fixed; the trend has a window of its own.
+  const HMENU menu = GetSystemMenu(handle, FALSE);
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, kTrendCommand, ui::kTrendMenuItem);
+}
+
+void MainWindow::HandleSysCommandMsg(Message& message) {
+  if (message.wParam == kTrendCommand) {
+    OpenTrend();
+    message.result = 0;
+  } else {
+    Window::HandleSysCommandMsg(message);
+  }
+}
+
+void MainWindow::OpenTrend() {
+  if (trendWindow == nullptr) {
+    trendWindow = static_cast<TrendWindow*>(
+        theApplication->CreateOrDiscard(new TrendWindow(this, readings, &trendWindow)));
+    if (trendWindow != nullptr) trendWindow->Show(SW_SHOWNORMAL);
+  } else {
+    trendWindow->BringToFront();
   }
 }
 

@@ -4,7 +4,8 @@
 // (its input: wiring, sensor, filter) and "Hodnoty:" (the measurement).
 //
 // Choosing a port connects and reads everything back; every later change of
-// a choice box is written to the transmitter at once.
+// a choice box is written to the transmitter at once. The readings of the
+// last hour are kept for the trend window, which the system menu opens.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "config/main_window_ids.h"
 #include "config/port_combo_box.h"
+#include "config/trend_ring.h"
 #include "config/value_controls.h"
 #include "framework/control.h"
 #include "framework/window.h"
@@ -20,13 +22,15 @@
 #include "transmitter/transmitter.h"
 #include "transmitter/transmitter_steps.h"
 
+class TrendWindow;
+
 namespace main_window {
 // Bits of faultFlags: the field shows a fault text.
 constexpr uint32_t kResistanceFault = 1;
 constexpr uint32_t kTemperatureFault = 2;
 
 constexpr UINT_PTR kPollTimerId = 1;
-constexpr UINT kPollPeriodMs = 1000;
+constexpr UINT kPollPeriodMs = UINT(trend::kReadingPeriodMs);
 }  // namespace main_window
 
 class MainWindow : public Window {
@@ -37,6 +41,8 @@ class MainWindow : public Window {
   void HandleChildNotice(Message& message, int id) override;
   void FillClassInfo(WNDCLASSA& info) override;
   void PrepareWindow() override;
+  // The trend's item; every other system command as before.
+  void HandleSysCommandMsg(Message& message) override;
   // Colours of the static fields: a missing measurement white on red.
   virtual void CtlColorStatic(Message& message);
 
@@ -46,6 +52,8 @@ class MainWindow : public Window {
   void ShowMeasuredValue(uint32_t mask, ValueDisplay* display, float value, int decimals,
                          const char* faultText);
   void EditCommSettings();
+  // Opens the trend window, or brings it to the front.
+  void OpenTrend();
 
   void AddressChanged();
   void BaudChanged();
@@ -75,6 +83,8 @@ class MainWindow : public Window {
   // false when the port is to be closed again.
   bool ReachTransmitter();
   void ShowMeasurement(const Measurement& measurement);
+  // A reading for the trend; none: missed.
+  void Record(const std::optional<Measurement>& measurement);
   // Writes the selected row's value (row + valueOfRowZero) with `write`.
   void WriteSelection(ComboBox* box, bool (Transmitter::*write)(uint16_t), int valueOfRowZero = 0);
   void ClearIdentity();
@@ -98,4 +108,6 @@ class MainWindow : public Window {
   CommSettings commSettings;
   UINT_PTR pollTimer = 0;
   uint32_t faultFlags = 0;
+  TrendRing readings;
+  TrendWindow* trendWindow = nullptr;  // in the ring of children while open
 };

@@ -2,6 +2,7 @@
 // back, writing each change at once, the periodic reading, the settings.
 #include "config/comm_settings_dialog.h"
 #include "config/main_window.h"
+#include "config/trend_window.h"
 #include "framework/application.h"
 #include "framework/framework.h"
 #include "texts/ui_texts.h"
@@ -91,7 +92,10 @@ void MainWindow::ReadBack() {
   const ReadBackValues values = ::ReadBack(*transmitter, *catalogue);
   if (values.firmwareVersion) firmwareDisplay->ShowVersion(*values.firmwareVersion);
   // Shown as the signed 32-bit number it is sent as.
-  if (values.serialNumber) serialDisplay->ShowInt(int32_t(*values.serialNumber));
+  if (values.serialNumber) {
+    serialDisplay->ShowInt(int32_t(*values.serialNumber));
+    readings.TakeSerial(*values.serialNumber);
+  }
   if (values.comm) {
     // A value outside a box's list leaves that box without a selection.
     addressBox->SetSelIndex(int(values.comm->address) - 1);
@@ -102,12 +106,18 @@ void MainWindow::ReadBack() {
   if (values.sensor != nullptr) sensorBox->SetText(values.sensor->Name());
   if (values.filter) filterBox->SetSelIndex(*values.filter);
   if (values.measurement) ShowMeasurement(*values.measurement);
+  Record(values.measurement);
 }
 
 void MainWindow::UpdateMeasurement() {
-  if (const std::optional<Measurement> measurement = ReadMeasurement(*transmitter)) {
-    ShowMeasurement(*measurement);
-  }
+  const std::optional<Measurement> measurement = ReadMeasurement(*transmitter);
+  if (measurement) ShowMeasurement(*measurement);
+  Record(measurement);
+}
+
+void MainWindow::Record(const std::optional<Measurement>& measurement) {
+  readings.Add({TrendNowMs(), measurement});
+  if (trendWindow != nullptr) trendWindow->Refresh();
 }
 
 void MainWindow::ShowMeasurement(const Measurement& measurement) {

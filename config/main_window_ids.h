@@ -16,6 +16,9 @@ constexpr int kSensorBox = 110;
 constexpr int kFilterBox = 111;
 constexpr int kReadCheck = 112;
 
+// The system menu's item that opens the trend window (WM_SYSCOMMAND).
+constexpr unsigned kTrendCommand = 0x0100;
+
 // Value fields, by their place among the window's controls.
 constexpr int kDeviceDisplayPlace = 4;
 constexpr int kFirmwareDisplayPlace = 6;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of ZV3 config at work against the simulated transmitter, on an
 # Xvfb of its own: connected, with a measurement, with a sensor fault (white
-# on red), and the "MODBUS RTU" dialog.
+# on red), the "MODBUS RTU" dialog, and the trend window with the rise to
+# the new temperature and the fault as a red band.
 #   scripts/screenshots.sh [OUTPUT_DIR]     (default: docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +37,10 @@ demo_drive rect dialog >/dev/null
 sleep 0.5
 demo_shot "MODBUS RTU" "$out/settings-dialog.png"
 demo_drive close-dialog
+
+demo_drive trend 0  # the last minute
+sleep 3
+demo_shot "Průběh měření" "$out/trend.png"
 demo_drive quit
 wait "$tool"
 ls "$out"/*.png

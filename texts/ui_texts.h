@@ -42,4 +42,17 @@ constexpr char kResistanceFault[] = "Porucha";
 constexpr char kTemperatureFault[] = "Neplatná";
 
 constexpr char kNotCompatible[] = "Převodník není kompatibilní s tímto nástrojem.";
+
+// The trend window, opened from the main window's system menu.
+constexpr char kTrendMenuItem[] = "Průběh měření…";
+constexpr char kTrendCaption[] = "Průběh měření";
+constexpr char kTrendSpanLabel[] = "Rozsah:";
+constexpr char kTrendSpanUnit[] = " min";
+constexpr char kTrendSaveButton[] = "Uložit…";
+constexpr char kTrendMin[] = "min";
+constexpr char kTrendMax[] = "max";
+constexpr char kTrendMean[] = "průměr";
+constexpr char kTrendSaveTitle[] = "Uložit průběh měření";
+constexpr char kTrendSaveFilter[] = "CSV (*.csv)\0*.csv\0";
+constexpr char kTrendSaveFailed[] = "Soubor nelze zapsat:";
 }  // namespace ui

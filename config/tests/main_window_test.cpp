@@ -12,9 +12,9 @@
 #include "config/tests/dialog_script.h"
 #include "config/tests/label_text.h"
 #include "config/tests/sim_control.h"
-#include "texts/ui_texts.h"
 #include "resource_ids.h"
 #include "tests/support/stopwatch.h"
+#include "texts/ui_texts.h"
 
 namespace {
 
@@ -84,6 +84,18 @@ class MainWindowTest : public ::testing::Test {
       Sleep(10);
     } while (clock.ElapsedMs() < ms);
   }
+
+  // The ids Tab reaches from the port box, once around.
+  std::vector<int> TabOrder() const {
+    std::vector<int> ids;
+    HWND at = Item(kPortBox);
+    for (int i = 0; i < 11; ++i) {
+      ids.push_back(GetDlgCtrlID(at));
+      at = GetNextDlgTabItem(main->Handle(), at, FALSE);
+    }
+    return ids;
+  }
+  const std::vector<int> kTabOrder = {101, 102, 105, 106, 107, 108, 109, 110, 111, 112, 101};
 
   size_t LogMark() const { return sim.LogLines().size(); }
   Strings RequestsFrom(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
@@ -230,15 +242,7 @@ TEST_F(MainWindowTest, ListsAreFilledAndNothingIsChosenAtStart) {
   EXPECT_EQ(SendMessageA(Item(kReadCheck), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
-TEST_F(MainWindowTest, TabMovesThroughTheChoicesInOrder) {
-  std::vector<int> ids;
-  HWND at = Item(kPortBox);
-  for (int i = 0; i < 11; ++i) {
-    ids.push_back(GetDlgCtrlID(at));
-    at = GetNextDlgTabItem(main->Handle(), at, FALSE);
-  }
-  EXPECT_EQ(ids, (std::vector<int>{101, 102, 105, 106, 107, 108, 109, 110, 111, 112, 101}));
-}
+TEST_F(MainWindowTest, TabMovesThroughTheChoicesInOrder) { EXPECT_EQ(TabOrder(), kTabOrder); }
 
 TEST_F(MainWindowTest, ChoosingThePortReadsEverythingBackAndWritesNothing) {
   const size_t mark = LogMark();
@@ -504,6 +508,44 @@ TEST_F(MainWindowTest, ClosingWhileReadingStopsTheTimerAndThePort) {
   const size_t mark = LogMark();
   Pump(1500);
   EXPECT_TRUE(RequestsFrom(mark).empty());
+}
+
+// "Průběh měření" in Windows-1250 bytes, and the menu item's text with "…".
+constexpr char kTrendCaption[] =
+    "Pr\xF9"
+    "b\xECh m\xEC\xF8"
+    "en\xED";
+
+TEST_F(MainWindowTest, SystemMenuItemOpensTheTrendAndLeavesTheMainWindowAsItWas) {
+  const HMENU menu = GetSystemMenu(main->Handle(), FALSE);
+  const int items = GetMenuItemCount(menu);
+  ASSERT_GE(items, 2);
+  EXPECT_NE(GetMenuState(menu, UINT(items - 2), MF_BYPOSITION) & MF_SEPARATOR, 0u);
+  EXPECT_EQ(GetMenuItemID(menu, items - 1), kTrendCommand);
+  char text[64] = {};
+  GetMenuStringA(menu, UINT(items - 1), text, sizeof text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text), std::string(kTrendCaption) + "\x85");
+
+  const std::vector<HWND> before = Controls();
+  SendMessageA(main->Handle(), WM_SYSCOMMAND, kTrendCommand, 0);
+  const HWND trend = FindWindowA("FrameworkWindow", kTrendCaption);
+  ASSERT_NE(trend, nullptr);
+  EXPECT_EQ(GetWindow(trend, GW_OWNER), main->Handle());
+  EXPECT_EQ(ObjectFromHandle(trend)->Parent(), main);
+  SendMessageA(main->Handle(), WM_SYSCOMMAND, kTrendCommand, 0);  // the same one again
+  EXPECT_EQ(FindWindowExA(nullptr, trend, "FrameworkWindow", kTrendCaption), nullptr);
+
+  // The main window's size, controls and Tab order are its own still.
+  EXPECT_EQ(Controls(), before);
+  RECT bounds;
+  GetWindowRect(main->Handle(), &bounds);
+  EXPECT_EQ(bounds.right - bounds.left, 646);
+  EXPECT_EQ(bounds.bottom - bounds.top, 278);
+  EXPECT_EQ(TabOrder(), kTabOrder);
+
+  // It goes with the main window.
+  application.MainWindow()->Destroy();
+  EXPECT_FALSE(IsWindow(trend));
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ namespace tool {
 using namespace main_window;
 constexpr const char* kMainCaption = ui::kApplicationName;
 constexpr char kDialogCaption[] = "MODBUS RTU";
+// "Průběh měření" in Windows-1250 bytes: the drivers are compiled as UTF-8.
+constexpr char kTrendCaption[] =
+    "Pr\xF9"
+    "b\xECh m\xEC\xF8"
+    "en\xED";
 constexpr int kDeviceDisplay = kDeviceDisplayPlace;
 constexpr int kFirmwareDisplay = kFirmwareDisplayPlace;
 constexpr int kSerialDisplay = kSerialDisplayPlace;

@@ -15,12 +15,15 @@
 //   zv3drive time-port NAME       choose the port and print how long the tool took
 //                                 to connect and read back, in ms
 //   zv3drive reach-at ROW         in the "..." dialog, choose baud row ROW and OK
+//   zv3drive trend [ROW]          open "Průběh měření" from the system menu (returns once
+//                                 it shows) and choose span row ROW in it
 //
 // Exit code 0 on success, 1 when the window or control is not there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "config/trend_layout.h"
 #include "resources/resource_ids.h"
 #include "tests/support/tool_driver.h"
 
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: zv3drive wait|port NAME|read|settings|close-dialog|quit|rect [dialog]|"
-                 "text ID|resources|time-port NAME\n");
+                 "text ID|resources|time-port NAME|trend [ROW]\n");
     return 2;
   }
   const char* command = argv[1];
@@ -110,6 +113,11 @@ int main(int argc, char** argv) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  LPARAM(GetDlgItem(dialog, IDOK)));
     if (!WaitUntilGone(dialog)) return 1;
+  } else if (Is(command, "trend")) {
+    PostMessageA(window, WM_SYSCOMMAND, tool::kTrendCommand, 0);
+    HWND trendWindow = WaitForWindow(tool::kTrendCaption);
+    if (trendWindow == nullptr) return 1;
+    if (argc > 2 && !ChooseRow(trendWindow, trend::kSpanBox, std::atoi(argv[2]))) return 1;
   } else if (Is(command, "resources")) {
     PrintResources(window);
   } else if (!Is(command, "wait")) {
