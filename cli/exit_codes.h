@@ -15,3 +15,27 @@ constexpr int kExitNoPort = 3;
 constexpr int kExitPartlyWritten = 4;
 // The scan was stopped by Ctrl-C before it found a ZV3.
 constexpr int kExitStopped = 130;
+
+// The account of every status, as the help and the README give it. A log
+// ended by Ctrl-C has ended, as ping's does: 0, or 1 when no reading
+// succeeded.
+struct ExitStatus {
+  int code = 0;
+  const char* meaning = "";
+};
+constexpr ExitStatus kExitStatuses[] = {
+    {kExitOk, "done"},
+    {kExitFailure,
+     "the transmitter did not answer, is not a ZV3, refused a request or did not read back as "
+     "written; no reading of a log succeeded; the scan found none; plot had nothing to plot"},
+    {kExitUsage,
+     "a bad command line, profile, firmware file or log to plot (nothing was sent), or a "
+     "picture that cannot be written"},
+    {kExitNoPort,
+     "the port cannot be opened, or the MQTT broker refuses the login or its "
+     "certificate fails"},
+    {kExitPartlyWritten, "set failed after part of its changes were written"},
+    {kExitStopped,
+     "a scan stopped by Ctrl-C (also that of log --all; a log stopped by Ctrl-C has ended: 0, "
+     "or 1 when no reading succeeded)"},
+};

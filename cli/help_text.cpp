@@ -8,21 +8,34 @@ namespace {
 
 // "  info    identity, ...": the commands' names in a column this wide.
 constexpr size_t kCommandColumn = 10;
+// The width of the help's running text, as an 80-column terminal shows it.
+constexpr size_t kHelpWidth = 79;
 
 }  // namespace
 
 std::string ExitHelp() {
-  return "Exit status: " + std::to_string(kExitOk) + " done; " + std::to_string(kExitFailure) +
-         " the transmitter did not answer, is not a ZV3,\n"
-         "refused a request or did not read back as written, or no reading of a log\n"
-         "succeeded; " +
-         std::to_string(kExitUsage) + " a bad command line or firmware file (nothing sent); " +
-         std::to_string(kExitNoPort) +
-         "\n"
-         "the port cannot be opened, or the MQTT broker refuses the login; " +
-         std::to_string(kExitPartlyWritten) +
-         " set\nfailed after part of its changes were written; " + std::to_string(kExitStopped) +
-         " stopped by Ctrl-C.\n";
+  std::string text = "Exit status:";
+  for (const ExitStatus& status : kExitStatuses)
+    text += " " + std::to_string(status.code) + " " + status.meaning + ";";
+  text.back() = '.';
+  return WrapText(text, kHelpWidth) + "\n";
+}
+
+std::string WrapText(const std::string& text, size_t width) {
+  std::string wrapped, line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = text.find(' ', at);
+    const std::string word =
+        text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      wrapped += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return wrapped + line;
 }
 
 std::string JsonHelp() {

@@ -16,8 +16,11 @@ std::string OptionsHelp(const cmdline::Rules<Options>& rules) {
   return cmdline::RulesHelp(rules, kOptionColumn);
 }
 
-// The exit statuses, the same for every command.
+// The exit statuses, the same for every command, from kExitStatuses: the
+// account that the README gives too.
 std::string ExitHelp();
+// `text` (words between single spaces) in lines of at most `width`.
+std::string WrapText(const std::string& text, size_t width);
 // What --json makes of a report, before the command's own lines on it.
 std::string JsonHelp();
 

@@ -201,15 +201,9 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
          std::to_string(kSkippedLinesTold) +
          ",\n"
          "then a count); a log that changes its format is refused at the line where\n"
-         "it does. Exit status " +
-         std::to_string(kExitOk) + ": the picture was written; " + std::to_string(kExitFailure) +
-         ": nothing to plot (no\n"
-         "value and no fault in the span); " +
-         std::to_string(kExitUsage) +
-         ": a bad option, or a log that cannot\n"
-         "be read, or the picture that cannot be written.\n"
+         "it does. Nothing to plot is no value and no fault in the span.\n"
          "\n" +
-         OptionsHelp(PlotRules(catalogue));
+         OptionsHelp(PlotRules(catalogue)) + "\n" + ExitHelp();
 }
 
 int RunPlot(const PlotOptions& options, const SensorCatalogue&) {

@@ -286,8 +286,7 @@ std::string ScanHelp(const SensorCatalogue& catalogue) {
          std::to_string(kExitStopped) +
          ").\n"
          "\n" +
-         OptionsHelp(ScanRules(catalogue)) + "\n" + ExitHelp() + "No ZV3 found is exit status " +
-         std::to_string(kExitFailure) + ".\n";
+         OptionsHelp(ScanRules(catalogue)) + "\n" + ExitHelp();
 }
 
 int RunScan(const ScanOptions& options, const SensorCatalogue&) {

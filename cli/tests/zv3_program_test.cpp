@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -461,6 +463,32 @@ TEST_F(Zv3ProgramTest, BadArgumentsSendNothing) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(sim->LogLines().empty());
+}
+
+// The paragraph that begins with "Exit status:" in `text`.
+std::string ExitParagraph(const std::string& text) {
+  const size_t start = text.find("Exit status:");
+  if (start == std::string::npos) return "";
+  const size_t end = text.find("\n\n", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+}
+
+// One account of the exit statuses: the program's help, every command's
+// and the README give the same, word for word and line for line.
+TEST(Zv3HelpTest, TheExitStatusesAreOneAccountEverywhere) {
+  const ProgramResult help = RunZv3({"--help"});
+  const std::string account = ExitParagraph(help.out);
+  std::string words = account;
+  std::replace(words.begin(), words.end(), '\n', ' ');
+  ASSERT_TRUE(Contains(words, " 130 a scan stopped by Ctrl-C (")) << help.out;
+  for (const std::string& line : Lines(help.out.substr(0, help.out.find("\n\nzv3 COMMAND")))) {
+    if (line.rfind("  ", 0) != 0) continue;  // not a command of the list
+    const std::string command = line.substr(2, line.find(' ', 2) - 2);
+    EXPECT_EQ(ExitParagraph(RunZv3({command, "--help"}).out), account) << "[" << command << "]";
+  }
+  EXPECT_EQ(ExitParagraph(FileContents(ZV3_README)), account);
+  for (const std::string& line : Lines(account))
+    EXPECT_LE(line.size(), 79u) << line;
 }
 
 TEST_F(Zv3ProgramTest, HelpForEachCommand) {
