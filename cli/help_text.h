@@ -5,15 +5,17 @@
 #include <cstddef>
 #include <string>
 
+#include "cli/firmware_option.h"
 #include "cmdline/option_rules.h"
 #include "transmitter/sensor_catalogue.h"
 
 // Where an option's description begins: "  --port P            the ...".
 constexpr size_t kOptionColumn = 22;
 
+// A command's options, with --firmware, which every command takes.
 template <typename Options>
 std::string OptionsHelp(const cmdline::Rules<Options>& rules) {
-  return cmdline::RulesHelp(rules, kOptionColumn);
+  return cmdline::RulesHelp(rules, kOptionColumn) + FirmwareOptionHelp();
 }
 
 // The exit statuses, the same for every command, from kExitStatuses: the

@@ -13,11 +13,11 @@ cmdline::Rules<InfoOptions> InfoRules(const SensorCatalogue&) {
   cmdline::Rules<InfoOptions> rules = LinkRulesOf<InfoOptions>();
   rules.push_back(cmdline::Switch("json", &InfoOptions::json,
                                   JsonHelp() +
-                                      "\n"
-                                      "numbers beside the names (wires, sensor_code,\n"
-                                      "parity_letter), null for a value not read or out of\n"
-                                      "range, and a flag for a measured value without a\n"
-                                      "number (missed, fault, nan)"));
+                                      ".\n"
+                                      "It carries numbers beside the names (wires,\n"
+                                      "sensor_code, parity_letter), null for a value not read\n"
+                                      "or out of range, and a flag for a measured value\n"
+                                      "without a number (missed, fault, nan)"));
   return rules;
 }
 

@@ -285,6 +285,11 @@ std::string ScanHelp(const SensorCatalogue& catalogue) {
          "taken and about how much is left. Ctrl-C stops it (exit status " +
          std::to_string(kExitStopped) +
          ").\n"
+         "With --all it lists every ZV3 on the line; one that answers at several\n"
+         "settings (the same serial number at the same address, behind an adapter\n"
+         "that does not check parity) is listed once, with where it also answers.\n"
+         "It takes no --timeout or --retries: --wait is its time-out, and each\n"
+         "address that answers is asked once more with the full time-outs.\n"
          "\n" +
          OptionsHelp(ScanRules(catalogue)) + "\n" + ExitHelp();
 }

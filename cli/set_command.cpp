@@ -279,7 +279,7 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          "requests, then reads everything back and checks what it wrote. Every\n"
          "argument is checked before anything is sent.\n"
          "\n" +
-         OptionsHelp(SetRules(catalogue)) + FirmwareOptionHelp() +
+         OptionsHelp(SetRules(catalogue)) +
          "\n"
          "The communication settings take effect at the transmitter's next restart, so\n"
          "they are written after the input (whose wiring change restarts it). Without\n"

@@ -474,7 +474,8 @@ std::string ExitParagraph(const std::string& text) {
 }
 
 // One account of the exit statuses: the program's help, every command's
-// and the README give the same, word for word and line for line.
+// and the README give the same, word for word and line for line. Every
+// command lists --firmware, which every command takes.
 TEST(Zv3HelpTest, TheExitStatusesAreOneAccountEverywhere) {
   const ProgramResult help = RunZv3({"--help"});
   const std::string account = ExitParagraph(help.out);
@@ -484,7 +485,9 @@ TEST(Zv3HelpTest, TheExitStatusesAreOneAccountEverywhere) {
   for (const std::string& line : Lines(help.out.substr(0, help.out.find("\n\nzv3 COMMAND")))) {
     if (line.rfind("  ", 0) != 0) continue;  // not a command of the list
     const std::string command = line.substr(2, line.find(' ', 2) - 2);
-    EXPECT_EQ(ExitParagraph(RunZv3({command, "--help"}).out), account) << "[" << command << "]";
+    const std::string commandHelp = RunZv3({command, "--help"}).out;
+    EXPECT_EQ(ExitParagraph(commandHelp), account) << command;
+    EXPECT_EQ(Count(commandHelp, "\n  --firmware FILE "), 1u) << command;
   }
   EXPECT_EQ(ExitParagraph(FileContents(ZV3_README)), account);
   for (const std::string& line : Lines(account))
