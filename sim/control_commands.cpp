@@ -377,7 +377,12 @@ std::string Run(const std::string& text, const std::vector<Unit*>& units, int64_
   if (!ParseAimedCommand(text, aimed, why)) return "error " + why;
   const CommandWords& command = aimed.command;
   const ControlCommand* found = FindControlCommand(command.words[0]);
-  if (found == nullptr) return "error unknown command " + command.words[0];
+  if (found == nullptr) {
+    std::string names;
+    for (const ControlCommand& known : ControlCommands())
+      names += (names.empty() ? "" : ", ") + known.name;
+    return "error unknown command " + command.words[0] + " (the commands: " + names + ")";
+  }
 
   std::vector<Unit*> reached;
   if (found->scope == Scope::kLine) {

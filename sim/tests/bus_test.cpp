@@ -150,13 +150,17 @@ TEST_F(BusTest, PrefixesThatNameNoUnitOrAimACommandOfTheLineAreRefused) {
       {"unit 248 silence on", "error unit takes an address 1-247 and a command"},
       {"unit six silence on", "error unit takes an address 1-247 and a command"},
       {"unit 6 unit 7 silence on", "error a command is aimed at one unit only"},
-      {"unit 6 bogus", "error unknown command bogus"},
       {"unit 6 silence maybe", "error silence takes on or off"},
       // Without a line to act on.
       {"echo on", "error echo needs a line"},
   };
   for (const auto& [line, answer] : refused)
     EXPECT_EQ(Command(line), answer) << line;
+  // An unknown one is told with the commands there are.
+  const std::string unknown = Command("unit 6 bogus");
+  EXPECT_EQ(unknown.rfind("error unknown command bogus (the commands: silence, delay, ", 0), 0u)
+      << unknown;
+  EXPECT_NE(unknown.find(", temperature, "), std::string::npos) << unknown;
   EXPECT_EQ(Reasons(kFirst, kFirst + 2), (std::vector<std::string>(kUnits, "none")));
 }
 
