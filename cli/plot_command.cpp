@@ -186,7 +186,7 @@ bool CheckPlot(const PlotOptions& options, std::string& error) {
 }
 
 std::string PlotHelp(const SensorCatalogue& catalogue) {
-  return "usage: zv3 plot LOG... [-o FILE.svg] [--resistance] [--from TIME] [--to TIME]\n"
+  return "Usage: zv3 plot LOG... [-o FILE.svg] [--resistance] [--from TIME] [--to TIME]\n"
          "                [--title TEXT] [--size WxH]\n"
          "Draws logs of zv3 log --csv or --jsonl, of one unit or of several, as an\n"
          "SVG picture: one series a unit (named by its serial number, else by its\n"
