@@ -135,7 +135,7 @@ bool SpanOfReadings(const std::vector<PlotSeries>& series, PlotSpan& span) {
 cmdline::Rules<PlotOptions> PlotRules(const SensorCatalogue&) {
   cmdline::Rules<PlotOptions> rules;
   rules.push_back(cmdline::Valued("output", "FILE", &PlotOptions::output, FileNameValue,
-                                  "-o FILE too: the picture's file (default: the first\n"
+                                  "the picture's file, or -o FILE (default: the first\n"
                                   "log's name with .svg), replaced whole"));
   rules.back().letter = 'o';
   rules.push_back(cmdline::Switch("resistance", &PlotOptions::resistance,

@@ -50,7 +50,9 @@ commands=$(sed -n '/^Commands:$/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' "$work/help"
 cp "$include" "$work/page.h2m"
 if [ -n "$commands" ]; then
   {
+    # Left-aligned, as a synopsis is: no stretched spaces in its long lines.
     echo "[SYNOPSIS]"
+    echo ".ad l"
     for command in $commands; do
       "$program" "$command" --help >"$work/$command.help"
       usage=$(usage_of <"$work/$command.help")
@@ -58,6 +60,7 @@ if [ -n "$commands" ]; then
       roff_text <<<"${usage#"$name $command"}" | sed 's/^ *//'
       echo ".br"
     done
+    echo ".ad b"
     echo "[COMMANDS]"
     for command in $commands; do
       echo ".SS \"$name $command\""

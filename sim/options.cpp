@@ -204,7 +204,7 @@ cmdline::Rules<Options> FaultRules() {
     std::string given, unused;
     make(valueName, given, unused);
     rules.push_back(StartCommand(name, valueName, make));
-    rules.back().help = "--fault \"" + given + "\"";
+    rules.back().help = "as --fault \"" + given + "\"";
     if (shorthand.alias != nullptr) {
       rules.push_back(StartCommand(shorthand.alias, valueName, make));
       rules.back().help = "as --" + name;
