@@ -98,17 +98,18 @@ wait_for sh -c "! kill -0 $tool 2>/dev/null" || { fail "the tool did not end"; k
 
 # The firmware file a technician put beside the tool outlives an upgrade
 # (which uninstalls the old version first) and the uninstall.
-ini=$'[firmware]\r\nunlock_word_1 = 0x1234\r\n'
-printf '%s' "$ini" >"$folder/zv3config.ini"
+ini=$state/zv3config.ini
+printf '[firmware]\r\nunlock_word_1 = 0x1234\r\n' >"$ini"
+cp "$ini" "$folder/zv3config.ini"
 install
 [ -f "$folder/zv3config.exe" ] || fail "an upgrade left no zv3config.exe"
-[ "$(cat "$folder/zv3config.ini" 2>/dev/null)" = "$ini" ] || fail "an upgrade lost zv3config.ini"
+cmp -s "$folder/zv3config.ini" "$ini" || fail "an upgrade lost zv3config.ini"
 
 run "$winfolder\\Uninstall.exe" /S >"$state/uninstall.log" 2>&1 || fail "Uninstall.exe /S exits $?"
 gone() { [ ! -e "$folder/zv3config.exe" ] && [ ! -e "$folder/Uninstall.exe" ] && [ ! -e "$menu" ]; }
 wait_for gone || fail "the uninstaller left $(ls "$folder" "$menu" 2>&1 | tr '\n' ' ')"
 [ "$(ls "$folder")" = zv3config.ini ] || fail "after the uninstall the folder holds $(ls "$folder" | tr '\n' ' ')"
-[ "$(cat "$folder/zv3config.ini" 2>/dev/null)" = "$ini" ] || fail "the uninstall lost zv3config.ini"
+cmp -s "$folder/zv3config.ini" "$ini" || fail "the uninstall lost zv3config.ini"
 run reg query "$key" >/dev/null 2>&1 && fail "the uninstall key stays"
 
 if [ "$failures" -ne 0 ]; then
