@@ -22,14 +22,19 @@ lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 |
   fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
 grep '^[WE]: ' "$work/lintian.log" >&2
 
-# Into a root of its own, with a dpkg database of its own.
+# Into a root of its own, with a dpkg database of its own; a user who may
+# not give files to root unpacks it instead, as dpkg would.
 root=$work/root
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
-: >"$root/var/lib/dpkg/status"
-dpkg --root="$root" --force-not-root --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 ||
-  fail "dpkg -i: $(cat "$work/dpkg.log")"
-[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' zv3-tools)" = \
-  "install ok installed $version-1" ] || fail "dpkg does not list zv3-tools $version-1 as installed"
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  : >"$root/var/lib/dpkg/status"
+  dpkg --root="$root" --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 ||
+    fail "dpkg -i: $(cat "$work/dpkg.log")"
+  [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' zv3-tools)" = \
+    "install ok installed $version-1" ] || fail "dpkg does not list zv3-tools $version-1 as installed"
+else
+  dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+fi
 for path in usr/bin/zv3 usr/bin/zv3sim usr/share/man/man1/zv3.1.gz usr/share/man/man1/zv3sim.1.gz \
   usr/share/bash-completion/completions/zv3 usr/share/doc/zv3-tools/copyright \
   usr/share/doc/zv3-tools/changelog.Debian.gz; do

@@ -75,7 +75,9 @@ grep -qa 'zv3config.exe' "$menu/ZV3 config.lnk" 2>/dev/null || fail "the shortcu
 [ "$(value DisplayName)" = "ZV3 config" ] || fail "DisplayName: $(value DisplayName)"
 [ "$(value DisplayVersion)" = "$version" ] || fail "DisplayVersion: $(value DisplayVersion)"
 [ "$(value InstallLocation)" = "$winfolder" ] || fail "InstallLocation: $(value InstallLocation)"
-[ -n "$(value Publisher)" ] || fail "no Publisher"
+# The publisher is the maintainer's name, without the address.
+publisher=$(sed -n 's/^set(ZV3_MAINTAINER "\([^<]*[^ <]\) *<.*$/\1/p' "$root/CMakeLists.txt")
+[ -n "$publisher" ] && [ "$(value Publisher)" = "$publisher" ] || fail "Publisher: $(value Publisher)"
 [[ "$(value UninstallString)" == *"$winfolder\\Uninstall.exe"* ]] ||
   fail "UninstallString: $(value UninstallString)"
 if run reg query 'HKCU\Environment' /v PATH 2>/dev/null | grep -qi 'ZV3 config' ||
