@@ -50,17 +50,17 @@ commands=$(sed -n '/^Commands:$/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' "$work/help"
 cp "$include" "$work/page.h2m"
 if [ -n "$commands" ]; then
   {
-    # Left-aligned, as a synopsis is: no stretched spaces in its long lines.
+    # Left-aligned, as a synopsis is, and a long line's rest indented below
+    # its command.
     echo "[SYNOPSIS]"
-    echo ".ad l"
+    printf '.ad l\n.in +4n\n'
     for command in $commands; do
       "$program" "$command" --help >"$work/$command.help"
       usage=$(usage_of <"$work/$command.help")
-      echo ".B $name $command"
+      printf '.ti -4n\n.B %s\n' "$name $command"
       roff_text <<<"${usage#"$name $command"}" | sed 's/^ *//'
-      echo ".br"
     done
-    echo ".ad b"
+    printf '.in -4n\n.ad b\n'
     echo "[COMMANDS]"
     for command in $commands; do
       echo ".SS \"$name $command\""

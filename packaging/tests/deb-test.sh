@@ -52,7 +52,7 @@ text() { MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$1.1.gz" 2>"$wo
 # The tags of the list items (the line after each .TP) from line $2 to $3.
 tags() { page "$1" | sed -n "${2:-1},${3:-\$}p" | sed -n '/^\.TP$/{n;p}'; }
 # The options of a help text: the first word of each line that begins
-# with two spaces and a dash, and each word after it that begins with one.
+# with two spaces and a dash.
 help_options() { sed -n 's/^  \(-[^ ]*\).*/\1/p'; }
 # item TAGS OPTION: OPTION, in roff, begins a tag that names no other option.
 item() {
