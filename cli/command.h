@@ -40,6 +40,8 @@ struct CommandRow {
       parse;
   std::string (*help)(const SensorCatalogue& catalogue);
   std::function<int(const std::any& options, const SensorCatalogue& catalogue)> run;
+  // Its option rules, whatever its options type: for the completion script.
+  std::function<std::vector<cmdline::RuleBase>(const SensorCatalogue& catalogue)> rules;
 };
 
 // The sentence for a command line of `command` that the rules refuse,
@@ -66,7 +68,8 @@ CommandRow Row(const CommandParts<Options>& parts) {
   auto run = [parts](const std::any& options, const SensorCatalogue& catalogue) {
     return parts.run(std::any_cast<const Options&>(options), catalogue);
   };
-  return {parts.name, parts.summary, parse, parts.help, run};
+  auto rules = [parts](const SensorCatalogue& catalogue) { return parts.rules(catalogue).All(); };
+  return {parts.name, parts.summary, parse, parts.help, run, rules};
 }
 
 // The table, in the order of zv3 --help.

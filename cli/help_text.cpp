@@ -50,7 +50,7 @@ std::string ProgramHelp() {
     name.append(name.size() < kCommandColumn ? kCommandColumn - name.size() : 1, ' ');
     commands += name + command.summary + "\n";
   }
-  return "usage: zv3 COMMAND [OPTION]...\n"
+  return "Usage: zv3 COMMAND [OPTION]...\n"
          "Sets up and reads a ZV3 temperature transmitter on a serial line, as the\n"
          "window tool does, from the command line.\n"
          "\n"

@@ -184,7 +184,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
 }
 
 std::string LogHelp(const SensorCatalogue& catalogue) {
-  return "usage: zv3 log --port P [LINK]... [--address LIST | --all] [--interval S]\n"
+  return "Usage: zv3 log --port P [LINK]... [--address LIST | --all] [--interval S]\n"
          "              [--count N] [--csv|--jsonl]\n"
          "Connects as the window tool does, then reads the measurement at every\n"
          "interval and prints one line a reading: the time (ISO 8601, local time with\n"

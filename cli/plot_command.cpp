@@ -135,7 +135,7 @@ bool SpanOfReadings(const std::vector<PlotSeries>& series, PlotSpan& span) {
 cmdline::Rules<PlotOptions> PlotRules(const SensorCatalogue&) {
   cmdline::Rules<PlotOptions> rules;
   rules.push_back(cmdline::Valued("output", "FILE", &PlotOptions::output, FileNameValue,
-                                  "-o FILE too: the picture's file (default: the first\n"
+                                  "the picture's file, or -o FILE (default: the first\n"
                                   "log's name with .svg), replaced whole"));
   rules.back().letter = 'o';
   rules.push_back(cmdline::Switch("resistance", &PlotOptions::resistance,
@@ -186,7 +186,7 @@ bool CheckPlot(const PlotOptions& options, std::string& error) {
 }
 
 std::string PlotHelp(const SensorCatalogue& catalogue) {
-  return "usage: zv3 plot LOG... [-o FILE.svg] [--resistance] [--from TIME] [--to TIME]\n"
+  return "Usage: zv3 plot LOG... [-o FILE.svg] [--resistance] [--from TIME] [--to TIME]\n"
          "                [--title TEXT] [--size WxH]\n"
          "Draws logs of zv3 log --csv or --jsonl, of one unit or of several, as an\n"
          "SVG picture: one series a unit (named by its serial number, else by its\n"

@@ -54,7 +54,7 @@ bool CheckRead(const ReadOptions& options, std::string& error) {
 }
 
 std::string ReadHelp(const SensorCatalogue& catalogue) {
-  return "usage: zv3 read --port P [LINK]... --input|--holding REG [COUNT] [--json]\n"
+  return "Usage: zv3 read --port P [LINK]... --input|--holding REG [COUNT] [--json]\n"
          "Connects as the window tool does and reads COUNT registers (default 1, at\n"
          "most " +
          std::to_string(modbus::kMaxReadCount) + ") from REG, input registers (function " +

@@ -274,7 +274,7 @@ bool CheckSet(const SetOptions& options, std::string& error) {
 }
 
 std::string SetHelp(const SensorCatalogue& catalogue) {
-  return "usage: zv3 set --port P [LINK]... [CHANGE]... [--dry-run]\n"
+  return "Usage: zv3 set --port P [LINK]... [CHANGE]... [--dry-run]\n"
          "Connects as the window tool does, writes each change with the window tool's\n"
          "requests, then reads everything back and checks what it wrote. Every\n"
          "argument is checked before anything is sent.\n"

@@ -42,8 +42,8 @@ std::vector<RuleBase> Lifted(const std::vector<RuleBase>& rules,
 
 std::string OptionHelp(const std::string& synopsis, const std::string& help, size_t width) {
   std::string head = std::string(kHelpIndent, ' ') + synopsis;
-  head +=
-      head.size() + 1 <= width ? std::string(width - head.size(), ' ') : std::string(kHelpGap, ' ');
+  head += head.size() + kHelpGap <= width ? std::string(width - head.size(), ' ')
+                                          : std::string(kHelpGap, ' ');
   std::string text;
   size_t from = 0;
   while (from < help.size()) {

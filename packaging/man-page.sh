@@ -1,37 +1,85 @@
 #!/usr/bin/env bash
-# man-page.sh PROGRAM SUMMARY OUTPUT
+# man-page.sh PROGRAM SUMMARY INCLUDE OUTPUT
 # The man page of PROGRAM made by help2man from its own --help and
-# --version, so that it never drifts from them. A program whose help lists
-# "Commands:" gets each command's own --help in a section of its own.
+# --version, so that it never drifts from them, with INCLUDE (help2man's
+# include file: what the help does not carry). A program whose help lists
+# "Commands:" gets a SYNOPSIS of one line a command, from each command's
+# Usage lines, a COMMANDS section with each command's help as help2man
+# reads it, and an EXIT STATUS from the help's "Exit status:" paragraph,
+# which every command's help repeats and the page gives once.
 # OUTPUT is written gzipped, as Debian installs man pages.
 set -euo pipefail
-program=$1 summary=$2 output=$3
+program=$(realpath "$1") summary=$2 include=$3 output=$4
 name=$(basename "$program")
 # The help's texts are UTF-8 (the window tool's Czech words among them).
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The command names: the first word of each line of the "Commands:" list.
-commands=$("$program" --help | sed -n '/^Commands:$/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p')
-
-# Preformatted, with roff's escape character and line-leading controls made plain.
+# The help without its "Exit status:" paragraph.
+without_exit_status() {
+  awk '/^Exit status:/ { skip = 1 } skip { if ($0 == "") skip = 0; next } { print }'
+}
+# The help without its Usage lines: the first, and those indented after it.
+without_usage() {
+  awk 'NR == 1 && /^Usage:/ { usage = 1; next } usage && /^ / { next } { usage = 0; print }'
+}
+# The Usage lines joined into one, without "Usage: ".
+usage_of() {
+  awk 'NR == 1 { sub(/^Usage: */, ""); line = $0; next }
+       /^ / { sub(/^ */, " "); line = line $0; next }
+       { exit }
+       END { print line }'
+}
+# roff text: its escape character, hyphens, and line-leading controls made plain.
 roff_text() {
-  sed -e 's/\\/\\e/g' -e "s/^\([.']\)/\\\\\&\1/"
+  sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^\([.']\)/\\\\\&\1/"
+}
+# help_page HELP: help2man's page of a program whose --help prints HELP.
+help_page() {
+  local fake=$work/fake/$name
+  mkdir -p "$work/fake"
+  printf '#!/bin/bash\ncase "$1" in\n  --version) exec %q --version ;;\n  *) cat %q ;;\nesac\n' \
+    "$program" "$1" >"$fake"
+  chmod +x "$fake"
+  help2man --no-info --locale C.UTF-8 --section 1 --name "$summary" "${@:2}" "$fake"
 }
 
-include=()
+"$program" --help >"$work/help"
+commands=$(sed -n '/^Commands:$/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' "$work/help")
+cp "$include" "$work/page.h2m"
 if [ -n "$commands" ]; then
-  include=(--include "$work/commands.h2m")
-  echo "[COMMANDS]" >"$work/commands.h2m"
-  for command in $commands; do
-    echo ".SS \"$name $command\""
-    echo ".nf"
-    "$program" "$command" --help | roff_text
-    echo ".fi"
-  done >>"$work/commands.h2m"
+  {
+    # Left-aligned, as a synopsis is, and a long line's rest indented below
+    # its command.
+    echo "[SYNOPSIS]"
+    printf '.ad l\n.in +4n\n'
+    for command in $commands; do
+      "$program" "$command" --help >"$work/$command.help"
+      usage=$(usage_of <"$work/$command.help")
+      printf '.ti -4n\n.B %s\n' "$name $command"
+      roff_text <<<"${usage#"$name $command"}" | sed 's/^ *//'
+    done
+    printf '.in -4n\n.ad b\n'
+    echo "[COMMANDS]"
+    for command in $commands; do
+      echo ".SS \"$name $command\""
+      without_usage <"$work/$command.help" | without_exit_status >"$work/$command.body"
+      # The command's own DESCRIPTION; its option groups as headed paragraphs.
+      help_page "$work/$command.body" |
+        sed -n '/^\.SH DESCRIPTION$/,$p' | sed -e '1d' -e '/^\.SH /d' \
+        -e 's/^\.SS "\(.*\)"$/.PP\n.I "\1"/'
+    done
+    echo "[EXIT STATUS]"
+    # "Exit status: 0 done; 1 ...; 2 ..." as a list, an item a status.
+    sed -n '/^Exit status:/,/^$/p' "$work/help" | tr '\n' ' ' |
+      sed -e 's/^Exit status: *//' -e 's/ *$//' -e 's/\.$//' -e 's/; \([0-9]\+\) /\n\1 /g' -e '$a\' |
+      while read -r code meaning; do
+        printf '.TP\n.B %s\n%s\n' "$code" "$(roff_text <<<"$meaning")"
+      done
+  } >>"$work/page.h2m"
 fi
 
-help2man --no-info --no-discard-stderr --locale C.UTF-8 --section 1 --name "$summary" \
-  "${include[@]}" --output "$work/$name.1" "$program"
+without_exit_status <"$work/help" >"$work/body"
+help_page "$work/body" --include "$work/page.h2m" >"$work/$name.1"
 gzip -9n <"$work/$name.1" >"$output"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the release packages, into dist/ or DIR:
 #   zv3config-VERSION-win32.zip   zv3config.exe and zv3.exe (stripped),
-#                                 README.txt, SHA256SUMS
-#   zv3-tools_VERSION_ARCH.deb    zv3 and zv3sim with their man pages
+#                                 README.txt, LICENSE, SHA256SUMS
+#   zv3config-VERSION-setup.exe   the same as a Windows setup program
+#   zv3-tools_VERSION-1_ARCH.deb  zv3 and zv3sim with their man pages and
+#                                 zv3's bash completion
 #
 #   scripts/package.sh [DIR]
 #
@@ -18,16 +20,19 @@ for tree in native win32; do
   cmake --build --preset "$tree"
 done
 mkdir -p "$out"
-# package TREE SUFFIX: CPack in the tree, and its package into the output.
+# package TREE SUFFIX...: CPack in the tree, and its packages into the output.
 package() {
-  local tree=build/$1
+  local tree=build/$1 suffix
+  shift
   rm -rf "$tree/packages"
   if ! (cd "$tree" && cpack -B "$PWD/packages" >cpack.log 2>&1); then
     cat "$tree/cpack.log" >&2
     return 1
   fi
-  cp "$tree"/packages/*."$2" "$out"/
+  for suffix in "$@"; do
+    cp "$tree"/packages/*."$suffix" "$out"/
+  done
 }
 package native deb
-package win32 zip
+package win32 zip exe
 ls "$out"

@@ -231,7 +231,8 @@ std::vector<ControlCommand> MakeCommands() {
       {"exception", "exception CODE REG [writes]",
        "requests touching register REG get exception CODE\n"
        "(with writes: only writes, as for a value refused)",
-       Exception, Shorthand{"CODE,REG", ',', nullptr}, nullptr, nullptr, "  exception off\n"},
+       Exception, Shorthand{"CODE,REG", ',', nullptr}, nullptr, nullptr,
+       "  exception off         no exception any more\n"},
       {"identity", "identity [TEXT]",
        "another identity text (none: the start-up one), such as\n"
        "a device that is no ZV3",

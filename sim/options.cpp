@@ -25,8 +25,6 @@ using DeviceRule = cmdline::Rule<DeviceSettings>;
 
 // "  --tty DEVICE          serve ...": descriptions begin here.
 constexpr size_t kHelpColumn = 24;
-// The shorthands of the faults are listed in lines up to this long.
-constexpr size_t kHelpWidth = 79;
 constexpr int kFirmwareDigits = 4;
 
 bool TextValue(const std::string& text, std::string& value, std::string&) {
@@ -202,27 +200,17 @@ cmdline::Rules<Options> FaultRules() {
       return true;
     };
     const std::string valueName = shorthand.valueName ? shorthand.valueName : "";
+    // Its help is the command it gives, as --fault would take it.
+    std::string given, unused;
+    make(valueName, given, unused);
     rules.push_back(StartCommand(name, valueName, make));
-    if (shorthand.alias != nullptr) rules.push_back(StartCommand(shorthand.alias, valueName, make));
+    rules.back().help = "as --fault \"" + given + "\"";
+    if (shorthand.alias != nullptr) {
+      rules.push_back(StartCommand(shorthand.alias, valueName, make));
+      rules.back().help = "as --" + name;
+    }
   }
   return rules;
-}
-
-// "  --silence  --delay MS  ...", in lines up to kHelpWidth.
-std::string ShorthandsHelp() {
-  std::string help, line;
-  for (const ControlCommand& control : ControlCommands()) {
-    if (!control.shorthand) continue;
-    std::string item = "--" + control.name;
-    if (control.shorthand->valueName != nullptr)
-      item += std::string(" ") + control.shorthand->valueName;
-    if (!line.empty() && line.size() + 2 + item.size() > kHelpWidth) {
-      help += line + "\n";
-      line.clear();
-    }
-    line += "  " + item;
-  }
-  return help + line + "\n";
 }
 
 cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
@@ -263,11 +251,6 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   cmdline::Append(rules, cmdline::Within(&Options::device, DeviceRules(catalogue)));
   cmdline::Rules<Options> faults = FaultRules();
   faults.front().heading = "\nFaults at start, in the order given, before serving:\n";
-  faults.front().details =
-      ShorthandsHelp() +
-      "                        each the control command of its name: \"--exception\n"
-      "                        4,773\" is --fault \"exception 4 773\", --silence is\n"
-      "                        --fault \"silence on\"; --bad-crc is --crc\n";
   cmdline::Append(rules, faults);
   cmdline::Rules<Options> control = {
       cmdline::Valued("control", "PATH", &Options::control, TextValue,
@@ -291,15 +274,18 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
                       "reply or drop; \"-\" for the standard output:"),
   };
   control.front().heading = "\nControl and log:\n";
+  // In the column of the descriptions: the format belongs to --log.
   control.back().details =
-      "    {\"t\":SECONDS,\"dir\":\"rx\"|\"tx\"|\"drop\",\"reason\":R,\"unit\":N,\n"
-      "     \"slave\":N,\"function\":N,\"first\":N,\"count\":N,\"values\":[...],\n"
-      "     \"exception\":N,\"delay_ms\":N,\"faults\":[...],\"hex\":\"01 03 ...\"}\n"
-      "    unit: the address of the unit that answered or dropped the frame, on\n"
-      "    a reply or a drop of a frame that reached one\n"
-      "    reasons: restarting, silenced, malformed, bad-crc, broadcast,\n"
-      "    other-slave, restart (the restart command is never answered),\n"
-      "    other-line (--line-check), dropped (drop), merged (--pace)\n";
+      "                        an object with the fields t (SECONDS), dir (rx, tx\n"
+      "                        or drop), reason (R), unit, slave, function, first,\n"
+      "                        count, values, exception, delay_ms, faults and hex\n"
+      "                        (\"01 03 ...\"), each where it applies;\n"
+      "                        unit: the address of the unit that answered or\n"
+      "                        dropped the frame, on a reply or a drop of a frame\n"
+      "                        that reached one; reasons: restarting, silenced,\n"
+      "                        malformed, bad-crc, broadcast, other-slave, restart\n"
+      "                        (the restart command is never answered), other-line\n"
+      "                        (--line-check), dropped (drop), merged (--pace)\n";
   cmdline::Append(rules, control);
   cmdline::Rules<Options> program = {
       cmdline::Switch("help", &Options::help, "this text"),
@@ -352,7 +338,7 @@ std::string UnitsProblem(const Options& options) {
 }  // namespace
 
 std::string HelpText(const SensorCatalogue& catalogue) {
-  return "usage: zv3sim [OPTION]...\n"
+  return "Usage: zv3sim [OPTION]...\n"
          "A ZV3 temperature transmitter on a serial line: a Modbus RTU slave with the\n"
          "transmitter's register map (function codes " +
          std::to_string(modbus::kReadHoldingRegisters) + ", " +

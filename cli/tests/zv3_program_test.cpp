@@ -498,7 +498,7 @@ TEST_F(Zv3ProgramTest, HelpForEachCommand) {
   for (const char* command : {"info", "set", "log", "scan"}) {
     const ProgramResult help = RunZv3({command, "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(std::string("usage: zv3 ") + command, 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind(std::string("Usage: zv3 ") + command, 0), 0u) << help.out;
   }
   const ProgramResult help = RunZv3({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# package-test.sh VERSION WINE_STATE OBJDUMP NM RESOURCES_TEST
-# Makes the release packages with scripts/package.sh, as a user does, and
-# checks what they hold: the zip's files exactly, stripped executables that
-# import system DLLs only, are at most 1 MiB and carry the version resource
-# (RESOURCES_TEST under Wine), checksums that match; the .deb's binaries,
-# man pages, computed Depends and version.
+# package-test.sh VERSION WINE_STATE OBJDUMP NM RESOURCES_TEST OUT
+# Makes the release packages with scripts/package.sh, as a user does, into
+# OUT/dist, and checks what they hold: the zip's files exactly, stripped
+# executables that import system DLLs only, are at most 1 MiB and carry the
+# version resource (RESOURCES_TEST under Wine), checksums that match; the
+# .deb's binaries, man pages, computed Depends and version. The packages
+# and the zip unpacked (OUT/zip) stay for the installer's and the .deb's
+# tests.
 set -u
-version=$1 state=$2 objdump=$3 nm=$4 resources_test=$5
+version=$1 state=$2 objdump=$3 nm=$4 resources_test=$5 work=$6
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d "$state/package-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+rm -rf "$work"
+mkdir -p "$work"
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -31,17 +33,18 @@ fi
 
 arch=$(dpkg --print-architecture)
 zip=$dist/zv3config-$version-win32.zip
-deb=$dist/zv3-tools_${version}_$arch.deb
-expected_dist=$(printf '%s\n' "$(basename "$deb")" "$(basename "$zip")" | sort)
+setup=$dist/zv3config-$version-setup.exe
+deb=$dist/zv3-tools_${version}-1_$arch.deb
+expected_dist=$(printf '%s\n' "$(basename "$deb")" "$(basename "$zip")" "$(basename "$setup")" | sort)
 [ "$(ls "$dist" | sort)" = "$expected_dist" ] || fail "dist/ holds $(ls "$dist" | tr '\n' ' ')"
 
 # The zip: exactly these files, at its top.
-expected_zip=$(printf '%s\n' README.txt SHA256SUMS zv3.exe zv3config.exe)
+expected_zip=$(printf '%s\n' LICENSE README.txt SHA256SUMS zv3.exe zv3config.exe)
 [ "$(unzip -Z1 "$zip" | sort)" = "$expected_zip" ] || fail "the zip holds $(unzip -Z1 "$zip" | tr '\n' ' ')"
 mkdir "$work/zip"
 unzip -q "$zip" -d "$work/zip"
 (cd "$work/zip" && check "SHA256SUMS matches" sha256sum --strict -c SHA256SUMS)
-[ "$(cut -d' ' -f3 "$work/zip/SHA256SUMS" | sort)" = "$(printf '%s\n' README.txt zv3.exe zv3config.exe)" ] ||
+[ "$(cut -d' ' -f3 "$work/zip/SHA256SUMS" | sort)" = "$(printf '%s\n' LICENSE README.txt zv3.exe zv3config.exe)" ] ||
   fail "SHA256SUMS lists $(cut -d' ' -f3 "$work/zip/SHA256SUMS" | tr '\n' ' ')"
 
 for exe in zv3config.exe zv3.exe; do
@@ -57,6 +60,8 @@ check "the packed executables carry the version resource and the manifest" \
   "$root/cmake/wine-run.sh" "$state" "$resources_test" \
   "Z:${work//\//\\}\\zip\\zv3config.exe" "Z:${work//\//\\}\\zip\\zv3.exe"
 
+[ "$(tr -d '\r' <"$work/zip/LICENSE")" = "$(cat "$root/LICENSE")" ] || fail "the zip's LICENSE is not LICENSE"
+[ "$(grep -c $'\r$' "$work/zip/LICENSE")" = "$(wc -l <"$work/zip/LICENSE")" ] || fail "LICENSE has lines without CR LF"
 readme=$work/zip/README.txt
 [ "$(head -c3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no UTF-8 mark"
 [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt has lines without CR LF"
@@ -68,7 +73,9 @@ done
 # The .deb.
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = zv3-tools ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version-1" ] || fail "Version: $(field Version)"
+[ "$(field Maintainer)" = "$(sed -n 's/^set(ZV3_MAINTAINER "\(.*\)")$/\1/p' "$root/CMakeLists.txt")" ] ||
+  fail "Maintainer: $(field Maintainer)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = electronics ] || fail "Section: $(field Section)"
 # Computed by dpkg-shlibdeps: the C library with the version its symbols need.
@@ -97,4 +104,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures package checks failed" >&2
   exit 1
 fi
-echo "packages: $(basename "$zip"), $(basename "$deb")"
+echo "packages: $(basename "$zip"), $(basename "$setup"), $(basename "$deb")"
