@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   sim::Simulator simulator(options, catalogue);
   if (!simulator.Start(error)) {
     std::fprintf(stderr, "zv3sim: %s\n", error.c_str());
-    return simulator.LinkRefused() ? kUsageError : 1;
+    return simulator.Refused() ? kUsageError : 1;
   }
   const CommSettings& comm = options.device.comm;
   const std::string addresses =

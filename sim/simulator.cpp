@@ -80,7 +80,7 @@ void Simulator::Replug(int64_t nowUs) {
 bool Simulator::Start(std::string& error) {
   // First: a path of anyone else's is refused before anything is made.
   if (!options.link.empty() && !LinkPlaceFree(options.link, "", error)) {
-    linkRefused = true;
+    refused = true;
     return false;
   }
   if (!options.log.empty() && !log.Open(options.log)) {
@@ -90,7 +90,12 @@ bool Simulator::Start(std::string& error) {
   for (const std::string& command : options.startCommands) {
     const std::string answer = Command(command);
     if (answer != "ok") {
-      error = command + ": " + answer;
+      // A fault of the command line, told as the option's own error is.
+      const std::string refusal = "error ";
+      error = command + ": " +
+              (answer.rfind(refusal, 0) == 0 ? answer.substr(refusal.size()) : answer) +
+              " (see --help)";
+      refused = true;
       return false;
     }
   }

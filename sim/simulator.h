@@ -42,8 +42,10 @@ class Simulator : private LineControl {
   // Opens the line, the control channel and the log, runs the start-up
   // commands and makes the link last. False with `error` when any fails.
   bool Start(std::string& error);
-  // Whether Start failed because the link's path is someone else's.
-  bool LinkRefused() const { return linkRefused; }
+  // Whether Start failed at what the command line asked for (a start
+  // command that cannot be, a link's path that is someone else's): then
+  // nothing was made.
+  bool Refused() const { return refused; }
   // Serves until one of `stopSignals` (blocked by the caller) arrives: 0;
   // or until the line goes away: 1.
   int Run(const sigset_t& stopSignals);
@@ -106,7 +108,7 @@ class Simulator : private LineControl {
   LateDelivery late;
   RequestFramer framer;
   SerialLine line;
-  bool linkRefused = false;
+  bool refused = false;
   ControlChannel control;
   RequestLog log;
   std::optional<Transmission> transmission;

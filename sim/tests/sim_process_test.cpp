@@ -464,11 +464,11 @@ TEST(SimProcessStartTest, TellsTheProjectsVersion) {
   EXPECT_EQ(std::string(line), std::string("zv3sim ") + kVersion + "\n");
 }
 
-// zv3sim started with its link at `path`, when it ends by itself: its exit
-// status and what it said. (One that serves is stopped after 20 s.)
-std::pair<int, std::string> RunToItsEnd(const std::string& path) {
-  FILE* program = popen(
-      ("timeout 20 " ZV3SIM_PATH " --no-stdin-control --link '" + path + "' 2>&1").c_str(), "r");
+// zv3sim started with `args`, when it ends by itself: its exit status and
+// what it said. (One that serves is stopped after 20 s.)
+std::pair<int, std::string> RunToItsEnd(const std::string& args) {
+  FILE* program =
+      popen(("timeout 20 " ZV3SIM_PATH " --no-stdin-control " + args + " 2>&1").c_str(), "r");
   std::string said;
   char buffer[256];
   while (program && std::fgets(buffer, sizeof buffer, program))
@@ -490,14 +490,14 @@ TEST(SimLinkTest, APathOfSomeoneElsesIsRefusedUntouched) {
   ASSERT_TRUE(first.ready());
   const std::string file = first.folder() + "/precious";
   std::ofstream(file) << "precious\n";
-  EXPECT_EQ(RunToItsEnd(file),
+  EXPECT_EQ(RunToItsEnd("--link '" + file + "'"),
             std::make_pair(
                 2, "zv3sim: " + file + " exists and is not a link of ours; choose another path\n"));
   EXPECT_EQ(FileContents(file), "precious\n");
 
   const std::string terminal = LinkTarget(first.link());
   ASSERT_FALSE(terminal.empty());
-  EXPECT_EQ(RunToItsEnd(first.link()),
+  EXPECT_EQ(RunToItsEnd("--link '" + first.link() + "'"),
             std::make_pair(2, "zv3sim: " + first.link() +
                                   " exists and is not a link of ours: it leads to " + terminal +
                                   ", which is still there; choose another path\n"));
@@ -532,6 +532,25 @@ TEST(SimLinkTest, ADanglingLinkIsReplacedAndOnlyOursIsRemoved) {
     EXPECT_EQ(LinkTarget(path), "/dev/null");
   }
   unlink(path.c_str());
+}
+
+// A bad command line is told once, with what would be taken, and status 2;
+// a start fault's command as much as an option.
+TEST(SimProcessStartTest, ABadCommandLineSaysWhatIsTaken) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"--sensor pt-100", "zv3sim: --sensor: \"pt-100\" is not a sensor type of the catalogue (\""},
+      {"--baud 7", "zv3sim: --baud: \"7\" is not a rate the transmitter speaks (1200, 2400, "},
+      {"--exception 3",
+       "zv3sim: exception 3: exception takes CODE (1-255) and REG, and writes for writes only; "
+       "or off (see --help)\n"},
+  };
+  for (const auto& [args, told] : bad) {
+    const auto [status, said] = RunToItsEnd(args);
+    EXPECT_EQ(status, 2) << args;
+    EXPECT_EQ(said.rfind(told, 0), 0u) << said;
+    EXPECT_EQ(Count(said, "(see --help)"), 1u) << said;
+    EXPECT_EQ(Count(said, "\n"), 1u) << said;
+  }
 }
 
 TEST(SimProcessStartTest, ABadOptionStopsItBeforeItServes) {
