@@ -59,6 +59,8 @@ Strings FirstArrivals(const std::vector<ArrivedMessage>& messages) {
 
 class Zv3MqttTest : public ::testing::Test {
  protected:
+  // Called through ASSERT_NO_FATAL_FAILURE: a test goes no further without
+  // its simulator and broker.
   void Start(int units = 2, const BrokerSetup& setup = {}) {
     sim = std::make_unique<SimProcess>(
         Args{"--units", std::to_string(units), "--serial", std::to_string(kFirstSerial)});
@@ -111,7 +113,7 @@ class Zv3MqttTest : public ::testing::Test {
 // number; and a subscriber that comes after the log has ended finds each
 // unit's status and info, and the gateway's clean end, retained.
 TEST_F(Zv3MqttTest, ReadingsArriveAsTheLogsLinesAndTheStateIsRetained) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const auto subscriber = Subscribe();
   const ProgramResult log =
       RunZv3(Log({"--address", "1-2", "--interval", "0.2", "--count", "3", "--jsonl"}));
@@ -159,7 +161,7 @@ TEST_F(Zv3MqttTest, ReadingsArriveAsTheLogsLinesAndTheStateIsRetained) {
 
 // A log of one names its unit in what it publishes, though its lines do not.
 TEST_F(Zv3MqttTest, AReadingOfALogOfOneNamesItsUnit) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const auto subscriber = Subscribe();
   const ProgramResult log = RunZv3(Log({"--address", "2", "--count", "1", "--jsonl"}));
   ASSERT_EQ(log.status, 0) << log.err;
@@ -179,7 +181,7 @@ TEST_F(Zv3MqttTest, AReadingOfALogOfOneNamesItsUnit) {
 // The unit's status follows its offline and back rule; the other unit's
 // stays online throughout.
 TEST_F(Zv3MqttTest, AUnitSilencedGoesOfflineAndComesBackOnline) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const auto subscriber = Subscribe();
   Zv3Process log(Log({"--address", "1-2", "--interval", "0.2", "--timeout", "50"}));
   ASSERT_TRUE(subscriber->WaitForLast(Topic(2, "status"), "online", kArriveWaitMs))
@@ -201,7 +203,7 @@ TEST_F(Zv3MqttTest, AUnitSilencedGoesOfflineAndComesBackOnline) {
 
 // A gateway that dies without a word is seen dead, by its last will.
 TEST_F(Zv3MqttTest, AGatewayKilledIsOfflineByItsLastWill) {
-  Start(1);
+  ASSERT_NO_FATAL_FAILURE(Start(1));
   const auto subscriber = Subscribe();
   Zv3Process log(Log({"--interval", "0.2"}));
   ASSERT_TRUE(subscriber->WaitForLast(kGatewayStatus, "online", kArriveWaitMs))
@@ -213,7 +215,7 @@ TEST_F(Zv3MqttTest, AGatewayKilledIsOfflineByItsLastWill) {
 // Every reading logged while the broker was away arrives once it is back,
 // in order; the loss and the return are told once each.
 TEST_F(Zv3MqttTest, ReadingsWhileTheBrokerIsAwayArriveInOrder) {
-  Start(1);
+  ASSERT_NO_FATAL_FAILURE(Start(1));
   const auto subscriber = Subscribe("zv3-test-reader");
   Zv3Process log(Log({"--interval", "0.2", "--jsonl"}));
   std::string line;
@@ -241,7 +243,7 @@ TEST_F(Zv3MqttTest, ReadingsWhileTheBrokerIsAwayArriveInOrder) {
 // A broker that is not there at the start is waited for: the log goes on,
 // and what it logged meanwhile arrives once the broker is there.
 TEST_F(Zv3MqttTest, ABrokerAwayAtTheStartIsWaitedFor) {
-  Start(1);
+  ASSERT_NO_FATAL_FAILURE(Start(1));
   const auto subscriber = Subscribe("zv3-test-reader");
   broker->Stop();
   Zv3Process log(Log({"--interval", "0.2", "--jsonl"}));
@@ -263,7 +265,7 @@ TEST_F(Zv3MqttTest, ABrokerAwayAtTheStartIsWaitedFor) {
 // A broker that refuses the login ends the log before anything is sent to
 // the line; the password of the file, not of the environment, gets in.
 TEST_F(Zv3MqttTest, AWrongPasswordIsRefusedWithStatus3) {
-  Start(1, {"gateway", "right-password"});
+  ASSERT_NO_FATAL_FAILURE(Start(1, {"gateway", "right-password"}));
   setenv("ZV3_MQTT_PASSWORD", "wrong-password", 1);
   const ProgramResult wrong = RunZv3(Log({"--count", "1"}, {"--mqtt-user", "gateway"}));
   EXPECT_EQ(wrong.status, 3);
@@ -287,7 +289,7 @@ TEST_F(Zv3MqttTest, AWrongPasswordIsRefusedWithStatus3) {
 TEST_F(Zv3MqttTest, TlsWithTheTestsCaAndRefusedWithoutIt) {
   BrokerSetup tls;
   tls.tls = true;
-  Start(1, tls);
+  ASSERT_NO_FATAL_FAILURE(Start(1, tls));
   const auto subscriber = Subscribe();
   const ProgramResult trusted = RunZv3(Log({"--count", "1"}, {"--mqtt-ca", broker->caFile()}));
   EXPECT_EQ(trusted.status, 0) << trusted.err;
