@@ -111,8 +111,8 @@ completions() {
   HOME=$work BASH_COMPLETION_USER_DIR=$root/usr/share/bash-completion PATH=$root/usr/bin:$PATH \
     bash --norc -i -c '. /usr/share/bash-completion/bash_completion
       __load_completion zv3
-      spec=$(complete -p zv3) || exit 1
-      function=$(sed -n "s/.* -F \([^ ]*\) .*/\1/p" <<<"$spec")
+      registered=$(complete -p zv3) || exit 1
+      function=$(sed -n "s/.* -F \([^ ]*\) .*/\1/p" <<<"$registered")
       COMP_WORDS=($1); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
       [ "${1: -1}" = " " ] && COMP_WORDS+=("") && COMP_CWORD=$((COMP_CWORD + 1))
       COMP_LINE=$1; COMP_POINT=${#1}
