@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/round_steps.h"
 #include "cli/time_stamp.h"
 #include "runtime/time_units.h"
 
@@ -14,41 +15,11 @@ constexpr double kFlatMarginPart = 0.01;
 constexpr double kFlatMargin = 0.5;
 // Of the span of the values, above and below.
 constexpr double kMarginPart = 0.05;
-constexpr double kMantissas[] = {1, 2, 5};
 // Past any precision a log holds; the largest single needs 39 digits.
 constexpr int kMaxDecimals = 9;
 constexpr size_t kMaxTickText = 64;
 
-constexpr int64_t kTimeSteps[] = {
-    kMsPerSecond,      2 * kMsPerSecond,  5 * kMsPerSecond, 10 * kMsPerSecond, 15 * kMsPerSecond,
-    30 * kMsPerSecond, kMsPerMinute,      2 * kMsPerMinute, 5 * kMsPerMinute,  10 * kMsPerMinute,
-    15 * kMsPerMinute, 30 * kMsPerMinute, kMsPerHour,       2 * kMsPerHour,    3 * kMsPerHour,
-    6 * kMsPerHour,    12 * kMsPerHour,   kMsPerDay,        2 * kMsPerDay,     7 * kMsPerDay,
-};
-
-double RoundStep(double span, int maxTicks) {
-  const double least = span / std::max(maxTicks, 1);
-  double power = std::pow(10.0, std::floor(std::log10(least)));
-  for (;; power *= 10) {
-    for (double mantissa : kMantissas) {
-      if (mantissa * power >= least * (1 - 1e-9)) return mantissa * power;
-    }
-  }
-}
-
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
-std::string TwoDigits(int64_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", int(value));
-  return text;
-}
-
-std::string ClockText(int64_t localMs, bool seconds) {
-  const int64_t ofDay = localMs - FloorDiv(localMs, kMsPerDay) * kMsPerDay;
-  std::string text = TwoDigits(ofDay / kMsPerHour) + ":" + TwoDigits(ofDay / kMsPerMinute % 60);
-  return seconds ? text + ":" + TwoDigits(ofDay / kMsPerSecond % 60) : text;
-}
+int64_t FloorDiv(int64_t a, int64_t b) { return FloorToStep(a, b) / b; }
 
 }  // namespace
 
@@ -66,11 +37,11 @@ ValueScale RoundScale(double min, double max, int maxTicks) {
     min -= margin;
     max += margin;
   }
-  scale.step = RoundStep(max - min, maxTicks);
+  scale.step = RoundStepAtLeast((max - min) / std::max(maxTicks, 1));
   const double first = std::floor(min / scale.step), last = std::ceil(max / scale.step);
   scale.low = first * scale.step;
   scale.high = last * scale.step;
-  scale.decimals = std::max(0, -int(std::floor(std::log10(scale.step) + 1e-9)));
+  scale.decimals = DecimalsOfStep(scale.step);
   for (double k = first; k <= last; ++k)
     scale.ticks.push_back(k * scale.step);
   return scale;
@@ -99,14 +70,8 @@ std::vector<TimeTick> TimeTicks(int64_t fromMs, int64_t toMs, int offsetMinutes,
   const int64_t localFrom = fromMs + offsetMs, localTo = toMs + offsetMs;
   const int64_t span = std::max<int64_t>(localTo - localFrom, 1);
   maxTicks = std::max(maxTicks, 1);
-  int64_t step = 0;
-  for (int64_t candidate : kTimeSteps) {
-    if (span / candidate < maxTicks) {
-      step = candidate;
-      break;
-    }
-  }
-  if (step == 0) step = (span / maxTicks / kMsPerDay + 1) * kMsPerDay;
+  const int64_t step =
+      RoundTimeStep(span, maxTicks).value_or((span / maxTicks / kMsPerDay + 1) * kMsPerDay);
   const bool days = step >= kMsPerDay;
   const bool passesMidnight = FloorDiv(localFrom, kMsPerDay) != FloorDiv(localTo, kMsPerDay);
   std::vector<TimeTick> ticks;

@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/time_units.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace trend {
-constexpr int64_t kMsPerMinute = 60000;
-constexpr int64_t kKeptMs = 60 * kMsPerMinute;
+constexpr int64_t kKeptMs = kMsPerHour;
 // An hour at the one-second period, with room for the readings that
 // connecting and checking "Číst" add in between.
 constexpr size_t kCapacity = 2 * 3600;

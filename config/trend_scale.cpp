@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
+#include "cli/round_steps.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_table.h"
 
@@ -13,15 +13,6 @@ namespace {
 constexpr double kMarginPart = 0.05;
 // A value a rounding error away from a step counts as on it.
 constexpr double kOnStep = 1e-9;
-constexpr double kRoundFactors[] = {1, 2, 5};
-constexpr int kFactorCount = int(std::size(kRoundFactors));
-
-// The n-th round step from 10^exponent on: 1, 2, 5, 10, 20, 50 ...
-double RoundStep(int exponent, int n) {
-  return kRoundFactors[n % kFactorCount] * std::pow(10.0, exponent + n / kFactorCount);
-}
-
-int DecimalsOf(double step) { return std::max(0, int(std::ceil(-std::log10(step) - kOnStep))); }
 
 }  // namespace
 
@@ -62,16 +53,14 @@ ValueAxis RoundAxis(const TrendSummary& summary, int maxIntervals) {
   const double margin = (high - low) * kMarginPart;
   low -= margin;
   high += margin;
-  const double wanted = (high - low) / maxIntervals;
-  const int exponent = int(std::floor(std::log10(wanted)));
   ValueAxis axis;
-  for (int n = 0;; ++n) {
-    axis.step = RoundStep(exponent, n);
-    if (axis.step < wanted * (1 - kOnStep)) continue;
+  // Whole steps may take one more interval than the values: then the next.
+  for (axis.step = RoundStepAtLeast((high - low) / maxIntervals);;
+       axis.step = NextRoundStep(axis.step)) {
     axis.low = std::floor(low / axis.step + kOnStep) * axis.step;
     axis.high = std::ceil(high / axis.step - kOnStep) * axis.step;
     if (axis.Intervals() <= maxIntervals) break;
   }
-  axis.decimals = DecimalsOf(axis.step);
+  axis.decimals = DecimalsOfStep(axis.step);
   return axis;
 }

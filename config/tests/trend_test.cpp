@@ -17,8 +17,6 @@
 
 namespace {
 
-using trend::kMsPerMinute;
-
 constexpr int64_t kSecondMs = 1000;
 // 2024-05-01T12:03:22.004Z
 constexpr int64_t kNoonMs = 1714565002004;
