@@ -12,35 +12,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "cli/json_reader.h"
 #include "cli/tests/mqtt_broker.h"
 #include "cli/tests/zv3_process.h"
+#include "cli/time_stamp.h"
+#include "runtime/time_units.h"
 #include "sim/tests/sim_process.h"
 
 namespace {
 
 constexpr int kArriveWaitMs = 30000;
 
-// Unix time of an ISO 8601 time stamp with its offset from UTC.
+// Unix time of the log's time stamp; 0 for none.
 double EpochSeconds(const std::string& stamp) {
-  static const std::regex form(
-      R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})([+-])(\d\d):(\d\d))");
-  std::smatch m;
-  if (!std::regex_match(stamp, m, form)) return 0;
-  std::tm utc = {};
-  utc.tm_year = std::stoi(m[1]) - 1900;
-  utc.tm_mon = std::stoi(m[2]) - 1;
-  utc.tm_mday = std::stoi(m[3]);
-  utc.tm_hour = std::stoi(m[4]);
-  utc.tm_min = std::stoi(m[5]);
-  utc.tm_sec = std::stoi(m[6]);
-  const int offset = (std::stoi(m[9]) * 60 + std::stoi(m[10])) * 60 * (m[8] == "-" ? -1 : 1);
-  return double(timegm(&utc) - offset) + std::stoi(m[7]) / 1000.0;
+  ParsedTimeStamp parsed;
+  return ParseTimeStamp(stamp, parsed) ? double(parsed.utcMs) / kMsPerSecond : 0;
 }
 
 }  // namespace
