@@ -13,6 +13,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-dist}")
+# One time for everything the packages stamp: strip writes it into each
+# executable's header, so the zip and the setup program, stripped apart,
+# carry the same bytes. The last commit's time, unless the caller set one.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
 scripts/setup.sh
 for tree in native win32; do
