@@ -10,10 +10,12 @@ constexpr int kExitUsage = 2;
 // The port cannot be opened, or the MQTT broker refuses the gateway's
 // login or certificate.
 constexpr int kExitNoPort = 3;
-// `set` failed after it had written part of its changes: the transmitter
-// holds a mix of old and new settings (its read-back is printed).
+// `set` failed, or was stopped, after it had written part of its changes:
+// the transmitter holds a mix of old and new settings (its read-back is
+// printed).
 constexpr int kExitPartlyWritten = 4;
-// The scan was stopped by Ctrl-C before it found a ZV3.
+// The scan was stopped by Ctrl-C before it found a ZV3; `set` or `write`
+// before it wrote anything.
 constexpr int kExitStopped = 130;
 
 // The account of every status, as the help and the README give it. A log
@@ -34,8 +36,8 @@ constexpr ExitStatus kExitStatuses[] = {
     {kExitNoPort,
      "the port cannot be opened, or the MQTT broker refuses the login or its "
      "certificate fails"},
-    {kExitPartlyWritten, "set failed after part of its changes were written"},
+    {kExitPartlyWritten, "set failed or was stopped after part of its changes were written"},
     {kExitStopped,
-     "a scan stopped by Ctrl-C (also that of log --all; a log stopped by Ctrl-C has ended: 0, "
-     "or 1 when no reading succeeded)"},
+     "a scan stopped by Ctrl-C (also that of log --all), or a set or write stopped before it "
+     "wrote anything (a log stopped by Ctrl-C has ended: 0, or 1 when no reading succeeded)"},
 };

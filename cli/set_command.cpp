@@ -8,6 +8,10 @@
 // A failure ends the run at once. When something had been written before
 // it, the transmitter holds a mix of old and new settings: the run says
 // what it wrote, what it did not, and what the transmitter now holds.
+//
+// A stop (Ctrl-C) never leaves a setting half-written: the changes go out
+// in groups that are finished and read back once begun, and the run stops
+// before the next group, with the same account.
 #include "cli/set_command.h"
 
 #include <string>
@@ -22,7 +26,9 @@
 #include "cli/option_values.h"
 #include "cli/profile.h"
 #include "cli/request_text.h"
+#include "cli/scan_plan.h"
 #include "cli/set_check.h"
+#include "cli/stop_request.h"
 #include "cli/value_text.h"
 #include "runtime/time_units.h"
 #include "texts/list_text.h"
@@ -72,6 +78,15 @@ struct Step {
   uint16_t value;
 };
 
+// Changes written whole once begun: each input setting by itself (the
+// sensor's range, table and code after their unlock; the wiring with its
+// restart), and the communication settings together with the restart that
+// puts them into effect. The steps [begin, end) of the run's list.
+struct Group {
+  size_t begin, end;
+  bool restart;  // --restart ends it
+};
+
 class SetRun {
  public:
   SetRun(const SetOptions& options, const SensorCatalogue& catalogue)
@@ -85,6 +100,11 @@ class SetRun {
 
  private:
   std::vector<Step> Steps() const;
+  std::vector<Group> Groups(const std::vector<Step>& steps) const;
+  // What a second stop during `group` is told.
+  std::string Notice(const std::vector<Step>& steps, const Group& group) const;
+  // Stopped before steps[next]: what was written, read back, and what not.
+  int Stopped(const std::vector<Step>& steps, size_t next);
   StepResult Write(const Step& step) {
     return step.setting->write(context, step.value, step.setting->label);
   }
@@ -140,6 +160,76 @@ std::vector<Step> SetRun::Steps() const {
     }
   }
   return steps;
+}
+
+std::vector<Group> SetRun::Groups(const std::vector<Step>& steps) const {
+  std::vector<Group> groups;
+  size_t comm = steps.size();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    // The table lists the communication settings last.
+    if (steps[i].setting->IsComm()) {
+      comm = i;
+      break;
+    }
+    groups.push_back({i, i + 1, false});
+  }
+  if (comm < steps.size() || options.restart)
+    groups.push_back({comm, steps.size(), options.restart});
+  return groups;
+}
+
+std::string SetRun::Notice(const std::vector<Step>& steps, const Group& group) const {
+  const uint32_t rate = BaudRateTable[current.baudIndex];
+  int64_t us = LineTimeUs(ReadBackRequests(), rate);
+  bool restarts = group.restart;
+  std::vector<std::string> names;
+  for (size_t i = group.begin; i < group.end; ++i) {
+    const SetSetting& setting = *steps[i].setting;
+    us += LineTimeUs(setting.requests(), rate);
+    restarts = restarts || setting.restarts;
+    names.push_back(setting.label);
+  }
+  if (restarts)
+    us += LineTimeUs(SingleWriteRequests(), rate) + LineTimeUs(IdentityRequests(), rate);
+  std::string what =
+      names.empty() ? "the restart"
+                    : "the " + ListText(names, " and ") + " change" + (names.size() > 1 ? "s" : "");
+  if (group.restart && !names.empty()) what += " and the restart";
+  return "zv3: finishing " + what +
+         " before stopping, so that no setting is left half-written: about " +
+         DurationText(uint64_t((us + kUsPerMs - 1) / kUsPerMs)) + " at " + std::to_string(rate) +
+         " bit/s" +
+         (restarts ? ", and up to " + DurationText(kRestartAnswerBudgetMs) +
+                         " more while the transmitter restarts"
+                   : "") +
+         "\n";
+}
+
+int SetRun::Stopped(const std::vector<Step>& steps, size_t next) {
+  std::vector<std::string> notWritten;
+  for (size_t i = next; i < steps.size(); ++i)
+    notWritten.push_back(steps[i].change);
+  if (next == 0) {
+    PrintError("stopped by " + StopCause() + " before any change was sent");
+    if (!notWritten.empty()) PrintOut("Not written: " + ListText(notWritten) + ".\n");
+    return kExitStopped;
+  }
+  PrintError("stopped by " + StopCause() + " after the " + steps[next - 1].setting->label +
+             " change; no later change was sent");
+  // What was written must read back as written, as at the end of a run.
+  SetOptions written = options;
+  for (size_t i = next; i < steps.size(); ++i)
+    written.changes[PositionOf(*steps[i].setting)].reset();
+  const ReadBackValues held = ReadBack(transmitter, catalogue);
+  const std::vector<std::string> problems = ReadBackProblems(written, held, catalogue);
+  for (const std::string& problem : problems)
+    PrintError(problem);
+  if (problems.empty()) {
+    PrintOut("Read back as written: " + ListText(ChangeTexts(written, catalogue)) + ".\n");
+  }
+  PrintOut("Not written: " + ListText(notWritten) + ".\n");
+  PrintOut("The transmitter now holds: " + HeldText(held, current, catalogue) + ".\n");
+  return kExitPartlyWritten;
 }
 
 bool SetRun::Verify(ReadBackValues& values) {
@@ -207,6 +297,7 @@ int SetRun::DryRun() {
 
 int SetRun::Run() {
   if (options.dryRun) return DryRun();
+  CatchStopRequests();
   const Connection connection = Connect(transmitter, options.link);
   if (connection.outcome != ConnectOutcome::kConnected) {
     PrintError(ConnectError(connection, options.link));
@@ -216,21 +307,30 @@ int SetRun::Run() {
   if (transmitter.ReadCommSettings(comm.address, comm.baudIndex, comm.parityIndex)) pending = comm;
 
   const std::vector<Step> steps = Steps();
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const StepResult result = Write(steps[i]);
-    if (!result.error) {
-      PrintOut("Wrote " + steps[i].change + ".\n");
-      continue;
+  const std::vector<Group> groups = Groups(steps);
+  std::optional<HeldGroup> held;
+  for (const Group& group : groups) {
+    if (StopRequested()) return Stopped(steps, group.begin);
+    held.reset();
+    held.emplace(Notice(steps, group));
+    for (size_t i = group.begin; i < group.end; ++i) {
+      const StepResult result = Write(steps[i]);
+      if (!result.error) {
+        PrintOut("Wrote " + steps[i].change + ".\n");
+        continue;
+      }
+      PrintError(*result.error + "; no later change was sent");
+      if (i == 0 && !result.mayHaveWritten) return kExitFailure;
+      std::vector<std::string> notWritten;
+      for (size_t j = i; j < steps.size(); ++j)
+        notWritten.push_back(steps[j].change +
+                             (j == i && result.mayHaveWritten ? " (in part, at most)" : ""));
+      TellWhatIsHeld(notWritten);
+      return kExitPartlyWritten;
     }
-    PrintError(*result.error + "; no later change was sent");
-    if (i == 0 && !result.mayHaveWritten) return kExitFailure;
-    std::vector<std::string> notWritten;
-    for (size_t j = i; j < steps.size(); ++j)
-      notWritten.push_back(steps[j].change +
-                           (j == i && result.mayHaveWritten ? " (in part, at most)" : ""));
-    TellWhatIsHeld(notWritten);
-    return kExitPartlyWritten;
+    if (&group != &groups.back() && StopRequested()) return Stopped(steps, group.end);
   }
+  // Still the last group's: its read-back and the restart.
   ReadBackValues values;
   if (!Verify(values) || !RestartLast(values)) return kExitFailure;
   return kExitOk;

@@ -177,21 +177,22 @@ std::string ParityHelp(const SensorCatalogue&) { return "its own parity"; }
 
 const SetSetting kSettings[] = {
     {"wiring", "2|3|4", "wiring", "wires", nullptr, nullptr, ReadWires, WiresFromProfile,
-     WiringValueText, WiringReadBack, WriteWiring, WiringHelp},
+     WiringValueText, WiringReadBack, WriteWiring, WiringChangeRequests, true, WiringHelp},
     {"sensor", "NAME", "sensor", "sensor", nullptr, nullptr, ReadSensor, SensorFromProfile,
-     SensorValueText, SensorReadBack, WriteSensor, SensorHelp},
+     SensorValueText, SensorReadBack, WriteSensor, SensorChangeRequests, false, SensorHelp},
     {"filter", "S", "filter", "filter", nullptr, nullptr, ReadFilter, FilterFromProfile,
-     FilterValueText, FilterReadBack, WriteRegister<&Transmitter::WriteFilter>, FilterHelp},
+     FilterValueText, FilterReadBack, WriteRegister<&Transmitter::WriteFilter>, SingleWriteRequests,
+     false, FilterHelp},
     {"new-address", "A", "address", "address", &CommRegisters::address, &CommSettings::address,
      ReadAddress, AddressFromProfile, AddressValueText, CommReadBack<&CommRegisters::address>,
-     WriteRegister<&Transmitter::WriteAddress>, AddressHelp},
+     WriteRegister<&Transmitter::WriteAddress>, SingleWriteRequests, false, AddressHelp},
     {"new-baud", "B", "baud rate", "baud_rate", &CommRegisters::baudIndex, &CommSettings::baudIndex,
      ReadBaud, BaudFromProfile, BaudValueText, CommReadBack<&CommRegisters::baudIndex>,
-     WriteRegister<&Transmitter::WriteBaudIndex>, BaudHelp},
+     WriteRegister<&Transmitter::WriteBaudIndex>, SingleWriteRequests, false, BaudHelp},
     {"new-parity", "P", "parity", "parity_letter", &CommRegisters::parityIndex,
      &CommSettings::parityIndex, ReadParity, ParityFromProfile, ParityValueText,
      CommReadBack<&CommRegisters::parityIndex>, WriteRegister<&Transmitter::WriteParityIndex>,
-     ParityHelp},
+     SingleWriteRequests, false, ParityHelp},
 };
 
 }  // namespace

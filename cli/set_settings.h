@@ -18,6 +18,7 @@
 #include "cli/set_steps.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/sensor_catalogue.h"
+#include "transmitter/step_requests.h"
 #include "transmitter/transmitter_steps.h"
 
 struct SetSetting {
@@ -44,6 +45,10 @@ struct SetSetting {
   std::optional<uint16_t> (*readBack)(const ReadBackValues& values,
                                       const SensorCatalogue& catalogue);
   SetStep write;
+  // The requests `write` sends, and whether it restarts the transmitter,
+  // which must then answer again: how long the change keeps the line.
+  std::span<const modbus::RequestShape> (*requests)();
+  bool restarts;
   // The option's description in zv3 set --help.
   std::string (*help)(const SensorCatalogue& catalogue);
 

@@ -3,20 +3,38 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "cli/stop_request.h"
 
 namespace {
 
-volatile sig_atomic_t stopRequested = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t stopSignal = 0;  // the first one
+volatile sig_atomic_t stopsSeen = 0;   // up to 2
 // Written by the handler, so that a wait in progress ends at once.
 int wakeRead = -1, wakeWrite = -1;
 
-void OnStopSignal(int) {
+// The notice of the group that runs; the handler reads it, so it is
+// written only while no group is held.
+char notice[512];
+volatile sig_atomic_t noticeSize = 0;
+volatile sig_atomic_t holding = 0;
+volatile sig_atomic_t noticeTold = 0;
+
+void OnStopSignal(int signal) {
   const int saved = errno;
-  stopRequested = 1;
+  if (stopSignal == 0) stopSignal = signal;
+  if (stopsSeen < 2) stopsSeen = stopsSeen + 1;
+  if (holding && stopsSeen >= 2 && !noticeTold) {
+    noticeTold = 1;
+    (void)!write(STDERR_FILENO, notice, size_t(noticeSize));
+  }
   const char byte = 0;
   if (wakeWrite >= 0) (void)!write(wakeWrite, &byte, 1);
   errno = saved;
@@ -37,11 +55,25 @@ void CatchStopRequests() {
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kStopSignals)
+    sigaddset(&action.sa_mask, signal);
+  for (int signal : kStopSignals) {
+    struct sigaction before = {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
-bool StopRequested() { return stopRequested != 0; }
+bool StopRequested() { return stopSignal != 0; }
+
+std::string StopCause() {
+  switch (stopSignal) {
+    case 0: return "";
+    case SIGINT: return "Ctrl-C";
+    case SIGTERM: return "SIGTERM";
+    default: return "the terminal's hang-up (SIGHUP)";
+  }
+}
 
 bool SleepUnlessStopped(uint32_t ms) {
   using Clock = std::chrono::steady_clock;
@@ -54,4 +86,19 @@ bool SleepUnlessStopped(uint32_t ms) {
     poll(&entry, wakeRead >= 0 ? 1 : 0, int(left));
   }
   return false;
+}
+
+HeldGroup::HeldGroup(const std::string& text) {
+  const size_t size = std::min(text.size(), sizeof notice);
+  std::memcpy(notice, text.data(), size);
+  noticeSize = sig_atomic_t(size);
+  noticeTold = 0;
+  // The notice is whole before the handler may print it.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  holding = 1;
+}
+
+HeldGroup::~HeldGroup() {
+  holding = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }

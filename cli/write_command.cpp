@@ -7,9 +7,14 @@
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
 #include "cli/request_text.h"
+#include "cli/scan_plan.h"
+#include "cli/stop_request.h"
 #include "cmdline/number_value.h"
+#include "link/line_time.h"
 #include "link/modbus_master.h"
+#include "runtime/time_units.h"
 #include "transmitter/register_map.h"
+#include "transmitter/registers.h"
 
 namespace {
 
@@ -17,6 +22,20 @@ namespace {
 std::string BlockText(const zv3::RegisterBlock& block) {
   return block.count == 1 ? std::to_string(block.first)
                           : RangeText(block.first, block.first + block.count - 1);
+}
+
+// What a second stop during the write is told.
+std::string Notice(const WriteOptions& options, const std::string& what) {
+  const uint16_t count = uint16_t(options.values.size());
+  const modbus::RequestShape write = {
+      count == 1 ? modbus::kWriteSingleRegister : modbus::kWriteMultipleRegisters, count};
+  const modbus::RequestShape unlock = {modbus::kWriteMultipleRegisters, zv3::kUnlockCount};
+  const uint32_t rate = BaudRateTable[options.link.comm.baudIndex];
+  int64_t us = modbus::ExchangeUs(rate, write);
+  if (options.unlock) us += modbus::ExchangeUs(rate, unlock);
+  return "zv3: finishing the write of " + what + " before stopping: about " +
+         DurationText(uint64_t((us + kUsPerMs - 1) / kUsPerMs)) + " at " + std::to_string(rate) +
+         " bit/s\n";
 }
 
 }  // namespace
@@ -85,12 +104,19 @@ std::string WriteHelp(const SensorCatalogue& catalogue) {
 }
 
 int RunWrite(const WriteOptions& options, const SensorCatalogue&) {
+  CatchStopRequests();
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);
   if (connection.outcome != ConnectOutcome::kConnected) {
     return FailToConnect(connection, options.link, false);
   }
   const std::string what = RegistersText(*options.first, options.values.size());
+  if (StopRequested()) {
+    PrintError("stopped by " + StopCause() + " before anything was written");
+    return kExitStopped;
+  }
+  // The unlock and the write are one: a stop waits for both.
+  const HeldGroup held(Notice(options, what));
   if (options.unlock && !transmitter.Unlock()) {
     PrintError(RequestError("the unlock", transmitter.LastFailure()) + "; nothing was written");
     return kExitFailure;

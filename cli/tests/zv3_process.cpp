@@ -35,7 +35,8 @@ ProgramResult RunZv3(const std::vector<std::string>& args) {
   return process.Finish(kRunWaitMs);
 }
 
-Zv3Process::Zv3Process(const std::vector<std::string>& args, bool errOnTerminal) {
+Zv3Process::Zv3Process(const std::vector<std::string>& args, bool errOnTerminal,
+                       bool interruptIgnored) {
   int outPipe[2], errFds[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return;
   if (errOnTerminal) {
@@ -57,6 +58,7 @@ Zv3Process::Zv3Process(const std::vector<std::string>& args, bool errOnTerminal)
     dup2(null, STDIN_FILENO);
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errFds[1], STDERR_FILENO);
+    if (interruptIgnored) signal(SIGINT, SIG_IGN);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -117,8 +119,8 @@ bool Zv3Process::ErrShows(const std::string& text, int waitMs) {
   return true;
 }
 
-void Zv3Process::Interrupt() {
-  if (pid > 0) kill(pid, SIGINT);
+void Zv3Process::Signal(int signal) {
+  if (pid > 0) kill(pid, signal);
 }
 
 void Zv3Process::Kill() {

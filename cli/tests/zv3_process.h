@@ -2,6 +2,7 @@
 // output out. Natively only (fork and exec).
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -18,8 +19,11 @@ ProgramResult RunZv3(const std::vector<std::string>& args);
 // zv3 running while the test acts on it.
 class Zv3Process {
  public:
-  // With `errOnTerminal`, its standard error is a pseudo-terminal.
-  explicit Zv3Process(const std::vector<std::string>& args, bool errOnTerminal = false);
+  // With `errOnTerminal`, its standard error is a pseudo-terminal; with
+  // `interruptIgnored`, it starts with SIGINT ignored, as a background job
+  // of a script does.
+  explicit Zv3Process(const std::vector<std::string>& args, bool errOnTerminal = false,
+                      bool interruptIgnored = false);
   ~Zv3Process();
   Zv3Process(const Zv3Process&) = delete;
   Zv3Process& operator=(const Zv3Process&) = delete;
@@ -29,7 +33,8 @@ class Zv3Process {
   bool NextLine(std::string& line, int waitMs);
   // Whether standard error shows `text` within `waitMs`.
   bool ErrShows(const std::string& text, int waitMs);
-  void Interrupt();
+  void Interrupt() { Signal(SIGINT); }
+  void Signal(int signal);
   // SIGKILL: an end without any clean-up, as a crash has.
   void Kill();
   // The processor time it has used so far, in ms.

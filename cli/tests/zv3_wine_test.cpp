@@ -431,4 +431,45 @@ TEST_F(Zv3ConsoleTest, CtrlCEndsTheLogCleanly) {
   }
 }
 
+// Ctrl-C, twice, while the sensor's writes go out: they are finished, the
+// second Ctrl-C is told once, and set stops before the filter. The replies
+// come late, so the change takes a second.
+TEST_F(Zv3ConsoleTest, CtrlCDuringTheSensorChangeFinishesItAndStopsBeforeTheNext) {
+  SimControl sim(CONTROLLED_PORT_FILE, CONTROLLED_LOG);
+  ASSERT_TRUE(sim.connected());
+  ASSERT_EQ(sim.Command("delay 150"), "ok");
+  const size_t mark = sim.LogLines().size();
+  Start("set --port " CONTROLLED_PORT " --baud 1200 --sensor ni1000-6180 --filter 3");
+  Stopwatch clock;
+  while (WritesSince(sim.LogLines(), mark).empty() && clock.ElapsedMs() < kRunWaitMs)
+    PauseMs(5);
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    PauseMs(50);
+  }
+  const DWORD status = Finish();
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  EXPECT_EQ(WritesSince(sim.LogLines(), mark),
+            (std::vector<std::string>{"16:1028", "16:768", "16:784", "6:772"}));
+  EXPECT_EQ(sim.Command("delay 0"), "ok");
+  EXPECT_EQ(status, 4u);
+  const std::vector<std::wstring> lines = Screen();
+  std::wstring all;
+  for (const std::wstring& line : lines)
+    all += line + L"\n";
+  EXPECT_TRUE(Shows(lines, L"Wrote sensor Ni 1000 (6180).")) << all;
+  EXPECT_TRUE(Shows(lines, L"Not written: filter 3 s.")) << all;
+  EXPECT_TRUE(Shows(lines,
+                    L"zv3: stopped by Ctrl-C after the sensor change; no later change was "
+                    L"sent"))
+      << all;
+  size_t told = 0;
+  for (const std::wstring& line : lines)
+    told += line.rfind(L"zv3: finishing the sensor change before stopping", 0) == 0;
+  EXPECT_EQ(told, 1u) << all;
+  // As the simulator came up, for the other tests.
+  EXPECT_EQ(Zv3("set --port " CONTROLLED_PORT " --sensor pt100").status, 0u);
+}
+
 }  // namespace
