@@ -8,6 +8,7 @@
 #include "config/tests/wine_paths.h"
 #include "framework/window_object.h"
 #include "resources/resource_ids.h"
+#include "tests/support/stopwatch.h"
 
 namespace {
 
@@ -98,6 +99,32 @@ TEST_F(ToolClosingTest, WrongIdentityBoxOpenTheToolRefusesToCloseAndClosesThePor
   EXPECT_EQ(Shown(kSerialDisplay), "");
   ASSERT_EQ(sim.Command("identity"), "ok");
   Connect();  // the transmitter's own identity again
+}
+
+// A close request and the end of the session while the sensor's writes go
+// out: every handler of the tool runs to its end before the next message,
+// so the range, table and code all follow their unlock, and only then does
+// the tool close. The replies come late, so the change takes a while.
+TEST_F(ToolClosingTest, CloseRequestsDuringTheSensorChangeWaitForItsLastWrite) {
+  Connect();
+  ASSERT_EQ(sim.Command("delay 80"), "ok");
+  const size_t mark = Mark();
+  PostKey(Item(kSensorBox), VK_DOWN);  // to "Ni 100 (5000)"
+  Stopwatch clock;
+  while (Writes(mark).empty() && clock.ElapsedMs() < kDriverWaitMs)
+    Sleep(5);
+  ASSERT_LT(Writes(mark).size(), 4u);  // under way
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(EndOfSession(), 1);
+  EXPECT_EQ(Writes(mark), (Strings{"16:1028", "16:768", "16:784", "6:772"}));
+  ASSERT_EQ(sim.Command("delay 0"), "ok");
+  ExpectEndsWithZero();
+
+  // The transmitter's own sensor back, for the other tests.
+  Start();
+  Connect();
+  EXPECT_EQ(Row(kSensorBox), 1);
+  PressKey(Item(kSensorBox), VK_UP);
 }
 
 // zv3drive, as the scripts run it: each command a program of its own.

@@ -74,6 +74,11 @@ void PressKey(HWND control, WPARAM key) {
   SendMessageA(control, WM_KEYUP, key, kKeyUp);
 }
 
+void PostKey(HWND control, WPARAM key) {
+  PostMessageA(control, WM_KEYDOWN, key, kKeyDown);
+  PostMessageA(control, WM_KEYUP, key, kKeyUp);
+}
+
 void Click(HWND button, bool wait) {
   if (wait) {
     SendMessageA(button, BM_CLICK, 0, 0);

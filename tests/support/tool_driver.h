@@ -51,6 +51,8 @@ bool ChooseRow(HWND parent, int id, int row, bool wait = true);
 bool ChooseText(HWND parent, int id, const char* text, bool wait = true);
 // A key pressed and released on a control; returns once it is dealt with.
 void PressKey(HWND control, WPARAM key);
+// The same, posted: returns at once, while the tool deals with it.
+void PostKey(HWND control, WPARAM key);
 // A click on a button, which the tool deals with before this returns
 // (unless `wait` is false, for a button that opens a modal dialog).
 void Click(HWND button, bool wait = true);
