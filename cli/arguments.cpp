@@ -21,6 +21,9 @@ std::string UsageError(const char* command, const cmdline::Problem& problem) {
   const std::string text = cmdline::ProblemText(problem, program);
   switch (problem.kind) {
     case cmdline::Problem::kUnknownOption:
+      // The nearest option is hint enough.
+      if (!problem.why.empty()) return text;
+      [[fallthrough]];
     case cmdline::Problem::kUnexpectedArgument:
     case cmdline::Problem::kBadArgument: return text + " (see " + program + " --help)";
     default: return text;

@@ -16,6 +16,7 @@ Rule CommRule(const char* name, const char* valueName, Value CommSettings::*fiel
               cmdline::Reader<Value> read, std::string help) {
   return {name, valueName, std::move(help),
           [field, read](const std::string& text, LinkOptions& link, std::string& why) {
+            link.commGiven = true;
             return read(text, link.comm.*field, why);
           }};
 }

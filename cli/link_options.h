@@ -13,6 +13,8 @@
 struct LinkOptions {
   std::string port;
   CommSettings comm = kDefaultCommSettings;
+  // --baud, --parity or --address was given.
+  bool commGiven = false;
   // How long the transmitter may take to begin its answer; absent: the
   // master's own time-out for the rate.
   std::optional<uint32_t> timeoutMs;

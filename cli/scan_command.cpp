@@ -265,6 +265,11 @@ cmdline::Rules<ScanOptions> ScanRules(const SensorCatalogue&) {
   rules.push_back(cmdline::Switch("all", &ScanOptions::all,
                                   "every ZV3 on the line, each printed as it is found"));
   rules.push_back(cmdline::Switch("json", &ScanOptions::json, JsonHelp()));
+  // The other commands' time-out and retries, which a scan does its own way.
+  rules.push_back(cmdline::Refused<ScanOptions>(
+      "timeout", "--wait MS is its time-out, how long an address may take to begin its answer"));
+  rules.push_back(cmdline::Refused<ScanOptions>(
+      "retries", "each address that answers is asked once more with the full time-outs"));
   return rules;
 }
 

@@ -364,10 +364,20 @@ bool CheckSet(const SetOptions& options, std::string& error) {
     return false;
   }
   if (!options.ChangesAnything() && options.profile.empty()) {
+    std::vector<std::string> comm;
     error = "nothing to set: give ";
-    for (const SetSetting& setting : SetSettings())
+    for (const SetSetting& setting : SetSettings()) {
       error += std::string("--") + setting.option + ", ";
+      if (setting.IsComm()) comm.push_back(std::string("--") + setting.option);
+    }
     error += "--restart or --from";
+    // --address 9 reads as a change, but says where the transmitter is.
+    if (options.link.commGiven) {
+      error +=
+          " (--baud, --parity and --address say where the transmitter answers now; its "
+          "new ones are " +
+          ListText(comm, " and ") + ")";
+    }
     return false;
   }
   return true;

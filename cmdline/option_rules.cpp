@@ -1,5 +1,7 @@
 #include "cmdline/option_rules.h"
 
+#include <algorithm>
+
 namespace cmdline {
 
 namespace {
@@ -14,7 +16,10 @@ std::string ProblemText(const Problem& problem, const std::string& program) {
   const std::string option = "--" + problem.option;
   switch (problem.kind) {
     case Problem::kNone: break;
-    case Problem::kUnknownOption: return program + " has no option " + option;
+    case Problem::kUnknownOption:
+      return program + " has no option " + option +
+             (problem.why.empty() ? "" : "; did you mean --" + problem.why + "?");
+    case Problem::kRefusedOption: return program + " takes no " + option + ": " + problem.why;
     case Problem::kAmbiguousOption:
       return problem.argument + " may be any of " + problem.why + "; give more of its name";
     case Problem::kMissingValue: return option + " needs a value";
@@ -65,6 +70,49 @@ struct Match {
   Problem::Kind problem = Problem::kNone;
   std::string candidates;  // of an ambiguous beginning
 };
+
+// The edits (a letter added, dropped, changed, or two swapped) that make
+// `a` into `b`.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i)
+    d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j)
+    d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The listed option nearest to a mistyped `name`, when one is near enough
+// to be what was meant (a third of its letters wrong at most) and no other
+// is as near; empty otherwise.
+std::string NearestName(const std::vector<RuleBase>& rules, const std::string& name) {
+  constexpr size_t kLettersPerEdit = 3;
+  const size_t most = std::max<size_t>(1, name.size() / kLettersPerEdit);
+  std::string nearest;
+  size_t best = most + 1;
+  bool tied = false;
+  for (const RuleBase& rule : rules) {
+    if (rule.help.empty()) continue;
+    const size_t distance = EditDistance(name, rule.name);
+    if (distance < best) {
+      best = distance;
+      nearest = rule.name;
+      tied = false;
+    } else if (distance == best) {
+      tied = true;
+    }
+  }
+  return tied ? "" : nearest;
+}
 
 Match FindRule(const std::vector<RuleBase>& rules, const std::string& name, char letter,
                bool abbreviations) {
@@ -126,9 +174,14 @@ bool ParseRules(const std::vector<RuleBase>& rules, bool abbreviations,
       if (!positional(positionals++, arg, why)) return fail(Problem::kBadArgument, "", arg, why);
       continue;
     }
+    if (!match.index && match.problem == Problem::kUnknownOption && isLong) {
+      return fail(match.problem, name, arg, NearestName(rules, name));
+    }
     if (!match.index) return fail(match.problem, name, arg, match.candidates);
     const size_t r = *match.index;
     const std::string& ruleName = rules[r].name;
+    if (!rules[r].refusal.empty())
+      return fail(Problem::kRefusedOption, ruleName, arg, rules[r].refusal);
     if (given[r] && !rules[r].repeatable) return fail(Problem::kRepeated, ruleName, arg, "");
     given[r] = true;
     std::string value;

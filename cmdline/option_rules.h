@@ -20,7 +20,8 @@ namespace cmdline {
 struct Problem {
   enum Kind {
     kNone,
-    kUnknownOption,       // argument: as given
+    kUnknownOption,       // argument: as given; why: the nearest option's name, if one is near
+    kRefusedOption,       // option: one taken by other commands; why: what to use instead
     kAmbiguousOption,     // argument: as given; why: the options it may mean
     kMissingValue,        // option
     kUnwantedValue,       // option
@@ -57,6 +58,9 @@ struct RuleBase {
   std::string heading = {};
   // Printed after the option's description as it stands.
   std::string details = {};
+  // Not taken: an option that other commands take, refused with this
+  // sentence on what does its work here. Not listed.
+  std::string refusal = {};
 };
 
 // A rule for options of type Target; `store` is called as
@@ -111,6 +115,16 @@ struct Grammar {
   // "--temperature"), as getopt takes long options.
   bool abbreviations = false;
 };
+
+// An option that other commands take and this one refuses, saying `why`
+// ("its time-out is --wait MS").
+template <typename Target>
+Rule<Target> Refused(std::string name, std::string why) {
+  Rule<Target> rule(std::move(name), "", "",
+                    [](const std::string&, Target&, std::string&) { return false; });
+  rule.refusal = std::move(why);
+  return rule;
+}
 
 // A switch, which sets `field` when given.
 template <typename Target>

@@ -116,6 +116,7 @@ std::string CommandCase(const CommandRow& command, const SensorCatalogue& catalo
   Words options;
   std::string values;
   for (const cmdline::RuleBase& rule : rules) {
+    if (!rule.refusal.empty()) continue;
     options.push_back("--" + rule.name);
     if (rule.letter != 0) options.push_back(std::string("-") + rule.letter);
     if (rule.valueName.empty()) continue;

@@ -360,7 +360,8 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
     return error.empty();
   }
   error = problem.kind == cmdline::Problem::kUnknownOption
-              ? "there is no option " + problem.argument
+              ? "there is no option " + problem.argument +
+                    (problem.why.empty() ? "" : "; did you mean --" + problem.why + "?")
               : cmdline::ProblemText(problem, "zv3sim");
   return false;
 }

@@ -158,6 +158,36 @@ TEST_F(OptionRulesTest, AUniqueBeginningNamesAnOptionWhenAbbreviationsAreOn) {
   EXPECT_EQ(problem.option, "count");
 }
 
+TEST_F(OptionRulesTest, AMistypedNameIsToldTheNearestListedOption) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--nmae", "name"},     // two letters swapped
+      {"--cont", "count"},    // one left out
+      {"--levels", "level"},  // one too many
+      {"--quite", "quiet"},   // nearer than "quieter"
+      {"--quiete", ""},       // as near to "quiet" as to "quieter"
+      {"--not", ""},          // "note" is not listed
+      {"--xyz", ""},          // near nothing
+      {"--cnut", ""},         // too far for a name so short
+  };
+  for (const auto& [arg, nearest] : cases) {
+    EXPECT_FALSE(Parse({"--name", "a", arg}));
+    EXPECT_EQ(problem.kind, Problem::kUnknownOption) << arg;
+    EXPECT_EQ(problem.why, nearest) << arg;
+  }
+  ASSERT_FALSE(Parse({"--name", "a", "--nmae"}));
+  EXPECT_EQ(cmdline::ProblemText(problem, "prog"),
+            "prog has no option --nmae; did you mean --name?");
+}
+
+TEST_F(OptionRulesTest, ARefusedOptionSaysWhatDoesItsWorkHereAndIsNotListed) {
+  grammar.rules.push_back(cmdline::Refused<Target>("wait", "--count is how long it waits"));
+  EXPECT_FALSE(Parse({"--name", "a", "--wait", "3"}));
+  EXPECT_EQ(problem.kind, Problem::kRefusedOption);
+  EXPECT_EQ(cmdline::ProblemText(problem, "prog"),
+            "prog takes no --wait: --count is how long it waits");
+  EXPECT_EQ(cmdline::RulesHelp(grammar.rules.All(), 20).find("wait"), std::string::npos);
+}
+
 TEST_F(OptionRulesTest, ProblemsReadAsSentences) {
   const std::pair<Problem, const char*> texts[] = {
       {{Problem::kUnknownOption, "frob", "--frob", ""}, "prog run has no option --frob"},
