@@ -399,6 +399,13 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          "not write and what the transmitter now holds, with exit status " +
          std::to_string(kExitPartlyWritten) +
          ".\n"
+         "Ctrl-C never leaves a setting half-written: the wiring with its restart,\n"
+         "the sensor's unlock, range, table and code, the filter, and the\n"
+         "communication settings with --restart are each finished and read back\n"
+         "once begun; set then stops and tells the same (exit status " +
+         std::to_string(kExitPartlyWritten) + ", or " + std::to_string(kExitStopped) +
+         "\n"
+         "before anything was written).\n"
          "\n" +
          ExitHelp();
 }

@@ -98,7 +98,8 @@ std::string WriteHelp(const SensorCatalogue& catalogue) {
          std::to_string(zv3::kWiringRegister) + " and the\nsensor table " +
          BlockText({zv3::kSensorTableRegister, zv3::kSensorTableCount}) +
          ") take a write only right after the unlock: without\n"
-         "--unlock a write to them is refused before anything is sent.\n"
+         "--unlock a write to them is refused before anything is sent. Ctrl-C during\n"
+         "the unlock and the write waits for both.\n"
          "\n" +
          OptionsHelp(WriteRules(catalogue)) + "\n" + ExitHelp();
 }
