@@ -47,7 +47,8 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
     return FailToConnect(connection, options.link, options.json);
   }
   const ReadBackValues values = ReadBack(transmitter, catalogue);
-  const InfoSubject subject = {options.link.port, connection.identity, options.link.comm};
+  const InfoSubject subject = {options.link.port, connection.identity, options.link.comm,
+                               transmitter.KeepsLineSettings()};
   std::string error;
   const std::vector<std::string> missing = NotRead(values);
   if (!missing.empty()) {

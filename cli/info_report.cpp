@@ -126,7 +126,11 @@ std::string Pending(bool differs, const std::string& reached) {
   return differs ? " (after restart; reached at " + reached + ")" : "";
 }
 
-void Comm(Report& report, const CommRegisters& comm, const CommSettings& reached) {
+void Comm(Report& report, const CommRegisters& comm, const InfoSubject& subject) {
+  const CommSettings& reached = subject.reached;
+  // The address is the one in effect: the transmitter answered at it.
+  const bool otherRate = subject.reachedIsInEffect && comm.baudIndex != reached.baudIndex;
+  const bool otherParity = subject.reachedIsInEffect && comm.parityIndex != reached.parityIndex;
   if (comm.address >= kMinSlaveAddress && comm.address <= kMaxSlaveAddress) {
     report.Value(
         "Address", "address",
@@ -137,24 +141,21 @@ void Comm(Report& report, const CommRegisters& comm, const CommSettings& reached
   }
   if (const std::optional<uint32_t> rate = BaudRateOf(comm.baudIndex)) {
     const std::string reachedRate = IntText(int32_t(BaudRateTable[reached.baudIndex]));
-    report.Value(
-        "Baud rate", "baud_rate",
-        IntText(int32_t(*rate)) + Pending(comm.baudIndex != reached.baudIndex, reachedRate),
-        IntText(int32_t(*rate)));
+    report.Value("Baud rate", "baud_rate",
+                 IntText(int32_t(*rate)) + Pending(otherRate, reachedRate),
+                 IntText(int32_t(*rate)));
   } else {
     report.Invalid("Baud rate", "baud_rate", "baud_index", comm.baudIndex);
   }
   if (const char* parity = ParityText(comm.parityIndex)) {
-    report.Line("Parity", parity + Pending(comm.parityIndex != reached.parityIndex,
-                                           ParityText(reached.parityIndex)));
+    report.Line("Parity", parity + Pending(otherParity, ParityText(reached.parityIndex)));
     report.Json()
         .String("parity", parity)
         .String("parity_letter", std::string(1, ParityLetter(uint8_t(comm.parityIndex))));
   } else {
     report.Invalid("Parity", "parity", "parity_index", comm.parityIndex);
   }
-  const bool pending = comm.address != reached.address || comm.baudIndex != reached.baudIndex ||
-                       comm.parityIndex != reached.parityIndex;
+  const bool pending = comm.address != reached.address || otherRate || otherParity;
   JsonObject at;
   at.Int("address", reached.address)
       .Int("baud_rate", BaudRateTable[reached.baudIndex])
@@ -179,7 +180,7 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
   }
 
   if (values.comm) {
-    Comm(report, *values.comm, subject.reached);
+    Comm(report, *values.comm, subject);
   } else {
     report.NotRead("Address", "address");
     report.NotRead("Baud rate", "baud_rate");

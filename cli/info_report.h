@@ -4,8 +4,8 @@
 // A value whose read failed shows "not read" (JSON: null, and its key in
 // "not_read"); a register value outside the window tool's lists shows
 // "invalid (N)" (JSON: null, and the register value under "invalid"). A
-// communication setting that differs from the one the transmitter was
-// reached at is stored for the next restart, and says so. JSON carries the
+// communication setting that differs from the one in effect, the one the
+// transmitter was reached at, is stored for the next restart, and says so. JSON carries the
 // numbers beside the names (wires, sensor code, parity letter), and each
 // measured value's flag (missed, fault, nan) beside its number.
 #pragma once
@@ -20,6 +20,11 @@ struct InfoSubject {
   std::string port;
   std::string identity;  // as IdentityText gives it
   CommSettings reached = kDefaultCommSettings;
+  // The line runs at the rate and parity it was reached at, so they are
+  // the transmitter's in effect. Not over a pseudo-terminal: a stored rate
+  // or parity other than those reached at is then no sign of a restart to
+  // come.
+  bool reachedIsInEffect = true;
 };
 
 std::string InfoText(const InfoSubject& subject, const ReadBackValues& values);

@@ -315,7 +315,8 @@ void LogSession::PublishInfo(const BusUnit& unit, const std::string& identity) {
   if (!NotRead(values).empty()) return;  // asked again when it is identified again
   CommSettings reached = options.link.comm;
   reached.address = unit.Address();
-  const std::string json = InfoJson({options.link.port, identity, reached}, values);
+  const std::string json =
+      InfoJson({options.link.port, identity, reached, transmitter.KeepsLineSettings()}, values);
   gateway->Info(unit.Address(), {*unit.serial, VersionText(*values.firmwareVersion)}, json);
 }
 

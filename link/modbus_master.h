@@ -97,6 +97,9 @@ class ModbusMaster {
   void Close();
   // Why the last Open failed, or that the device has gone since.
   const PortError& PortState() const { return port.LastError(); }
+  // Whether the open port's line runs at the rate and parity configured
+  // (SerialPort::KeepsLineSettings).
+  bool KeepsLineSettings() const { return port.KeepsLineSettings(); }
   // What became of the last failed request; kNone after a success.
   const RequestFailure& LastFailure() const { return failure; }
   // The slave address the last reply names, its first byte: the requests

@@ -57,8 +57,14 @@ class SerialPort {
   uint32_t LineErrors() const { return lineErrors; }
 #ifdef _WIN32
   bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+  // Whether the line runs at the rate and parity set, as a UART's does. A
+  // COM port is taken to.
+  bool KeepsLineSettings() const { return true; }
 #else
   bool IsOpen() const { return handle >= 0; }
+  // Not for a pseudo-terminal, which carries bytes at once whatever its
+  // rate and parity: a device behind one answers at any of them.
+  bool KeepsLineSettings() const { return !pseudoTerminal; }
 #endif
 
  private:
@@ -87,5 +93,6 @@ class SerialPort {
   COMMTIMEOUTS timeouts;
   // The last transfer was a write: a reply cannot be there yet.
   bool justWritten = false;
+  bool pseudoTerminal = false;
 #endif
 };

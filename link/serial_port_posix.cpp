@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -109,6 +111,18 @@ bool SetRtsOnSend(int fd, bool on) {
   return ioctl(fd, TIOCSRS485, &mode) == 0;
 }
 
+// The devices of pseudo-terminals' user ends: Unix 98 ones and the old
+// BSD ones.
+constexpr unsigned kPtySlaveMajor = 136, kPtySlaveMajorCount = 8, kBsdPtySlaveMajor = 3;
+
+bool IsPseudoTerminal(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned device = major(info.st_rdev);
+  return (device >= kPtySlaveMajor && device < kPtySlaveMajor + kPtySlaveMajorCount) ||
+         device == kBsdPtySlaveMajor;
+}
+
 }  // namespace
 
 std::string SystemErrorText(int code) { return std::strerror(code); }
@@ -142,6 +156,7 @@ bool SerialPort::Open(const char* path) {
   tcsetattr(handle, TCSANOW, &line);
   timeouts = COMMTIMEOUTS();
   error = PortError();
+  pseudoTerminal = IsPseudoTerminal(handle);
   return true;
 }
 

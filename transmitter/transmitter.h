@@ -36,6 +36,7 @@ class Transmitter {
   void Close();
   // Why the last Open failed, or that the device has gone since.
   const PortError& PortState() const { return master.PortState(); }
+  bool KeepsLineSettings() const { return master.KeepsLineSettings(); }
   // What became of the last request, when it failed.
   const RequestFailure& LastFailure() const { return master.LastFailure(); }
   // Line settings and time-outs, and the address of the requests that

@@ -228,6 +228,24 @@ TEST(InfoReportTest, StoredSettingsThatAreNotInEffectSaySo) {
   }
 }
 
+// Over a pseudo-terminal a transmitter answers at any rate and parity, so
+// those it was reached at are not necessarily its own; the address is.
+TEST(InfoReportTest, OverALineWithoutARateOnlyTheAddressTellsARestartToCome) {
+  const SensorCatalogue catalogue;
+  InfoSubject subject = {"/tmp/zv3", "ZV3", kDefaultCommSettings, false};
+  std::string text = InfoText(subject, Complete(catalogue));  // stores 200, 38400, odd
+  for (const char* line : {"Address:           200 (after restart; reached at 1)\n",
+                           "Baud rate:         38400\n", "Parity:            Odd\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  ReadBackValues values = Complete(catalogue);
+  values.comm->address = 1;
+  const std::string json = InfoJson(subject, values);
+  EXPECT_NE(json.find("\"comm_after_restart\": false,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"reached_at\": {\"address\": 1, \"baud_rate\": 19200"), std::string::npos)
+      << json;
+}
+
 // Failed reads and register values outside the window tool's lists.
 TEST(InfoReportTest, ValuesNotReadAndOutOfRangeAreMarked) {
   ReadBackValues values;

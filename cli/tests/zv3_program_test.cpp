@@ -318,6 +318,18 @@ TEST_F(Zv3ProgramTest, SetWritesWithTheWindowToolsRequestsInOrderAndChecksThem) 
   EXPECT_TRUE(Contains(info.out, "Sensor:            Pt 1000 (3850)\n")) << info.out;
 }
 
+// The simulator's pseudo-terminal carries any rate: reached at 9600, a
+// transmitter that stores 19200 has nothing waiting for a restart.
+TEST_F(Zv3ProgramTest, InfoOverAPseudoTerminalClaimsNoRateAfterRestart) {
+  StartSim();
+  const ProgramResult info = Zv3("info", {"--baud", "9600", "--parity", "odd"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(Contains(info.out, "Baud rate:         19200\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Parity:            Even\n")) << info.out;
+  const ProgramResult json = Zv3("info", {"--baud", "9600", "--json"});
+  EXPECT_TRUE(Contains(json.out, "\"comm_after_restart\": false,")) << json.out;
+}
+
 TEST_F(Zv3ProgramTest, CommSettingsWithoutRestartWaitForTheNextOne) {
   StartSim();
   const ProgramResult set = Zv3("set", {"--new-address", "9"});

@@ -96,6 +96,8 @@ TEST(SerialPortPosixTest, LineStateReachesTheTerminal) {
   SerialPort port;
   ASSERT_TRUE(port.Open(cable.path(0).c_str()));
   port.SetLineState(1, 9600, 8, MARKPARITY, ONESTOPBIT);
+  // Taken, but a pseudo-terminal carries bytes at once whatever they are.
+  EXPECT_FALSE(port.KeepsLineSettings());
   port.Close();
 
   const termios line = SettingsOf(cable.path(0));
