@@ -1,6 +1,5 @@
 #include "cli/log_file_options.h"
 
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -87,17 +86,18 @@ bool CheckLogFile(const LogFileOptions& options, std::string& error) {
     error = "--rotate needs --output FILE";
     return false;
   }
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--output", &options.output},
-      {"--status", &options.status},
-      {"--prometheus", &options.prometheus},
-  };
-  for (size_t i = 0; i < std::size(files); ++i) {
-    for (size_t j = i + 1; j < std::size(files); ++j) {
-      if (files[j].second->empty() || *files[i].second != *files[j].second) continue;
-      error = std::string(files[j].first) + " and " + files[i].first + " name the same file";
-      return false;
-    }
-  }
   return true;
+}
+
+std::vector<OutputFile> LogOutputs(const LogFileOptions& options) {
+  std::vector<OutputFile> outputs;
+  if (!options.output.empty())
+    outputs.push_back({"--output", options.output, OutputUse::kAppended, options.rotation, ""});
+  for (const auto& [option, path] :
+       {std::pair<const char*, const std::string*>{"--status", &options.status},
+        {"--prometheus", &options.prometheus}}) {
+    if (!path->empty())
+      outputs.push_back({option, *path, OutputUse::kReplaced, LogRotation::kNone, ""});
+  }
+  return outputs;
 }
