@@ -60,7 +60,9 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
   cmdline::Rules<LogFileOptions> rules;
   rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileNameValue,
                                   "append the log to FILE, with a CSV header only when FILE\n"
-                                  "is new or empty. Each line is on the disk once it is\n"
+                                  "is new or empty; a FIFO, a terminal or a device takes\n"
+                                  "it too, a file of another log's format or columns is\n"
+                                  "refused. Each line is on the disk once it is\n"
                                   "written; while FILE cannot be written, up to " +
                                       std::to_string(kDefaultHeldLines) +
                                       "\nreadings wait in memory"));
@@ -73,7 +75,7 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
   rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileNameValue,
                                   "replace FILE after every interval with one JSON\n"
                                   "object: each unit's health, its last reading and the\n"
-                                  "time of it"));
+                                  "time of it. A file, never a folder or a device"));
   rules.push_back(cmdline::Valued("prometheus", "FILE", &LogFileOptions::prometheus, FileNameValue,
                                   "replace FILE after every interval with the units'\n"
                                   "metrics in the Prometheus text format, for the textfile\n"

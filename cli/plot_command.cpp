@@ -205,7 +205,10 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
          std::to_string(kSkippedLinesTold) +
          ",\n"
          "then a count); a log that changes its format is refused at the line where\n"
-         "it does. Nothing to plot is no value and no fault in the span.\n"
+         "it does, and a file with neither a reading nor a CSV header of the log (a\n"
+         "text log) is no log to plot. Nothing to plot is no value and no fault in\n"
+         "the span. The picture never replaces a log it reads, however it is named,\n"
+         "nor a folder or a device.\n"
          "\n" +
          OptionsHelp(PlotRules(catalogue)) + "\n" + ExitHelp();
 }
