@@ -22,7 +22,8 @@ class AppendFile {
 
   // Opens `path` for appending, creating it when it is not there; false
   // with `error`. A FIFO is opened for writing alone, as a shell's `>>`
-  // opens it: it waits for its reader, and the reader's end is seen.
+  // opens it: the open waits for a reader, and a reader that goes ends the
+  // writer as a closed pipe on standard output does.
   bool Open(const std::string& path, int& error);
   void Close();
   bool IsOpen() const { return handle != kClosed; }

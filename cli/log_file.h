@@ -5,7 +5,9 @@
 // written for a while (a full disk, a removed folder, a folder without
 // permission) does not stop the log: its lines wait in memory, in order,
 // and go out once it can be written again; past the limit the oldest are
-// dropped. A rotated log starts a new file each hour or day.
+// dropped. A file that holds lines of another kind of log is not appended
+// to: its first line is judged before the first write. A rotated log
+// starts a new file each hour or day.
 #pragma once
 
 #include <chrono>

@@ -249,7 +249,7 @@ TEST(Zv3WineTest, FilesAreToldApartByWhatTheyAreBeforeAnythingIsSent) {
   const std::string log = "log --port " CONTROLLED_PORT " --interval 0.2 ";
   ASSERT_EQ(Zv3(log + "--count 2 --csv --output same.csv").status, 0u);
   ASSERT_EQ(Zv3(log + "--count 2 --output t.log").status, 0u);
-  const bool linked = CreateHardLinkA("hard.csv", "same.csv", nullptr) != FALSE;
+  ASSERT_TRUE(CreateHardLinkA("hard.csv", "same.csv", nullptr));
   const std::string logged = FileContents("same.csv");
   const size_t before = sim.LogLines().size();
   const std::string advice = ": give another -o FILE";
@@ -288,10 +288,8 @@ TEST(Zv3WineTest, FilesAreToldApartByWhatTheyAreBeforeAnythingIsSent) {
     }
     EXPECT_EQ(FileContents("same.csv"), logged);
   }
-  if (linked) {
-    const Zv3Run hard = Zv3(log + "--output same.csv --status hard.csv");
-    EXPECT_EQ(hard.err, "zv3: --status hard.csv and --output same.csv name the same file\r\n");
-  }
+  const Zv3Run hard = Zv3(log + "--output same.csv --status hard.csv");
+  EXPECT_EQ(hard.err, "zv3: --status hard.csv and --output same.csv name the same file\r\n");
   EXPECT_EQ(RequestsSince(sim.LogLines(), before), std::vector<std::string>{});
   const Zv3Run null = Zv3(log + "--count 1 --csv --output NUL");
   EXPECT_EQ(null.status, 0u) << null.err;
