@@ -5,7 +5,8 @@ constexpr int kExitOk = 0;
 // The transmitter: no answer, not a ZV3, a refused write, a value that did
 // not read back as written, a read that failed, no ZV3 found by the scan.
 constexpr int kExitFailure = 1;
-// A bad command line; nothing was sent.
+// A bad command line; nothing was sent. Also a file the command writes
+// that cannot be: plot's picture, or a log's file at the start.
 constexpr int kExitUsage = 2;
 // The port cannot be opened, or the MQTT broker refuses the gateway's
 // login or certificate.
@@ -31,8 +32,8 @@ constexpr ExitStatus kExitStatuses[] = {
      "the transmitter did not answer, is not a ZV3, refused a request or did not read back as "
      "written; no reading of a log succeeded; the scan found none; plot had nothing to plot"},
     {kExitUsage,
-     "a bad command line, profile, firmware file or log to plot (nothing was sent), or a "
-     "picture that cannot be written"},
+     "a bad command line, profile, firmware file or log to plot (nothing was sent), a "
+     "picture that cannot be written, or a log's file that cannot be opened"},
     {kExitNoPort,
      "the port cannot be opened, or the MQTT broker refuses the login or its "
      "certificate fails"},

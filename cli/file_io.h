@@ -6,6 +6,7 @@
 // code), whose text SystemErrorText gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,9 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
 
   // Opens `path` for appending, creating it when it is not there; false
-  // with `error`.
+  // with `error`. A FIFO is opened for writing alone, as a shell's `>>`
+  // opens it: the open waits for a reader, and a reader that goes ends the
+  // writer as a closed pipe on standard output does.
   bool Open(const std::string& path, int& error);
   void Close();
   bool IsOpen() const { return handle != kClosed; }
@@ -33,6 +36,11 @@ class AppendFile {
     kCut,      // its last line lacks its newline
   };
   bool End(Ending& ending, int& error);
+  // The first line of the open file, without its line end, as UTF-8; false
+  // when it cannot be read back whole (a file that may only be written, a
+  // device, a first line longer than kFirstLineBytes or without its end).
+  bool FirstLine(std::string& line) const;
+  static constexpr size_t kFirstLineBytes = 4096;
   // Whether the open file is still the one its path names: natively a file
   // that was removed (with its folder) or moved away takes writes that
   // nobody will find.
@@ -55,11 +63,14 @@ enum class FileForm { kText, kExact };
 // Replaces the file at `path` by one holding `content`, so that a reader
 // finds either the old content or the new one, never a part: the content
 // goes to a temporary file beside it, is flushed, and the temporary file is
-// renamed over `path`. False with `why`, the system's reason.
+// renamed over `path`. The temporary file has a name no one can guess and
+// is made only where nothing is (O_EXCL, CREATE_NEW), so that a link put
+// in its place cannot lead the content into another file; it gets the mode
+// of the file it replaces, or that of a new file, and is removed when the
+// replacement fails. False with `why`, the system's reason.
 bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
                         FileForm form = FileForm::kText);
 
-// The temporary file of ReplaceFileContent: in the same folder, so that
-// the rename stays within one file system, and left over only by a crash,
-// after which the next replacement takes it.
-inline std::string TemporaryPathOf(const std::string& path) { return path + ".tmp"; }
+// Whether ReplaceFileContent can make its temporary file beside `path`
+// (its folder is there and may be written); false with `why`.
+bool CanReplaceFile(const std::string& path, std::string& why);

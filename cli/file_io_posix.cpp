@@ -1,18 +1,24 @@
-// The files on POSIX: write(2) and fdatasync(2), and rename(2), which
-// replaces its target in one step.
+// The files on POSIX: write(2) and fdatasync(2), mkostemp(3), and
+// rename(2), which replaces its target in one step.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "cli/file_io.h"
 #include "link/port_error.h"
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as any program's files
+constexpr mode_t kNewFileMode = 0666;       // less the umask, as any program's files
+constexpr mode_t kReplacedFileMode = 0644;  // less the umask: a file others read
+constexpr mode_t kPermissionBits = 0777;    // no set-id or sticky bit is carried over
+// mkostemp's six random characters, after a dot.
+constexpr char kTemporarySuffix[] = ".XXXXXX";
 
 int Descriptor(intptr_t handle) { return int(handle); }
 
@@ -53,10 +59,14 @@ AppendFile::~AppendFile() { Close(); }
 
 bool AppendFile::Open(const std::string& name, int& error) {
   Close();
-  // Read too, for the last byte that End looks at, where the file lets us.
-  constexpr int kAppend = O_APPEND | O_CREAT | O_CLOEXEC;
-  int fd = open(name.c_str(), O_RDWR | kAppend, kNewFileMode);
-  if (fd < 0 && errno == EACCES) fd = open(name.c_str(), O_WRONLY | kAppend, kNewFileMode);
+  constexpr int kAppend = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+  struct stat status;
+  const bool fifo = stat(name.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+  // Read too, for the lines that End and FirstLine look at, where the file
+  // lets us.
+  int fd = fifo ? -1 : open(name.c_str(), O_RDWR | kAppend, kNewFileMode);
+  if (fd < 0 && (fifo || errno == EACCES))
+    fd = open(name.c_str(), O_WRONLY | kAppend, kNewFileMode);
   if (fd < 0) {
     error = errno;
     return false;
@@ -90,6 +100,21 @@ bool AppendFile::End(Ending& ending, int& error) {
   return true;
 }
 
+bool AppendFile::FirstLine(std::string& line) const {
+  char bytes[kFirstLineBytes];
+  ssize_t read = -1;
+  do {
+    read = pread(Descriptor(handle), bytes, sizeof bytes, 0);
+  } while (read < 0 && errno == EINTR);
+  if (read <= 0) return false;
+  const std::string text(bytes, size_t(read));
+  const size_t end = text.find('\n');
+  if (end == std::string::npos) return false;
+  line = text.substr(0, end);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
 bool AppendFile::AtItsPath() const {
   struct stat open, named;
   return fstat(Descriptor(handle), &open) == 0 && stat(path.c_str(), &named) == 0 &&
@@ -104,16 +129,57 @@ bool AppendFile::Append(const std::string& text, int& error) {
   return false;
 }
 
+namespace {
+
+mode_t ProcessUmask() {
+  // Read once, before any other thread could make a file meanwhile.
+  static const mode_t mask = [] {
+    const mode_t old = umask(0);
+    umask(old);
+    return old;
+  }();
+  return mask;
+}
+
+// What the replacement of `path` gets: the mode of the file it replaces,
+// else what a new file gets.
+mode_t ReplacementMode(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    return status.st_mode & kPermissionBits;
+  return kReplacedFileMode & ~ProcessUmask();
+}
+
+// Makes the temporary file of `path` beside it: O_CREAT|O_EXCL|O_NOFOLLOW
+// with a name of mkostemp's, never an existing file or a link. -1 with
+// `error`.
+int MakeTemporary(const std::string& path, std::string& temporary, int& error) {
+  const std::string pattern = path + kTemporarySuffix;
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  temporary = name.data();
+  return fd;
+}
+
+}  // namespace
+
 bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
                         FileForm) {
-  const std::string temporary = TemporaryPathOf(path);
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  std::string temporary;
+  int error = 0;
+  const int fd = MakeTemporary(path, temporary, error);
   if (fd < 0) {
-    why = SystemErrorText(errno);
+    why = SystemErrorText(error);
     return false;
   }
+  // A file system without modes (FAT) keeps its own: the content matters.
+  (void)fchmod(fd, ReplacementMode(path));
   size_t written = 0;
-  int error = 0;
   bool done = WriteAll(fd, content, written, error) && Flush(fd, error);
   if (close(fd) != 0 && done) {
     error = errno;
@@ -127,4 +193,17 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
   why = SystemErrorText(error);
   unlink(temporary.c_str());
   return false;
+}
+
+bool CanReplaceFile(const std::string& path, std::string& why) {
+  std::string temporary;
+  int error = 0;
+  const int fd = MakeTemporary(path, temporary, error);
+  if (fd < 0) {
+    why = SystemErrorText(error);
+    return false;
+  }
+  close(fd);
+  unlink(temporary.c_str());
+  return true;
 }

@@ -5,7 +5,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#define _CRT_RAND_S  // rand_s, from the system's random number generator
+#include <stdlib.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include "cli/file_io.h"
 #include "cli/file_text_win32.h"
@@ -17,6 +21,8 @@ namespace {
 // replacement for as long as it reads; so many tries, so far apart.
 constexpr int kReplaceTries = 5;
 constexpr DWORD kReplaceTryMs = 10;
+// A temporary name taken meanwhile is tried again with another, so often.
+constexpr int kTemporaryTries = 16;
 
 HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -44,6 +50,28 @@ bool Flush(HANDLE handle, int& error) {
   if (code == ERROR_INVALID_HANDLE || code == ERROR_INVALID_FUNCTION) return true;
   error = int(code);
   return false;
+}
+
+// Makes the temporary file of `path` beside it, with CREATE_NEW and a
+// random name: never a file or a link that is there already.
+HANDLE MakeTemporary(const std::string& path, std::string& temporary, int& error) {
+  for (int tries = 0; tries < kTemporaryTries; ++tries) {
+    unsigned int high = 0, low = 0;
+    if (rand_s(&high) != 0 || rand_s(&low) != 0) {
+      error = ERROR_GEN_FAILURE;
+      return INVALID_HANDLE_VALUE;
+    }
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x", high, low);
+    temporary = path + suffix;
+    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD code = GetLastError();
+    error = int(code);
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 bool IsBusy(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
@@ -87,6 +115,11 @@ void AppendFile::Close() {
 }
 
 bool AppendFile::End(Ending& ending, int& error) {
+  // A device or a pipe starts afresh with every opening, as an empty file.
+  if (GetFileType(Handle(handle)) != FILE_TYPE_DISK) {
+    ending = Ending::kEmpty;
+    return true;
+  }
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Handle(handle), &size)) {
     error = int(GetLastError());
@@ -108,6 +141,19 @@ bool AppendFile::End(Ending& ending, int& error) {
   return true;
 }
 
+bool AppendFile::FirstLine(std::string& line) const {
+  char bytes[kFirstLineBytes];
+  OVERLAPPED first = {};
+  DWORD read = 0;
+  if (!ReadFile(Handle(handle), bytes, sizeof bytes, &read, &first) || read == 0) return false;
+  const std::string text(bytes, read);
+  const size_t end = text.find('\n');
+  if (end == std::string::npos) return false;
+  line = Utf8OfFileText(text.substr(0, end));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
 // The log is opened without FILE_SHARE_DELETE: it cannot go while it is open.
 bool AppendFile::AtItsPath() const { return true; }
 
@@ -120,14 +166,13 @@ bool AppendFile::Append(const std::string& text, int& error) {
 
 bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
                         FileForm form) {
-  const std::string temporary = TemporaryPathOf(path);
-  const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string temporary;
+  int error = 0;
+  const HANDLE file = MakeTemporary(path, temporary, error);
   if (file == INVALID_HANDLE_VALUE) {
-    why = SystemErrorText(int(GetLastError()));
+    why = SystemErrorText(error);
     return false;
   }
-  int error = 0;
   const bool written =
       WriteAll(file, form == FileForm::kText ? FileText(content) : content, error) &&
       Flush(file, error);
@@ -136,4 +181,17 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
   why = SystemErrorText(error);
   DeleteFileA(temporary.c_str());
   return false;
+}
+
+bool CanReplaceFile(const std::string& path, std::string& why) {
+  std::string temporary;
+  int error = 0;
+  const HANDLE file = MakeTemporary(path, temporary, error);
+  if (file == INVALID_HANDLE_VALUE) {
+    why = SystemErrorText(error);
+    return false;
+  }
+  CloseHandle(file);
+  DeleteFileA(temporary.c_str());
+  return true;
 }

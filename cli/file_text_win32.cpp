@@ -31,3 +31,15 @@ std::string FileText(const std::string& utf8) {
                       nullptr, nullptr);
   return bytes;
 }
+
+std::string Utf8OfFileText(const std::string& bytes) {
+  const int size =
+      MultiByteToWideChar(kFileCodePage, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+  std::wstring wide(size_t(size), L'\0');
+  MultiByteToWideChar(kFileCodePage, 0, bytes.data(), int(bytes.size()), wide.data(), size);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}

@@ -8,3 +8,5 @@
 
 std::wstring WideText(const std::string& utf8);
 std::string FileText(const std::string& utf8);
+// Back: the UTF-8 of Windows-1250 bytes, line ends as they are.
+std::string Utf8OfFileText(const std::string& bytes);

@@ -4,11 +4,17 @@
 #include "cli/log_command.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
 
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/file_io.h"
 #include "cli/help_text.h"
+#include "cli/log_file.h"
+#include "cli/log_line.h"
 #include "cli/log_session.h"
 #include "cli/mqtt_client.h"
 #include "cli/option_values.h"
@@ -110,6 +116,54 @@ int StartMqtt(const LogOptions& options, MqttSettings& settings,
                "); the log goes on, and its messages wait in memory until it can be");
   }
   return kExitOk;
+}
+
+// The files of --mqtt-ca and the like, which the log reads.
+std::vector<InputFile> LogInputs(const MqttOptions& mqtt) {
+  std::vector<InputFile> inputs;
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--mqtt-ca", &mqtt.ca},
+      {"--mqtt-cert", &mqtt.cert},
+      {"--mqtt-key", &mqtt.key},
+      {"--mqtt-password-file", &mqtt.passwordFile},
+  };
+  for (const auto& [option, path] : files) {
+    if (!path->empty()) inputs.push_back({std::string("the file of ") + option, *path});
+  }
+  return inputs;
+}
+
+// The log's files, before the broker or the line hears anything: refused
+// when one is not what it can be written as, when two are one file, or
+// when one cannot be opened (a folder that is not there, no permission, a
+// file that holds another log).
+bool OpenFiles(const LogOptions& options, std::optional<LogFile>& output) {
+  const LogFileOptions& files = options.file;
+  const auto now = std::chrono::system_clock::now();
+  std::string error;
+  if (!CheckFiles(LogInputs(options.mqtt), LogOutputs(files), now, error)) {
+    PrintError(error);
+    return false;
+  }
+  if (!files.output.empty()) {
+    const LogLayout layout = {options.format, IsBusLog(options)};
+    output.emplace(files.output, files.rotation,
+                   layout.format == LogFormat::kCsv ? LogCsvHeader(layout.units) : "", PrintError,
+                   kDefaultHeldLines, [layout](const std::string& line, std::string& why) {
+                     return FirstLineFits(line, layout, why);
+                   });
+    if (!output->Open(now, error)) {
+      PrintError(error);
+      return false;
+    }
+  }
+  for (const std::string* replaced : {&files.status, &files.prometheus}) {
+    if (!replaced->empty() && !CanReplaceFile(*replaced, error)) {
+      PrintError("cannot write " + *replaced + ": " + error);
+      return false;
+    }
+  }
+  return true;
 }
 
 int RunBusLog(const LogOptions& options, const LogSinks& sinks) {
@@ -217,13 +271,16 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
 }
 
 int RunLog(const LogOptions& options, const SensorCatalogue& catalogue) {
+  std::optional<LogFile> output;
+  if (!OpenFiles(options, output)) return kExitUsage;
   MqttSettings mqttSettings;
   std::unique_ptr<MqttClient> mqtt;
   if (!options.mqtt.url.empty()) {
     const int status = StartMqtt(options, mqttSettings, mqtt);
     if (status != kExitOk) return status;
   }
-  const LogSinks sinks = {catalogue, mqtt.get(), &mqttSettings, kMqttEndWaitMs};
+  const LogSinks sinks = {catalogue, output ? &*output : nullptr, mqtt.get(), &mqttSettings,
+                          kMqttEndWaitMs};
   if (IsBusLog(options)) return RunBusLog(options, sinks);
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);

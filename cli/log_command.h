@@ -9,13 +9,12 @@
 
 #include "cli/link_options.h"
 #include "cli/log_file_options.h"
+#include "cli/log_layout.h"
 #include "cli/mqtt_options.h"
 #include "cmdline/option_rules.h"
 #include "transmitter/sensor_catalogue.h"
 
 constexpr uint32_t kDefaultLogIntervalMs = 1000;
-
-enum class LogFormat { kText, kCsv, kJsonLines };
 
 struct LogOptions {
   LinkOptions link;

@@ -17,9 +17,13 @@ std::string WithNewline(std::string line) {
   return line;
 }
 
-std::string CannotWriteText(const std::string& path, int error, size_t limit) {
-  return "cannot write " + path + ": " + SystemErrorText(error) +
-         "; keeping the readings in memory until it can be written, up to " + std::to_string(limit);
+std::string CannotWriteText(const std::string& path, int error) {
+  return "cannot write " + path + ": " + SystemErrorText(error);
+}
+
+std::string KeepingText(const std::string& why, size_t limit) {
+  return why + "; keeping the readings in memory until it can be written, up to " +
+         std::to_string(limit);
 }
 
 std::string DroppingText(const std::string& path, size_t limit) {
@@ -40,12 +44,17 @@ std::string WrittenAgainText(const std::string& path, uint64_t dropped) {
 }  // namespace
 
 LogFile::LogFile(std::string path, LogRotation rotation, std::string header, Tell tell,
-                 size_t heldLimit)
+                 size_t heldLimit, FirstLineCheck fits)
     : path(std::move(path)),
       rotation(rotation),
       header(header.empty() ? header : WithNewline(std::move(header))),
       heldLimit(std::max<size_t>(heldLimit, 1)),
+      fits(std::move(fits)),
       trouble(std::move(tell)) {}
+
+bool LogFile::Open(std::chrono::system_clock::time_point now, std::string& why) {
+  return Ready(LocalRotatedPath(path, rotation, now), why);
+}
 
 void LogFile::Append(std::string line, std::chrono::system_clock::time_point when) {
   held.push_back({LocalRotatedPath(path, rotation, when), WithNewline(std::move(line))});
@@ -68,12 +77,12 @@ void LogFile::Finish() {
 
 void LogFile::Write() {
   while (!held.empty()) {
-    int error = 0;
-    if (!WriteBatch(error)) {
+    std::string why;
+    if (!WriteBatch(why)) {
       // Opened again at the next try: the folder may come back, or the
       // disk have room.
       file.Close();
-      trouble.Failed(CannotWriteText(held.front().path, error, heldLimit));
+      trouble.Failed(KeepingText(why, heldLimit));
       return;
     }
   }
@@ -81,24 +90,41 @@ void LogFile::Write() {
   droppedInTrouble = 0;
 }
 
-bool LogFile::WriteBatch(int& error) {
+bool LogFile::WriteBatch(std::string& why) {
   const std::string& target = held.front().path;
-  std::string batch;
-  if (!Ready(target, batch, error)) return false;
+  if (!Ready(target, why)) return false;
+  std::string batch = prefix;
   size_t count = 0;
   while (count < held.size() && held[count].path == target &&
          (count == 0 || batch.size() + held[count].text.size() <= kBatchBytes)) {
     batch += held[count++].text;
   }
-  if (!file.Append(batch, error)) return false;
+  int error = 0;
+  if (!file.Append(batch, error)) {
+    why = CannotWriteText(target, error);
+    return false;
+  }
+  prefix.clear();
   held.erase(held.begin(), held.begin() + std::ptrdiff_t(count));
   return true;
 }
 
-bool LogFile::Ready(const std::string& target, std::string& prefix, int& error) {
+bool LogFile::Ready(const std::string& target, std::string& why) {
   if (file.IsOpen() && file.Path() == target && file.AtItsPath()) return true;
   AppendFile::Ending ending;
-  if (!file.Open(target, error) || !file.End(ending, error)) return false;
+  int error = 0;
+  if (!file.Open(target, error) || !file.End(ending, error)) {
+    file.Close();
+    why = CannotWriteText(target, error);
+    return false;
+  }
+  std::string line;
+  if (ending != AppendFile::Ending::kEmpty && fits && file.FirstLine(line) && !fits(line, why)) {
+    file.Close();
+    why = target + " " + why;
+    return false;
+  }
+  prefix.clear();
   if (ending == AppendFile::Ending::kEmpty) prefix = header;
   if (ending == AppendFile::Ending::kCut) prefix = "\n";
   return true;

@@ -5,13 +5,16 @@
 // written for a while (a full disk, a removed folder, a folder without
 // permission) does not stop the log: its lines wait in memory, in order,
 // and go out once it can be written again; past the limit the oldest are
-// dropped. A rotated log starts a new file each hour or day.
+// dropped. A file that holds lines of another kind of log is not appended
+// to: its first line is judged before the first write. A rotated log
+// starts a new file each hour or day.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "cli/file_io.h"
@@ -21,13 +24,23 @@
 // A day of readings at one a second.
 constexpr size_t kDefaultHeldLines = 86400;
 
+// Whether a file whose first line is `line` may take the log's lines;
+// false with `why`, what it holds instead ("holds a text log...").
+using FirstLineCheck = std::function<bool(const std::string& line, std::string& why)>;
+
 class LogFile {
  public:
   // `header`: the first line of each file that is new or empty (the CSV
   // header), or empty for none; `tell` says a message (the program prints
-  // it on standard error).
+  // it on standard error); `fits` judges a file that holds lines already
+  // (none: any does).
   LogFile(std::string path, LogRotation rotation, std::string header, Tell tell,
-          size_t heldLimit = kDefaultHeldLines);
+          size_t heldLimit = kDefaultHeldLines, FirstLineCheck fits = nullptr);
+
+  // At the start of the log: opens the file of `now`, so that one that
+  // cannot be written, or holds another log, is refused before anything
+  // is logged. False with `why`, one sentence.
+  bool Open(std::chrono::system_clock::time_point now, std::string& why);
 
   // Appends `line` (its newline is added when it has none), which belongs
   // to the file of `when`, after whatever is still held.
@@ -49,15 +62,18 @@ class LogFile {
     std::string text;
   };
   void Write();
-  bool WriteBatch(int& error);
-  // Opens the file of `path` unless it is open; `prefix` what must come
-  // before the first line (the header, or the newline of a cut line).
-  bool Ready(const std::string& path, std::string& prefix, int& error);
+  // False with `why`, one sentence.
+  bool WriteBatch(std::string& why);
+  // Opens the file of `path` unless it is open, with what must come before
+  // its first line in `prefix` (the header, or the newline of a cut line).
+  bool Ready(const std::string& path, std::string& why);
 
   std::string path;
   LogRotation rotation = LogRotation::kNone;
   std::string header;
   size_t heldLimit = kDefaultHeldLines;
+  FirstLineCheck fits;
+  std::string prefix;  // for the open file, until its first write
   Trouble trouble;
   AppendFile file;
   std::deque<Line> held;

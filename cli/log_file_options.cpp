@@ -1,6 +1,5 @@
 #include "cli/log_file_options.h"
 
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -61,7 +60,9 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
   cmdline::Rules<LogFileOptions> rules;
   rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileNameValue,
                                   "append the log to FILE, with a CSV header only when FILE\n"
-                                  "is new or empty. Each line is on the disk once it is\n"
+                                  "is new or empty; a FIFO, a terminal or a device takes\n"
+                                  "it too, a file of another log's format or columns is\n"
+                                  "refused. Each line is on the disk once it is\n"
                                   "written; while FILE cannot be written, up to " +
                                       std::to_string(kDefaultHeldLines) +
                                       "\nreadings wait in memory"));
@@ -74,7 +75,7 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
   rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileNameValue,
                                   "replace FILE after every interval with one JSON\n"
                                   "object: each unit's health, its last reading and the\n"
-                                  "time of it"));
+                                  "time of it. A file, never a folder or a device"));
   rules.push_back(cmdline::Valued("prometheus", "FILE", &LogFileOptions::prometheus, FileNameValue,
                                   "replace FILE after every interval with the units'\n"
                                   "metrics in the Prometheus text format, for the textfile\n"
@@ -87,17 +88,18 @@ bool CheckLogFile(const LogFileOptions& options, std::string& error) {
     error = "--rotate needs --output FILE";
     return false;
   }
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--output", &options.output},
-      {"--status", &options.status},
-      {"--prometheus", &options.prometheus},
-  };
-  for (size_t i = 0; i < std::size(files); ++i) {
-    for (size_t j = i + 1; j < std::size(files); ++j) {
-      if (files[j].second->empty() || *files[i].second != *files[j].second) continue;
-      error = std::string(files[j].first) + " and " + files[i].first + " name the same file";
-      return false;
-    }
-  }
   return true;
+}
+
+std::vector<OutputFile> LogOutputs(const LogFileOptions& options) {
+  std::vector<OutputFile> outputs;
+  if (!options.output.empty())
+    outputs.push_back({"--output", options.output, OutputUse::kAppended, options.rotation, ""});
+  for (const auto& [option, path] :
+       {std::pair<const char*, const std::string*>{"--status", &options.status},
+        {"--prometheus", &options.prometheus}}) {
+    if (!path->empty())
+      outputs.push_back({option, *path, OutputUse::kReplaced, LogRotation::kNone, ""});
+  }
+  return outputs;
 }

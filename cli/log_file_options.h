@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/log_rotation.h"
+#include "cli/output_files.h"
 #include "cmdline/option_rules.h"
 
 struct LogFileOptions {
@@ -24,6 +26,10 @@ cmdline::Rules<Options> LogFileRulesOf() {
   return cmdline::Within(&Options::file, LogFileRules());
 }
 
-// What single options cannot tell: --rotate without --output, and two of
-// the files naming the same one. False with `error`, one sentence.
+// What single options cannot tell: --rotate without --output. False with
+// `error`, one sentence. (Files that are one file, whatever their names,
+// are found when the log starts: output_files.h.)
 bool CheckLogFile(const LogFileOptions& options, std::string& error);
+
+// The files of `options`, as output_files.h checks them.
+std::vector<OutputFile> LogOutputs(const LogFileOptions& options);

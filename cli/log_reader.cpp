@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cli/json_reader.h"
+#include "cli/log_layout.h"
 #include "cli/time_stamp.h"
 #include "cmdline/number_value.h"
 #include "transmitter/comm_settings.h"
@@ -283,6 +284,11 @@ LogContents ReadLog(std::string_view text) {
     // Parsed whole before it is kept, so that a reading is the line's.
     LineResult result = line.front() == '{' ? JsonLine(line) : CsvLine(line);
     if (result.kind == LineKind::kNotReading) {
+      const std::optional<LogLayout> layout = LineLayout(line);
+      if (layout && layout->format == LogFormat::kText) {
+        result.why = "a line of a text log";
+        ++contents.textLines;
+      }
       if (contents.skipped.size() < kSkippedLinesTold) {
         contents.skipped.push_back({number, std::move(result.why)});
       }

@@ -47,6 +47,7 @@ struct LogContents {
   LoggedFormat format = LoggedFormat::kUnknown;
   std::vector<SkippedLine> skipped;  // the first kSkippedLinesTold
   size_t skippedCount = 0;
+  size_t textLines = 0;  // of those, the lines of a text log (zv3 log without --csv)
   // The line where the format changes; the lines from it on are not read.
   size_t formatChangeLine = 0;  // 0: none
 };

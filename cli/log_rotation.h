@@ -15,6 +15,11 @@ enum class LogRotation { kNone, kHour, kDay };
 // dot begins the name (a hidden file); a dot in a folder's name is none.
 std::string RotatedPath(const std::string& path, LogRotation rotation, const std::tm& local);
 
+// Whether `name` is the name of one of the files of a log named `logName`
+// rotated so, at any hour or day: "bench-2024-05-02.csv" of "bench.csv"
+// by the day. Both are names without their folder.
+bool IsRotatedName(const std::string& logName, LogRotation rotation, const std::string& name);
+
 // The same for `when`, in the local time of the process.
 std::string LocalRotatedPath(const std::string& path, LogRotation rotation,
                              std::chrono::system_clock::time_point when);

@@ -127,12 +127,9 @@ class LogSession {
         port(transmitter, options.link),
         bus(IsBusLog(options)),
         start(Clock::now()),
-        startEpochMs(EpochMs(std::chrono::system_clock::now())) {
+        startEpochMs(EpochMs(std::chrono::system_clock::now())),
+        output(sinks.output) {
     const LogFileOptions& files = options.file;
-    if (!files.output.empty()) {
-      output.emplace(files.output, files.rotation,
-                     options.format == LogFormat::kCsv ? LogCsvHeader(bus) : "", PrintError);
-    }
     if (!files.status.empty()) status.emplace(files.status, PrintError);
     if (!files.prometheus.empty())
       metrics.emplace(files.prometheus, PrintError, "the metrics", FileForm::kExact);
@@ -206,8 +203,8 @@ class LogSession {
   const bool bus;
   const Clock::time_point start;
   const int64_t startEpochMs;
+  LogFile* const output;
   std::vector<BusUnit> units;
-  std::optional<LogFile> output;
   std::optional<StatusFile> status;
   std::optional<StatusFile> metrics;
   std::optional<MqttGateway> gateway;

@@ -19,12 +19,14 @@
 
 #include "cli/bus_unit.h"
 #include "cli/log_command.h"
+#include "cli/log_file.h"
 #include "cli/mqtt_client.h"
 #include "transmitter/transmitter.h"
 
 // Where a log's readings go beside its lines and files.
 struct LogSinks {
   const SensorCatalogue& catalogue;  // for the info of a unit published
+  LogFile* output = nullptr;         // open already; null: standard output
   MqttClient* mqtt = nullptr;        // null: no MQTT
   const MqttSettings* mqttSettings = nullptr;
   uint32_t mqttEndWaitMs = 0;  // for the last acknowledgements

@@ -3,6 +3,7 @@
 #include "cli/plot_command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "cli/connection.h"
@@ -12,6 +13,7 @@
 #include "cli/help_text.h"
 #include "cli/log_reader.h"
 #include "cli/option_values.h"
+#include "cli/output_files.h"
 #include "cli/plot_series.h"
 #include "cli/value_text.h"
 #include "cmdline/number_value.h"
@@ -100,6 +102,13 @@ bool GatherLogs(const std::vector<std::string>& logs, SeriesGatherer& gatherer) 
       return false;
     }
     const LogContents contents = ReadLog(text);
+    if (contents.format == LoggedFormat::kUnknown && contents.skippedCount > 0) {
+      skipped.TellTheRest();
+      PrintError(log + " is not a log to plot: " +
+                 (contents.textLines > 0 ? "it is a text log" : "none of its lines is a reading") +
+                 "; zv3 plot reads the logs of zv3 log --csv or --jsonl");
+      return false;
+    }
     skipped.Tell(log, contents);
     if (contents.formatChangeLine != 0) {
       skipped.TellTheRest();
@@ -177,11 +186,6 @@ bool CheckPlot(const PlotOptions& options, std::string& error) {
     error = "give the logs to plot: zv3 plot LOG...";
     return false;
   }
-  const std::string output = PlotOutputPath(options);
-  if (std::find(options.logs.begin(), options.logs.end(), output) != options.logs.end()) {
-    error = "the picture would replace the log " + output + ": give another -o FILE";
-    return false;
-  }
   return true;
 }
 
@@ -201,12 +205,25 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
          std::to_string(kSkippedLinesTold) +
          ",\n"
          "then a count); a log that changes its format is refused at the line where\n"
-         "it does. Nothing to plot is no value and no fault in the span.\n"
+         "it does, and a file with neither a reading nor a CSV header of the log (a\n"
+         "text log) is no log to plot. Nothing to plot is no value and no fault in\n"
+         "the span. The picture never replaces a log it reads, however it is named,\n"
+         "nor a folder or a device.\n"
          "\n" +
          OptionsHelp(PlotRules(catalogue)) + "\n" + ExitHelp();
 }
 
 int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
+  std::vector<InputFile> logs;
+  for (const std::string& log : options.logs)
+    logs.push_back({"the log", log});
+  const OutputFile picture = {"the picture", PlotOutputPath(options), OutputUse::kReplaced,
+                              LogRotation::kNone, ": give another -o FILE"};
+  std::string error;
+  if (!CheckFiles(logs, {picture}, std::chrono::system_clock::now(), error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
   SeriesGatherer gatherer(options.resistance ? PlotQuantity::kResistance
                                              : PlotQuantity::kTemperature);
   if (!GatherLogs(options.logs, gatherer)) return kExitUsage;

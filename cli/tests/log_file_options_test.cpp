@@ -37,6 +37,37 @@ TEST(RotatedPathTest, PutsTheDateBeforeTheExtensionOfTheFilesName) {
   }
 }
 
+TEST(RotatedPathTest, TellsTheNamesOfARotatedLogsFilesAtAnyHourOrDay) {
+  struct Case {
+    const char* log;
+    LogRotation rotation;
+    const char* name;
+    bool rotated;
+  };
+  const Case cases[] = {
+      {"bench.csv", LogRotation::kDay, "bench-2024-05-02.csv", true},
+      {"bench.csv", LogRotation::kDay, "bench-1999-12-31.csv", true},
+      {"bench.csv", LogRotation::kHour, "bench-2024-05-02T23.csv", true},
+      {"bench", LogRotation::kDay, "bench-2024-05-02", true},
+      {".bench", LogRotation::kDay, ".bench-2024-05-02", true},
+      {"bench.tar.gz", LogRotation::kDay, "bench.tar-2024-05-02.gz", true},
+      // The log's own name is none of its files; nor is another day's shape.
+      {"bench.csv", LogRotation::kDay, "bench.csv", false},
+      {"bench.csv", LogRotation::kDay, "bench-2024-05-02T14.csv", false},
+      {"bench.csv", LogRotation::kHour, "bench-2024-05-02.csv", false},
+      {"bench.csv", LogRotation::kDay, "bench-2024-05-xx.csv", false},
+      {"bench.csv", LogRotation::kDay, "bench_2024-05-02.csv", false},
+      {"bench.csv", LogRotation::kDay, "bench-2024-05-02.json", false},
+      {"bench.csv", LogRotation::kDay, "other-2024-05-02.csv", false},
+      {"bench.csv", LogRotation::kDay, "bench-2024-05-02.csv.gz", false},
+      {"bench.csv", LogRotation::kNone, "bench.csv", true},
+      {"bench.csv", LogRotation::kNone, "bench-2024-05-02.csv", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRotatedName(c.log, c.rotation, c.name), c.rotated) << c.log << " " << c.name;
+  }
+}
+
 bool Parse(const std::vector<std::string>& args, LogFileOptions& options, std::string& error) {
   cmdline::Grammar<LogFileOptions> grammar;
   grammar.rules = LogFileRules();
@@ -85,12 +116,7 @@ TEST(LogFileOptionsTest, RefuseWhatNamesNoFileOrNoRotation) {
       {{"--status", ""}, "--status: the file's name is empty"},
       {{"--rotate", "hour"}, "--rotate needs --output FILE"},
       {{"--rotate", "day", "--status", "s.json"}, "--rotate needs --output FILE"},
-      {{"--output", "b.csv", "--status", "b.csv"}, "--status and --output name the same file"},
       {{"--prometheus", ""}, "--prometheus: the file's name is empty"},
-      {{"--output", "z.prom", "--prometheus", "z.prom"},
-       "--prometheus and --output name the same file"},
-      {{"--status", "z.prom", "--prometheus", "z.prom"},
-       "--prometheus and --status name the same file"},
   };
   for (const Case& c : cases) {
     LogFileOptions options;

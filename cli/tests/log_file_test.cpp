@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_io.h"
 #include "cli/log_file.h"
+#include "cli/log_layout.h"
+#include "cli/log_line.h"
 #include "cli/status_file.h"
 #include "cli/tests/scratch_folder.h"
 #include "link/port_error.h"
@@ -176,6 +179,115 @@ TEST_F(LogFileTest, AtTheEndALastTryIsMadeAndWhatIsStillHeldIsToldLost) {
   EXPECT_EQ(FileContents(path), OnDisk("time,value\n2\n3\n"));
   EXPECT_EQ(told.back(), path + " can be written again");
   EXPECT_EQ(told.size(), 2u);
+}
+
+// A log of CSV of one unit, as zv3 log --csv --output writes it.
+constexpr LogLayout kCsvLayout = {LogFormat::kCsv, false};
+LogFile CsvLog(const std::string& path, LogRotation rotation, Tell tell) {
+  return LogFile(path, rotation, LogCsvHeader(false), std::move(tell), kDefaultHeldLines,
+                 [](const std::string& line, std::string& why) {
+                   return FirstLineFits(line, kCsvLayout, why);
+                 });
+}
+
+TEST_F(LogFileTest, AFileThatHoldsAnotherLogIsRefusedAtTheStartAndLeftAsItIs) {
+  const std::string header = LogCsvHeader(false);
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* why;  // empty: it is appended to
+  };
+  const Case cases[] = {
+      {"the same log", header + "2024-05-01T14:03:22.004+02:00,108.38,,21.49,\n", ""},
+      {"the same log, cut", header + "2024-05-01T14:03:22.004+02:00,108", ""},
+      {"a cut header", "time,resistance_ohm,res", ""},
+      {"a text log", "2024-05-01T14:03:22.004+02:00  108.38 Ohm  21.49 °C\n",
+       "holds a text log of one transmitter"},
+      {"a bus log", LogCsvHeader(true), "holds a CSV log with the columns time,address,serial,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = In(std::string(c.what) + ".csv");
+    WriteAll(path, OnDisk(c.before));
+    LogFile log = CsvLog(path, LogRotation::kNone, Recorder());
+    std::string why;
+    const bool opened = log.Open(kSomeTime, why);
+    EXPECT_EQ(opened, std::string(c.why).empty());
+    if (!opened) {
+      EXPECT_EQ(why.rfind(path + " " + c.why, 0), 0u) << why;
+      EXPECT_NE(why.find("; this log writes a CSV log with the columns time,resistance_ohm,"),
+                std::string::npos)
+          << why;
+      EXPECT_EQ(FileContents(path), OnDisk(c.before));
+      continue;
+    }
+    log.Append("2024-05-01T14:03:23.004+02:00,108.38,,21.49,", kSomeTime);
+    const std::string whole = c.before.back() == '\n' ? c.before : c.before + "\n";
+    EXPECT_EQ(FileContents(path), OnDisk(whole + "2024-05-01T14:03:23.004+02:00,108.38,,21.49,\n"));
+  }
+  EXPECT_EQ(told, Strings{});
+}
+
+TEST_F(LogFileTest, AFileOpenedAtTheStartGetsItsHeaderWithTheFirstLine) {
+  const std::string path = In("new.csv");
+  LogFile log = CsvLog(path, LogRotation::kNone, Recorder());
+  std::string why;
+  ASSERT_TRUE(log.Open(kSomeTime, why)) << why;
+  EXPECT_EQ(FileContents(path), "");
+  log.Append("1", kSomeTime);
+  EXPECT_EQ(FileContents(path), OnDisk(LogCsvHeader(false) + "1\n"));
+
+  std::string missing;
+  EXPECT_FALSE(CsvLog(In("none/log.csv"), LogRotation::kNone, Recorder()).Open(kSomeTime, missing));
+  EXPECT_EQ(missing, "cannot write " + In("none/log.csv") + ": " + SystemErrorText(kMissingFolder));
+  EXPECT_EQ(told, Strings{});
+}
+
+TEST_F(LogFileTest, ANextHoursFileThatHoldsAnotherLogKeepsItsLinesInMemoryAndTellsWhy) {
+  const std::string next = In("bench-2024-05-01T15.csv");
+  WriteAll(next, OnDisk("{\"time\": \"2024-05-01T15:00:00.000+02:00\"}\n"));
+  LogFile log = CsvLog(In("bench.csv"), LogRotation::kHour, Recorder());
+  log.Append("a", LocalTime(2024, 5, 1, 14, 59, 59));
+  log.Append("b", LocalTime(2024, 5, 1, 15, 0, 0));
+  log.Retry();
+  EXPECT_EQ(log.Held(), 1u);
+  EXPECT_EQ(told,
+            Strings{next + " holds JSON lines of one transmitter; this log writes a CSV log with "
+                           "the columns time,resistance_ohm,resistance_flag,temperature_c,"
+                           "temperature_flag; keeping the readings in memory until it can be "
+                           "written, up to 86400"});
+  fs::remove(next);
+  log.Retry();
+  EXPECT_EQ(FileContents(next), OnDisk(LogCsvHeader(false) + "b\n"));
+  EXPECT_EQ(log.Held(), 0u);
+}
+
+using ReplaceFileTest = ScratchFolder;
+
+TEST_F(ReplaceFileTest, TheTemporaryFileIsNeverOneThatIsThereAndNothingIsLeftBehind) {
+  const std::string path = In("status.json");
+  // What the temporary file was once named: another user's file there
+  // stays as it is.
+  WriteAll(path + ".tmp", "someone else's\n");
+  std::string why;
+  ASSERT_TRUE(ReplaceFileContent(path, "{\"n\": 1}\n", why)) << why;
+  ASSERT_TRUE(ReplaceFileContent(path, "{\"n\": 2}\n", why)) << why;
+  EXPECT_EQ(FileContents(path), OnDisk("{\"n\": 2}\n"));
+  EXPECT_EQ(FileContents(path + ".tmp"), "someone else's\n");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"status.json", "status.json.tmp"}));
+
+  // A replacement that fails (a folder where the file would be) takes its
+  // temporary file away.
+  fs::create_directories(folder / "taken");
+  EXPECT_FALSE(ReplaceFileContent(In("taken"), "{}\n", why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"status.json", "status.json.tmp", "taken"}));
+  EXPECT_EQ(Names(folder / "taken"), std::set<std::string>{});
+
+  EXPECT_TRUE(CanReplaceFile(path, why)) << why;
+  EXPECT_FALSE(CanReplaceFile(In("none/status.json"), why));
+  EXPECT_EQ(why, SystemErrorText(kMissingFolder));
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"status.json", "status.json.tmp", "taken"}));
 }
 
 using StatusFileTest = ScratchFolder;

@@ -139,7 +139,8 @@ TEST(LogReaderTest, ReadsBackEveryLineTheLogWrites) {
 TEST(LogReaderTest, TellsWhyALineIsNotAReading) {
   const std::string time = "2024-05-01T14:03:22.004+02:00";
   const std::pair<std::string, std::string> cases[] = {
-      {time + "  108.38 Ohm  21.49 °C", "neither a row of CSV nor a JSON object"},
+      {time + "  108.38 Ohm  21.49 °C", "a line of a text log"},
+      {time + "  #3 23050017  missed (offline)", "a line of a text log"},
       {time + ",108.38,,21.49", "4 cells where a log has 5 or 7"},
       {"2024-05-01T14:03:22.004,108.38,,21.49,", "not a time stamp: \"2024-05-01T14:03:22.004\""},
       {time + ",108.38,,21.49,broken", "not a flag: \"broken\""},
@@ -174,6 +175,8 @@ TEST(LogReaderTest, TellsWhyALineIsNotAReading) {
     EXPECT_EQ(log.skipped[0].line, 1u);
     EXPECT_EQ(log.skipped[0].why.substr(0, why.size()), why) << line;
     EXPECT_TRUE(log.readings.empty()) << line;
+    EXPECT_EQ(log.format, LoggedFormat::kUnknown) << line;
+    EXPECT_EQ(log.textLines, why == "a line of a text log" ? 1u : 0u) << line;
   }
 }
 

@@ -373,6 +373,12 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
     twelveBad += "junk " + std::to_string(i) + "\n";
   LogEntry missed;
   missed.time = TimeStampAt(kStart, kCest);
+  std::string text;  // what zv3 log writes without --csv or --jsonl
+  for (const LogEntry& entry : {BusEntries()[0], BusEntries()[1], missed})
+    text += LogTextLine(entry);
+  const std::string notALog =
+      " is not a log to plot: it is a text log; zv3 plot reads the logs of zv3 log --csv or "
+      "--jsonl";
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
@@ -419,6 +425,23 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
        {"DIR/a.csv", "-o", "DIR/none/a.svg"},
        2,
        {}},
+      {"a text log", {{"t.log", text}}, {"DIR/t.log"}, 2, {"zv3: DIR/t.log" + notALog}},
+      {"a text log after a log",
+       {{"a.csv", good}, {"t.log", text}},
+       {"DIR/a.csv", "DIR/t.log"},
+       2,
+       {"zv3: DIR/t.log" + notALog}},
+      {"a file of no log",
+       {{"n.txt", "Bench 3\n\nsensor changed\n"}},
+       {"DIR/n.txt"},
+       2,
+       {"zv3: DIR/n.txt is not a log to plot: none of its lines is a reading; zv3 plot reads the "
+        "logs of zv3 log --csv or --jsonl"}},
+      {"a header alone",
+       {{"h.csv", LogCsvHeader(true)}},
+       {"DIR/h.csv"},
+       1,
+       {"zv3: nothing to plot: no reading with a value or a fault"}},
       {"an empty log",
        {{"e.csv", ""}},
        {"DIR/e.csv"},

@@ -229,6 +229,78 @@ TEST(Zv3WineTest, LogOfSeveralUnitsToAFileRotatedByTheHour) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// The log's and the picture's files told apart by what they are: ".\",
+// an absolute path, another case and a hard link name one file; NUL is a
+// device, appended to and never replaced; a file of another log is not
+// appended to. Each refusal comes before anything is sent or written.
+TEST(Zv3WineTest, FilesAreToldApartByWhatTheyAreBeforeAnythingIsSent) {
+  SimControl sim(CONTROLLED_PORT_FILE, CONTROLLED_LOG);
+  ASSERT_TRUE(sim.connected());
+  char temp[MAX_PATH], here[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "zv3-files\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA((folder + "sub").c_str(), nullptr);
+  GetCurrentDirectoryA(MAX_PATH, here);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+  DeleteFileA("same.csv");
+  DeleteFileA("hard.csv");
+  DeleteFileA("t.log");
+  const std::string log = "log --port " CONTROLLED_PORT " --interval 0.2 ";
+  ASSERT_EQ(Zv3(log + "--count 2 --csv --output same.csv").status, 0u);
+  ASSERT_EQ(Zv3(log + "--count 2 --output t.log").status, 0u);
+  ASSERT_TRUE(CreateHardLinkA("hard.csv", "same.csv", nullptr));
+  const std::string logged = FileContents("same.csv");
+  const size_t before = sim.LogLines().size();
+  const std::string advice = ": give another -o FILE";
+  const std::pair<std::string, std::string> refused[] = {
+      {log + "--output same.csv --status .\\same.csv",
+       "--status .\\same.csv and --output same.csv name the same file"},
+      {log + "--output same.csv --prometheus " + folder + "same.csv",
+       "--prometheus " + folder + "same.csv and --output same.csv name the same file"},
+      {log + "--output same.csv --status SUB\\..\\SAME.CSV",
+       "--status SUB\\..\\SAME.CSV and --output same.csv name the same file"},
+      {log + "--status NUL", "--status NUL is a device, not a regular file to replace"},
+      {log + "--output sub", "--output sub is a folder, not a file to append to"},
+      // The system's reason follows.
+      {log + "--output none\\log.csv", "cannot write none\\log.csv: "},
+      {log + "--output same.csv",
+       "same.csv holds a CSV log with the columns time,resistance_ohm,resistance_flag,"
+       "temperature_c,temperature_flag; this log writes a text log of one transmitter"},
+      {"plot same.csv -o .\\same.csv",
+       "the picture .\\same.csv would replace the log same.csv" + advice},
+      {"plot same.csv -o " + folder + "same.csv",
+       "the picture " + folder + "same.csv would replace the log same.csv" + advice},
+      {"plot same.csv -o NUL",
+       "the picture NUL is a device, not a regular file to replace" + advice},
+      {"plot t.log",
+       "t.log is not a log to plot: it is a text log; zv3 plot reads the logs of zv3 log --csv "
+       "or --jsonl"},
+  };
+  for (const auto& [arguments, error] : refused) {
+    const Zv3Run run = Zv3(arguments);
+    EXPECT_EQ(run.status, 2u) << arguments;
+    if (error.back() == ' ') {
+      EXPECT_EQ(run.err.rfind("zv3: " + error, 0), 0u) << run.err;
+      EXPECT_EQ(Count(run.err, "\n"), 1u) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "zv3: " + error + "\r\n") << arguments;
+    }
+    EXPECT_EQ(FileContents("same.csv"), logged);
+  }
+  const Zv3Run hard = Zv3(log + "--output same.csv --status hard.csv");
+  EXPECT_EQ(hard.err, "zv3: --status hard.csv and --output same.csv name the same file\r\n");
+  EXPECT_EQ(RequestsSince(sim.LogLines(), before), std::vector<std::string>{});
+  const Zv3Run null = Zv3(log + "--count 1 --csv --output NUL");
+  EXPECT_EQ(null.status, 0u) << null.err;
+  EXPECT_EQ(FileContents("same.csv"), logged);
+  SetCurrentDirectoryA(here);
+  for (const char* name : {"same.csv", "hard.csv", "t.log"})
+    DeleteFileA((folder + name).c_str());
+  RemoveDirectoryA((folder + "sub").c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 // The 49-byte table write takes 449 ms on the wire at 1200 bit/s, longer
 // than the wait for a reply to a short request.
 TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
