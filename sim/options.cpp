@@ -263,7 +263,9 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
                       "where the TCP control port taken is written"),
       cmdline::Switch("stdin-control", &Options::stdinControl,
                       "read commands from the standard input too (the\n"
-                      "default when it is a terminal); answers go to stdout"),
+                      "default when it is a terminal); answers go to stdout;\n"
+                      "a terminal only while in its foreground (a job started\n"
+                      "with & serves the line and takes commands after fg)"),
       {"no-stdin-control", "", "never read the standard input",
        [](const std::string&, Options& options, std::string&) {
          options.stdinAuto = false;
@@ -348,7 +350,7 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          ").\n"
          "\n" +
          cmdline::RulesHelp(MakeGrammar(catalogue).rules, kHelpColumn) +
-         "SIGTERM or SIGINT end it cleanly.\n";
+         "SIGTERM, SIGINT or SIGHUP (its terminal closed) end it cleanly.\n";
 }
 
 bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Options& options,
