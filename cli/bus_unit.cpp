@@ -17,6 +17,7 @@ FailureKind FailureKindOf(const RequestFailure& failure) {
     case RequestFailure::kPortGone:
     case RequestFailure::kNotSetUp:
     case RequestFailure::kNotSent:
+    case RequestFailure::kLineBusy:
     case RequestFailure::kNoAnswer: break;
   }
   return FailureKind::kNoAnswer;

@@ -91,6 +91,10 @@ std::string ConnectError(const Connection& connection, const LinkOptions& link) 
       if (IsSilence(connection)) {
         return "no answer on " + link.port + " at " + where + " (zv3 scan finds a transmitter)";
       }
+      if (connection.failure.kind == RequestFailure::kLineBusy) {
+        return "nothing sent on " + link.port + " at " + where + ": " +
+               RequestFailureText(connection.failure);
+      }
       return "no valid answer on " + link.port + " at " + where + ": " +
              RequestFailureText(connection.failure);
     case ConnectOutcome::kNotZv3:

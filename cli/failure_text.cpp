@@ -24,6 +24,8 @@ constexpr char kHeldHint[] = "";
 #endif
 
 constexpr char kSettingsRefused[] = "the port refused the line settings";
+constexpr char kLineBusyText[] =
+    "the line is never silent (another master, or a unit that talks on its own?)";
 
 struct LineErrorName {
   uint32_t flags;
@@ -95,6 +97,7 @@ std::string RequestFailureText(const RequestFailure& failure) {
     case RequestFailure::kNotSetUp: return kSettingsRefused;
     case RequestFailure::kLineError: return "a line error: " + LineErrorsText(failure.lineErrors);
     case RequestFailure::kNotSent: return "the request could not be sent in time";
+    case RequestFailure::kLineBusy: return kLineBusyText;
     case RequestFailure::kNoAnswer: return "no answer";
     case RequestFailure::kShortReply:
       return "the reply broke off after " + std::to_string(failure.received) +

@@ -57,6 +57,8 @@ bool ModbusMaster::Open(const char* path) {
   baudRate = 0;
   settingsRefused = false;
   portTimeouts = COMMTIMEOUTS();
+  lineUnknown = true;
+  lineEndUs = INT64_MIN;
   return port.Open(path);
 }
 
@@ -161,6 +163,29 @@ bool ModbusMaster::WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_
   return SendFrame(uint16_t(2 * count + 7)) && ReceiveReply(modbus::kWriteReplySize);
 }
 
+bool ModbusMaster::AwaitQuietLine() {
+  nowUs = MonotonicUs();
+  if (baudRate == 0) return true;  // no rate, no character time to measure by
+  const int64_t silenceUs = modbus::SilentIntervalUs(baudRate);
+  const int64_t beganUs = nowUs;
+  // A read that brings bytes may have had them at its start: the silence
+  // counts from when it returned.
+  int64_t quietSinceUs = nowUs;
+  while (nowUs - quietSinceUs < silenceUs) {
+    LimitReadTo(quietSinceUs + silenceUs - nowUs, modbus::kFrameSize);
+    const uint32_t got = port.Read(reply, modbus::kFrameSize);
+    nowUs = MonotonicUs();
+    if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+    // Bytes garbled into line errors are traffic too.
+    if (got == 0 && port.LineErrors() == 0) continue;
+    quietSinceUs = nowUs;
+    if (nowUs - beganUs >= modbus::kQuietLineBoundUs) return Fail(RequestFailure::kLineBusy);
+  }
+  lineEndUs = quietSinceUs;
+  lineUnknown = false;
+  return true;
+}
+
 int64_t ModbusMaster::AwaitSilence() {
   nowUs = MonotonicUs();
   if (baudRate == 0 || lineEndUs == INT64_MIN) return nowUs;
@@ -181,6 +206,7 @@ bool ModbusMaster::SendFrame(uint16_t count) {
     dryRun(request, requestSize);
     return true;
   }
+  if (lineUnknown && !AwaitQuietLine()) return false;
   const int64_t startUs = AwaitSilence();
   // Whatever is still in the receive queue (a reply that came after its
   // time-out, line noise) belongs to no request of ours: without this a late

@@ -17,6 +17,15 @@
 // the next by t3.5 of silence. No request goes out before t3.5 has passed
 // since the last byte of the line: the reply's last byte as it was
 // received, or the request's own wire end when nothing came after it.
+// After Open the line's past is unknown: a master that ran just before may
+// have had its last reply in the last millisecond, or a reply to a request
+// of a program that was killed may still be on its way. So the first
+// request after Open listens first, reading and dropping what comes, until
+// the line has been silent for t3.5 (at the rate configured then); after
+// kQuietLineBoundUs of traffic without such a pause it gives up, sends
+// nothing and fails as kLineBusy. A later Configure on the open port needs
+// no new wait: the master has heard the line since, and each request waits
+// out t3.5 at the new rate from the line's last byte.
 //
 // Echo: a two-wire adapter that keeps its receiver on while it sends reads
 // each request back before the reply. With echo on, the master reads those
@@ -77,6 +86,10 @@ constexpr int64_t SilentIntervalUs(uint32_t baudRate) {
   if (baudRate > kFixedSilenceAboveBaud) return kFixedSilenceUs;
   return 7 * kBitsPerCharacter * 1000000 / (2 * baudRate);
 }
+// How long the first request after Open listens for t3.5 of silence: a line
+// that carries bytes for longer without such a pause has another master on
+// it, or a unit that talks on its own.
+constexpr int64_t kQuietLineBoundUs = 1000000;
 }  // namespace modbus
 
 // How the master drives RTS: raised while the port is open (the default:
@@ -148,6 +161,10 @@ class ModbusMaster {
   bool LineError();
   bool ReadRegisters(uint8_t function, uint8_t slave, uint16_t first, uint16_t count,
                      uint16_t* words);
+  // After Open: reads and drops what arrives until the line has been
+  // silent for t3.5; false, with kLineBusy, after kQuietLineBoundUs of
+  // traffic without such a pause, or with kPortGone.
+  bool AwaitQuietLine();
   // Waits out t3.5 since the line's last byte; the clock when it may send.
   int64_t AwaitSilence();
   bool SendFrame(uint16_t count);
@@ -180,6 +197,7 @@ class ModbusMaster {
   bool echo = false;
   RtsMode rts = RtsMode::kOn;
   bool settingsRefused = false;   // the last Configure of the open port failed
+  bool lineUnknown = false;       // opened, and not yet heard silent
   int64_t sentUs = 0;             // when the last request had left
   int64_t nowUs = 0;              // the clock as last read
   int64_t lineEndUs = INT64_MIN;  // when the line's last byte was heard (or sent)

@@ -12,6 +12,7 @@ struct RequestFailure {
     kNotSetUp,    // the port refused the line settings; nothing was sent
     kLineError,   // the driver reported parity, framing or overrun errors
     kNotSent,     // the request did not go out within the write time-out
+    kLineBusy,    // the line was never silent for t3.5 after Open; nothing was sent
     kNoAnswer,    // nothing came within the time-out
     kShortReply,  // the reply stopped before its end
     kCrcError,    // a whole reply with a wrong CRC: noise, or another parity

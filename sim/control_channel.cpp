@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/terminal_job.h"
+
 namespace sim {
 
 namespace {
@@ -106,8 +108,13 @@ void ControlChannel::AddPollFds(std::vector<pollfd>& fds) {
   firstFd = fds.size();
   if (listener >= 0) fds.push_back({listener, POLLIN, 0});
   if (tcpListener >= 0) fds.push_back({tcpListener, POLLIN, 0});
-  for (const Client& client : clients)
-    fds.push_back({client.in, POLLIN, 0});
+  stdinWaiting = false;
+  for (const Client& client : clients) {
+    // poll passes over a negative descriptor: its place stays, unready.
+    const bool waiting = client.in == STDIN_FILENO && !MayReadNow(STDIN_FILENO);
+    stdinWaiting = stdinWaiting || waiting;
+    fds.push_back({waiting ? -1 : client.in, POLLIN, 0});
+  }
 }
 
 void ControlChannel::Service(const std::vector<pollfd>& fds, const Runner& run) {
@@ -134,7 +141,11 @@ void ControlChannel::Service(const std::vector<pollfd>& fds, const Runner& run) 
 bool ControlChannel::Receive(Client& client, const Runner& run) {
   char buffer[kChunk];
   const ssize_t got = read(client.in, buffer, sizeof buffer);
-  if (got < 0) return errno == EAGAIN || errno == EINTR;
+  if (got < 0) {
+    // Sent to the background since the poll: not now, rather than gone.
+    if (errno == EIO && client.in == STDIN_FILENO && !MayReadNow(STDIN_FILENO)) return true;
+    return errno == EAGAIN || errno == EINTR;
+  }
   if (got == 0) return false;
   client.pending.append(buffer, size_t(got));
   size_t end;

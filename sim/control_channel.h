@@ -1,8 +1,8 @@
 // ControlChannel: where control commands come in: clients of a Unix stream
 // socket, of a TCP socket on the loopback interface (for programs that have
-// no Unix sockets, such as Win32 tests under Wine), and the standard input. Each line is one
-// command; its answer goes back on the same connection (for the standard input: the standard
-// output) as one line.
+// no Unix sockets, such as Win32 tests under Wine), and the standard input. Each line is
+// one command; its answer goes back on the same connection (for the standard input: the
+// standard output) as one line.
 #pragma once
 
 #include <poll.h>
@@ -27,7 +27,12 @@ class ControlChannel {
   // Listens on 127.0.0.1:`port` (0: a free port); the port taken is
   // written to `portFile` when that is given.
   bool ListenTcp(uint16_t port, const std::string& portFile, std::string& error);
+  // Commands from the standard input too; a terminal only while this job
+  // has it (MayReadNow).
   void ReadStdin() { stdinOpen = true; }
+  // The standard input was left out of the last AddPollFds: the job is in
+  // the background, and should look again now and then.
+  bool StdinWaiting() const { return stdinWaiting; }
 
   // Adds the channel's descriptors to `fds`; Service takes the same vector
   // after poll.
@@ -50,6 +55,7 @@ class ControlChannel {
   int tcpListener = -1;
   std::string socketPath;
   bool stdinOpen = false;
+  bool stdinWaiting = false;
   std::vector<Client> clients;  // the standard input, when read, among them
   size_t firstFd = 0;
 };

@@ -40,7 +40,12 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  // Its terminal closed.
+  sigaddset(&stopSignals, SIGHUP);
   sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A job in the background does not stop at reading its terminal: it
+  // leaves the standard input alone until it is brought to the foreground.
+  signal(SIGTTIN, SIG_IGN);
   // A control client that goes away while being answered is no reason to stop.
   signal(SIGPIPE, SIG_IGN);
 

@@ -51,6 +51,19 @@ bool TemperatureValue(const std::string& text, float& temperature, std::string& 
   return true;
 }
 
+// zv3's --firmware names the firmware file, which is --firmware-file here:
+// a value that is no number at all is told so.
+bool FirmwareWordValue(const std::string& text, uint16_t& word, std::string& why) {
+  uint64_t any;
+  if (!text.empty() && !ParseNumber(text, 0, UINT64_MAX, any)) {
+    why = Quoted(text) +
+          " is not a number: --firmware is the firmware version (such as 0x0105 for 1.05); "
+          "the firmware file is --firmware-file FILE";
+    return false;
+  }
+  return NumberIn<uint16_t, 0, UINT16_MAX>(text, word, why);
+}
+
 bool FirmwareFileValue(const std::string& path, FirmwareCodes& codes, std::string& why) {
   const FirmwareFile file = ReadFirmwareFile(path);
   if (!file.Usable()) {
@@ -126,10 +139,11 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
       cmdline::Valued("identity", "TEXT", &DeviceSettings::identity, IdentityValue,
                       "identity text, up to " + std::to_string(kMaxIdentityLength) +
                           " characters (default " + defaults.identity + ")"),
-      cmdline::Valued("firmware", "WORD", &DeviceSettings::firmware,
-                      NumberIn<uint16_t, 0, UINT16_MAX>,
-                      "firmware word, high byte major (default " +
-                          HexNumber(defaults.firmware, kFirmwareDigits) + ")"),
+      cmdline::Valued("firmware", "WORD", &DeviceSettings::firmware, FirmwareWordValue,
+                      "firmware version word, high byte major, low byte minor\n"
+                      "(default " +
+                          HexNumber(defaults.firmware, kFirmwareDigits) +
+                          "); the firmware file is --firmware-file"),
       cmdline::Valued("firmware-file", "FILE", &DeviceSettings::codes, FirmwareFileValue,
                       "the unlock value and restart command it expects, from\n"
                       "the tools' firmware file (" +
@@ -263,7 +277,9 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
                       "where the TCP control port taken is written"),
       cmdline::Switch("stdin-control", &Options::stdinControl,
                       "read commands from the standard input too (the\n"
-                      "default when it is a terminal); answers go to stdout"),
+                      "default when it is a terminal); answers go to stdout;\n"
+                      "a terminal only while in its foreground (a job started\n"
+                      "with & serves the line and takes commands after fg)"),
       {"no-stdin-control", "", "never read the standard input",
        [](const std::string&, Options& options, std::string&) {
          options.stdinAuto = false;
@@ -348,7 +364,7 @@ std::string HelpText(const SensorCatalogue& catalogue) {
          ").\n"
          "\n" +
          cmdline::RulesHelp(MakeGrammar(catalogue).rules, kHelpColumn) +
-         "SIGTERM or SIGINT end it cleanly.\n";
+         "SIGTERM, SIGINT or SIGHUP (its terminal closed) end it cleanly.\n";
 }
 
 bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Options& options,

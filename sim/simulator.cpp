@@ -20,6 +20,19 @@ namespace {
 // A full terminal buffer: try again this much later.
 constexpr int64_t kWriteRetryUs = 1000;
 constexpr size_t kReadChunk = 512;
+// How often a job in the background looks whether it has the terminal.
+constexpr int64_t kForegroundCheckUs = 500 * kUsPerMs;
+
+// Takes the signals that came; true when one of them ends the run, that is
+// any but SIGCONT.
+bool StopSignalCame(int signals) {
+  bool stop = false;
+  signalfd_siginfo info;
+  while (read(signals, &info, sizeof info) == ssize_t(sizeof info)) {
+    if (info.ssi_signo != SIGCONT) stop = true;
+  }
+  return stop;
+}
 
 }  // namespace
 
@@ -247,7 +260,15 @@ void Simulator::DropOtherLine(const uint8_t* bytes, size_t size, int64_t nowUs) 
 }
 
 int Simulator::Run(const sigset_t& stopSignals) {
-  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  // The shell's fg and bg: a job may have been given the terminal, or have
+  // lost it. Blocked, SIGCONT still continues the process.
+  sigset_t continued;
+  sigemptyset(&continued);
+  sigaddset(&continued, SIGCONT);
+  sigprocmask(SIG_BLOCK, &continued, nullptr);
+  sigset_t watched = stopSignals;
+  sigaddset(&watched, SIGCONT);
+  const int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals < 0) return 1;
   for (;;) {
     int64_t now = NowUs();
@@ -266,6 +287,8 @@ int Simulator::Run(const sigset_t& stopSignals) {
     int64_t wake =
         std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs(), late.NextDueUs()});
     if (replugAtUs >= 0) wake = std::min(wake, replugAtUs);
+    // A shell that gives a job the terminal without continuing it is seen too.
+    if (control.StdinWaiting()) wake = std::min(wake, now + kForegroundCheckUs);
     timespec timeout = {};
     timespec* limit = nullptr;
     if (wake != INT64_MAX) {
@@ -276,7 +299,7 @@ int Simulator::Run(const sigset_t& stopSignals) {
     }
     if (ppoll(fds.data(), fds.size(), limit, nullptr) < 0 && errno != EINTR) break;
     now = NowUs();
-    if (fds[0].revents & POLLIN) break;
+    if ((fds[0].revents & POLLIN) && StopSignalCame(signals)) break;
     if (fds[1].revents & POLLIN) ReadLine(now);
     if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL) && !(fds[1].revents & POLLIN)) {
       // A serial adapter pulled out: nothing more will come.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/connection.h"
 #include "cli/failure_text.h"
 #include "cli/info_report.h"
 #include "cli/json_reader.h"
@@ -45,6 +46,8 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
       {failure(RequestFailure::kNotSent), "the request could not be sent in time"},
       {failure(RequestFailure::kRefused), "a request too long for a frame"},
       {failure(RequestFailure::kNotSetUp), "the port refused the line settings"},
+      {failure(RequestFailure::kLineBusy),
+       "the line is never silent (another master, or a unit that talks on its own?)"},
   };
   for (const auto& [f, text] : requests)
     EXPECT_EQ(RequestFailureText(f), text);
@@ -85,6 +88,29 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
   };
   for (const auto& [error, text] : ports)
     EXPECT_EQ(PortErrorText(error), text);
+}
+
+// Only silence may mean other settings: a line that is never silent, or a
+// reply that failed, suggests no scan.
+TEST(FailureTextTest, AConnectionThatFailedSaysWhereAndWhy) {
+  LinkOptions link;
+  link.port = "COM5";
+  Connection connection = {ConnectOutcome::kNoAnswer, "", {}, {}};
+  const std::pair<RequestFailure::Kind, std::string> cases[] = {
+      {RequestFailure::kNoAnswer,
+       "no answer on COM5 at 19200 bit/s, Even parity, address 1 (zv3 scan finds a transmitter)"},
+      {RequestFailure::kLineBusy,
+       "nothing sent on COM5 at 19200 bit/s, Even parity, address 1: the line is never silent "
+       "(another master, or a unit that talks on its own?)"},
+      {RequestFailure::kCrcError,
+       "no valid answer on COM5 at 19200 bit/s, Even parity, address 1: CRC error: noise on the "
+       "line, or another parity?"},
+  };
+  for (const auto& [kind, text] : cases) {
+    connection.failure.kind = kind;
+    EXPECT_EQ(ConnectError(connection, link), text);
+    EXPECT_EQ(ExitStatusOf(connection.outcome), 1);
+  }
 }
 
 TEST(ValueTextTest, MeasuredValuesInTheWindowToolsTextsAndFaultTexts) {

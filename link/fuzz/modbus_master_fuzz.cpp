@@ -3,12 +3,13 @@
 // the input chooses (master_fuzz_input.h), with the master's echo on or
 // off, an adapter that echoes or not, and callers that pause shorter or
 // longer than t3.5. Checks what the master promises whatever arrives: t3.5
-// of silence before the request, slept only when the caller has not paused
-// that long; the request on the wire; the echo read and judged first when
-// echo is on; reads that stay within the expected reply (or the request,
-// when an echo is looked for) and the frame; success exactly for a complete
-// normal reply with a correct CRC; the failure's kind; the caller's words
-// untouched on failure; the time taken within the phases' budgets.
+// of silence before the request, listened for before the first and slept
+// only when the caller has not paused that long; the request on the wire;
+// the echo read and judged first when echo is on; reads that stay within
+// the expected reply (or the request, when an echo is looked for) and the
+// frame; success exactly for a complete normal reply with a correct CRC;
+// the failure's kind; the caller's words untouched on failure; the time
+// taken within the phases' budgets.
 //
 // The stand-in's clock moves only when the master reads or sleeps: the
 // target neither sleeps nor reads a real clock.
@@ -145,8 +146,22 @@ class ExchangeCheck {
     // t3.5 after the line's last byte, slept only for what the caller has
     // not paused; then stale bytes go, then the request goes out whole.
     size_t at = 0;
+    int64_t readyUs = startUs;
+    if (lineEndUs == kNothingHeard) {
+      // The first request after Open listens for t3.5 of silence first,
+      // on a line that is quiet here.
+      for (; at < line.calls.size() && line.calls[at].kind != LineCall::kPurge; ++at) {
+        const LineCall& call = line.calls[at];
+        FUZZ_CHECK(call.kind == LineCall::kSetTimeouts || call.kind == LineCall::kRead);
+        if (call.kind != LineCall::kRead) continue;
+        FUZZ_CHECK(call.bytes.empty());
+        readyUs = call.doneUs;
+      }
+      FUZZ_CHECK(readyUs >= startUs + silenceUs);
+      FUZZ_CHECK(readyUs <= startUs + silenceUs + kUsPerMs);
+    }
     const bool quiet = lineEndUs == kNothingHeard || startUs >= lineEndUs + silenceUs;
-    FUZZ_CHECK(line.calls.size() >= 2);
+    FUZZ_CHECK(line.calls.size() >= at + 2);
     if (!quiet) {
       FUZZ_CHECK(line.calls[0].kind == LineCall::kSleep);
       FUZZ_CHECK(line.calls[0].atUs == lineEndUs + silenceUs);
@@ -157,7 +172,7 @@ class ExchangeCheck {
     const LineCall& write = line.calls[at + 1];
     FUZZ_CHECK(write.kind == LineCall::kWrite);
     FUZZ_CHECK(write.bytes == request);
-    FUZZ_CHECK(write.atUs == (quiet ? startUs : lineEndUs + silenceUs));
+    FUZZ_CHECK(write.atUs == (quiet ? readyUs : lineEndUs + silenceUs));
     const int64_t wireEndUs = write.atUs + modbus::WireUs(kRate, uint32_t(request.size()));
     lineEndUs = wireEndUs;
     next = at + 2;
@@ -190,7 +205,7 @@ class ExchangeCheck {
     const int64_t phasesUs = (int64_t(ReplyLength(exchange)) * t.ReadTotalTimeoutMultiplier +
                               2 * t.ReadTotalTimeoutConstant + 2) *
                              kUsPerMs;
-    FUZZ_CHECK(line.nowUs - startUs <= silenceUs + modbus::WireUs(kRate, uint32_t(request.size())) +
+    FUZZ_CHECK(line.nowUs - readyUs <= silenceUs + modbus::WireUs(kRate, uint32_t(request.size())) +
                                            phasesUs + (exchange.echo ? lookUs : 0) +
                                            (recognition ? lookUs : 0));
 

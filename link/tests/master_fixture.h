@@ -14,6 +14,21 @@
 constexpr uint32_t kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
 constexpr uint16_t kUntouched = 0xA5A5;
 constexpr int64_t kUs = 1000;  // a millisecond
+// Longer than any t3.5: a request after such a pause sends at once.
+constexpr int64_t kLongPauseUs = 1000 * kUs;
+
+// The first request after Open listens for a quiet line before it sends.
+// For the tests of what comes after, a write of one register that the
+// line answers has done that, a long pause ago, and the calls are cleared.
+inline void PassOpenWait(ModbusMaster& master) {
+  FakeLine& line = FakeLine::Get();
+  auto answer = std::move(line.onWrite);
+  line.onWrite = [](const Bytes& request) { return std::vector<Bytes>{request}; };
+  EXPECT_TRUE(master.WriteSingleRegister(1, 256, 5));
+  line.onWrite = std::move(answer);
+  line.nowUs += kLongPauseUs;
+  line.calls.clear();
+}
 
 class ModbusMasterTest : public ::testing::Test {
  protected:
@@ -21,9 +36,12 @@ class ModbusMasterTest : public ::testing::Test {
     line().Reset();
     ASSERT_TRUE(master.Open("\\\\.\\COM3"));
     master.Configure(19200, EVENPARITY);
-    line().calls.clear();
+    PassOpenWait(master);
+    startUs = line().nowUs;
   }
   static FakeLine& line() { return FakeLine::Get(); }
+  // The clock since SetUp.
+  int64_t TookUs() const { return line().nowUs - startUs; }
 
   // The slave answers every request with these batches.
   void Answer(std::vector<Bytes> batches) {
@@ -31,6 +49,7 @@ class ModbusMasterTest : public ::testing::Test {
   }
 
   ModbusMaster master;
+  int64_t startUs = 0;  // the clock when the test begins
 };
 
 // One request of a master; `words` takes what a read brings.

@@ -77,7 +77,7 @@ TEST_P(SilenceTest, EveryRequestWaitsT35AfterTheLinesLastByte) {
   Answer(c.answer);
   uint16_t words[4];
   master.ReadInputRegisters(1, 32, 4, words);
-  ASSERT_LT(line().nowUs, c.lastByteUs + modbus::SilentIntervalUs(c.baud)) << "no wait to see";
+  ASSERT_LT(TookUs(), c.lastByteUs + modbus::SilentIntervalUs(c.baud)) << "no wait to see";
 
   line().nowUs += c.idleUs;
   const int64_t readyUs = line().nowUs;
@@ -85,7 +85,7 @@ TEST_P(SilenceTest, EveryRequestWaitsT35AfterTheLinesLastByte) {
   Answer({Frame({0x01, 0x06, 0x01, 0x00, 0x00, 0x05})});
   EXPECT_TRUE(master.WriteSingleRegister(1, 256, 5));
 
-  const int64_t quietUs = c.lastByteUs + modbus::SilentIntervalUs(c.baud);
+  const int64_t quietUs = startUs + c.lastByteUs + modbus::SilentIntervalUs(c.baud);
   ASSERT_EQ(line().WriteTimes().size(), 1u);
   if (c.waits) {
     EXPECT_EQ(line().WriteTimes()[0], quietUs);
@@ -104,20 +104,15 @@ TEST_P(SilenceTest, EveryRequestWaitsT35AfterTheLinesLastByte) {
 INSTANTIATE_TEST_SUITE_P(Silence, SilenceTest, ::testing::ValuesIn(SilenceCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ModbusMasterTest, TheFirstRequestAndADryRunDoNotWait) {
-  uint16_t words[4];
-  Answer({kMeasurement});
-  line().nowUs = 50;  // just after Configure: nothing heard yet
-  EXPECT_TRUE(master.ReadInputRegisters(1, 32, 4, words));
-  EXPECT_EQ(line().WriteTimes(), std::vector<int64_t>{50});
-
+TEST_F(ModbusMasterTest, ADryRunNeitherWaitsNorTouchesThePort) {
   std::vector<Bytes> sunk;
   master.SetDryRun(
       [&sunk](const uint8_t* frame, uint16_t size) { sunk.emplace_back(frame, frame + size); });
-  line().calls.clear();
+  uint16_t words[4];
   EXPECT_TRUE(master.ReadInputRegisters(1, 32, 4, words));
   EXPECT_TRUE(master.WriteSingleRegister(1, 256, 5));
   EXPECT_TRUE(line().calls.empty());
+  EXPECT_EQ(TookUs(), 0);
   ASSERT_EQ(sunk.size(), 2u);
   EXPECT_EQ(Hex(sunk[1]), "01 06 01 00 00 05 48 35");
 }

@@ -89,7 +89,8 @@ TEST(ModbusMasterConfigureTest, OtherTimeOutsReplaceTheRatesOwnUntilTheNextPlain
   EXPECT_EQ(line.parity, ODDPARITY);
   uint16_t word;
   EXPECT_FALSE(master.ReadInputRegisters(1, 0, 1, &word));
-  ExpectTookUs(line.nowUs, modbus::WireUs(38400, 8) + (5 * 1 + 9) * kUs);
+  ASSERT_EQ(line.WriteTimes().size(), 1u);
+  ExpectTookUs(line.nowUs - line.WriteTimes()[0], modbus::WireUs(38400, 8) + (5 * 1 + 9) * kUs);
 
   EXPECT_TRUE(master.Configure(38400, ODDPARITY));
   EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, 107u);
@@ -296,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Wire, WireTest, ::testing::ValuesIn(WireCases()),
 TEST_F(ModbusMasterTest, SilentSlaveCostsTheRequestsWireTimeAndOneReadTimeOutOfFiveBytes) {
   uint16_t words[4];
   EXPECT_FALSE(master.ReadInputRegisters(1, 32, 4, words));
-  ExpectTookUs(line().nowUs, modbus::WireUs(19200, 8) + (5 * 1 + 115) * kUs);
+  ExpectTookUs(TookUs(), modbus::WireUs(19200, 8) + (5 * 1 + 115) * kUs);
 }
 
 TEST_F(ModbusMasterTest, SlaveStoppingMidReplyCostsTheRestsTimeOutOnce) {
@@ -307,7 +308,7 @@ TEST_F(ModbusMasterTest, SlaveStoppingMidReplyCostsTheRestsTimeOutOnce) {
   EXPECT_EQ(master.LastFailure().kind, RequestFailure::kShortReply);
   EXPECT_EQ(master.LastFailure().received, 20);
   // The header came at once; the rest (40 bytes) was waited for, once.
-  ExpectTookUs(line().nowUs, (40 * 1 + 115) * kUs);
+  ExpectTookUs(TookUs(), (40 * 1 + 115) * kUs);
 }
 
 // A line that brings one byte at a time, each just within a read's
@@ -342,7 +343,9 @@ TEST(ModbusMasterDeadlineTest, DribblingReplyEndsWithinThePhaseBudgets) {
     const int64_t headerUs = (5 * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) * kUs;
     const int64_t restUs =
         ((2 * c.count) * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) * kUs;
-    EXPECT_LE(line.nowUs, modbus::WireUs(c.baud, 8) + headerUs + restUs + 2 * kUs);
+    ASSERT_EQ(line.WriteTimes().size(), 1u);
+    EXPECT_LE(line.nowUs - line.WriteTimes()[0],
+              modbus::WireUs(c.baud, 8) + headerUs + restUs + 2 * kUs);
     EXPECT_EQ(words, std::vector<uint16_t>(c.count, kUntouched));
   }
 }
@@ -387,7 +390,7 @@ TEST_F(ModbusMasterTest, GoneDeviceFailsAtOnceAndSaysSo) {
   EXPECT_EQ(master.LastFailure().kind, RequestFailure::kPortGone);
   EXPECT_EQ(master.PortState().kind, PortError::kGone);
   EXPECT_EQ(line().ReadCounts(), std::vector<uint32_t>{});  // not even waited for
-  EXPECT_EQ(line().nowUs, 0);
+  EXPECT_EQ(TookUs(), 0);
   EXPECT_EQ(words[0], kUntouched);
 }
 
@@ -459,7 +462,7 @@ TEST_F(ModbusMasterTest, ClosedPortFailsAtOnce) {
   EXPECT_EQ(master.LastFailure().kind, RequestFailure::kPortClosed);
   EXPECT_EQ(words[0], kUntouched);
   EXPECT_TRUE(line().calls.empty());
-  EXPECT_EQ(line().nowUs, 0);
+  EXPECT_EQ(TookUs(), 0);
   master.Close();  // closing again does nothing
   EXPECT_TRUE(line().calls.empty());
 }

@@ -120,27 +120,39 @@ TEST_F(Win32CallsTest, AFailedReadIsALineErrorUnlessTheDeviceIsGone) {
       {"removed", {ERROR_DEVICE_REMOVED, 0, 0}, RequestFailure::kPortGone, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    comm().Reset();
-    ModbusMaster fresh;
-    ASSERT_TRUE(fresh.Open("\\\\.\\COM3"));
-    ASSERT_TRUE(fresh.Configure(19200, EVENPARITY));
-    comm().reply = ReadReply(1, 4, {0x1234});
-    comm().readFailures.push_back(c.failure);
-    uint16_t word = 0;
-    EXPECT_EQ(fresh.ReadInputRegisters(1, 4, 1, &word), c.kind == RequestFailure::kNone);
-    EXPECT_EQ(fresh.LastFailure().kind, c.kind);
-    EXPECT_EQ(fresh.LastFailure().lineErrors, c.lineErrors);
-    EXPECT_EQ(comm().Of(CommCall::kClearError).size(), 1u);
-    const bool gone = c.kind == RequestFailure::kPortGone;
-    EXPECT_EQ(fresh.PortState().kind, gone ? PortError::kGone : PortError::kNone);
-    if (gone) {
-      EXPECT_EQ(DWORD(fresh.PortState().code), c.failure.error);
-    }
-    // The port goes on unless the device is gone.
-    EXPECT_EQ(fresh.ReadInputRegisters(1, 4, 1, &word), !gone);
-    if (!gone) {
-      EXPECT_EQ(word, 0x1234);
+    for (const bool listening : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.name << (listening ? ", before the first request" : ", in a reply"));
+      comm().Reset();
+      ModbusMaster fresh;
+      ASSERT_TRUE(fresh.Open("\\\\.\\COM3"));
+      ASSERT_TRUE(fresh.Configure(19200, EVENPARITY));
+      comm().reply = ReadReply(1, 4, {0x1234});
+      uint16_t word = 0;
+      // The first request after Open listens for a quiet line first.
+      if (!listening) {
+        ASSERT_TRUE(fresh.ReadInputRegisters(1, 4, 1, &word));
+      }
+      const size_t writes = comm().Of(CommCall::kWrite).size();
+      comm().readFailures.push_back(c.failure);
+      const bool gone = c.kind == RequestFailure::kPortGone;
+      // While it listens, a line error is traffic: the request goes after it.
+      const RequestFailure::Kind kind = listening && !gone ? RequestFailure::kNone : c.kind;
+      EXPECT_EQ(fresh.ReadInputRegisters(1, 4, 1, &word), kind == RequestFailure::kNone);
+      EXPECT_EQ(fresh.LastFailure().kind, kind);
+      EXPECT_EQ(fresh.LastFailure().lineErrors, kind == c.kind ? c.lineErrors : 0u);
+      EXPECT_EQ(comm().Of(CommCall::kClearError).size(), 1u);
+      EXPECT_EQ(fresh.PortState().kind, gone ? PortError::kGone : PortError::kNone);
+      if (gone) {
+        EXPECT_EQ(DWORD(fresh.PortState().code), c.failure.error);
+        // Found gone while listening, the request was never sent.
+        EXPECT_EQ(comm().Of(CommCall::kWrite).size(), writes + (listening ? 0 : 1));
+      }
+      // The port goes on unless the device is gone.
+      EXPECT_EQ(fresh.ReadInputRegisters(1, 4, 1, &word), !gone);
+      if (!gone) {
+        EXPECT_EQ(word, 0x1234);
+      }
     }
   }
 }

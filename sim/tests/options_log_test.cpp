@@ -147,6 +147,31 @@ TEST(OptionsTest, AbbreviationsRepeatsAndNumbers) {
       << error;
 }
 
+// zv3 --firmware names the firmware file; zv3sim's is the version word.
+TEST(OptionsTest, AFirmwareFileGivenAsTheVersionIsToldWhereItGoes) {
+  const SensorCatalogue catalogue;
+  const struct {
+    const char* value;
+    const char* told;  // in the error
+  } cases[] = {
+      {"fw.ini",
+       "\"fw.ini\" is not a number: --firmware is the firmware version (such as 0x0105 "
+       "for 1.05); the firmware file is --firmware-file FILE"},
+      {"0x10000", "\"0x10000\" is not a number from 0 to 65535"},
+      {"", "is not a number from 0 to 65535"},
+  };
+  for (const auto& c : cases) {
+    sim::Options options;
+    std::string error;
+    EXPECT_FALSE(Parse({"--firmware", c.value}, options, error, catalogue)) << c.value;
+    EXPECT_NE(error.find(c.told), std::string::npos) << error;
+  }
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--firmware", "0x0203"}, options, error, catalogue)) << error;
+  EXPECT_EQ(options.device.firmware, 0x0203);
+}
+
 class RequestLogTest : public DeviceFixture {};
 
 TEST_F(RequestLogTest, LinesSayWhatCameAndWhatWent) {
