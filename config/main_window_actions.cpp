@@ -78,14 +78,8 @@ bool MainWindow::ReachTransmitter() {
     return false;
   }
   const char* identity = transmitter->ReadIdentity();
-  if (identity == nullptr) {
-    // Silence is told by the empty fields; a line that never falls silent
-    // would only look the same.
-    if (transmitter->LastFailure().kind == RequestFailure::kLineBusy) {
-      ShowMessage(ui::kLineNeverSilent, ui::kApplicationName, MB_ICONERROR | MB_OK);
-    }
-    return false;
-  }
+  // Silence, and a line that never falls silent, show as cleared fields.
+  if (identity == nullptr) return false;
   if (!IsZv3(identity)) {
     ShowMessage(ui::kNotCompatible, identity, MB_ICONERROR | MB_OK);
     return false;

@@ -42,9 +42,6 @@ constexpr char kResistanceFault[] = "Porucha";
 constexpr char kTemperatureFault[] = "Neplatná";
 
 constexpr char kNotCompatible[] = "Převodník není kompatibilní s tímto nástrojem.";
-// The port opened, but the line never fell silent long enough to send.
-constexpr char kLineNeverSilent[] =
-    "Na lince není nikdy ticho: nevysílá na ní jiný master, nebo zařízení samo od sebe?";
 
 // The trend window, opened from the main window's system menu.
 constexpr char kTrendMenuItem[] = "Průběh měření…";
