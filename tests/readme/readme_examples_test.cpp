@@ -94,8 +94,8 @@ struct Transmitter {
   const char* control = nullptr;
 };
 const Transmitter kTransmitters[] = {
-    // "38400 (after restart; reached at 19200)": a rate stored for the restart.
-    {"zv3 info --port COM5", {"--fault", "set 513 5"}},
+    // "9 (after restart; reached at 1)": an address stored for the restart.
+    {"zv3 info --port COM5", {"--fault", "set 512 9"}},
     // Three units, the second reading 23.43 °C (at 23.44, where its table
     // gives that; at once: its filter off), the third going offline once
     // it has been read.
