@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/child_argv.h"
+#include "tests/support/pipe_pump.h"
 
 namespace {
 
@@ -77,24 +78,7 @@ Zv3Process::~Zv3Process() {
   if (err >= 0) close(err);
 }
 
-void Zv3Process::Pump(int waitMs) {
-  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-  if (poll(fds, 2, waitMs) <= 0) return;
-  int* ends[2] = {&out, &err};
-  std::string* texts[2] = {&outText, &errText};
-  for (int i = 0; i < 2; ++i) {
-    if (fds[i].revents == 0 || *ends[i] < 0) continue;
-    char buffer[4096];
-    const ssize_t got = read(*ends[i], buffer, sizeof buffer);
-    if (got > 0) {
-      texts[i]->append(buffer, size_t(got));
-    } else {
-      // The end of a pipe; EIO for a terminal whose last user has gone.
-      close(*ends[i]);
-      *ends[i] = -1;
-    }
-  }
-}
+void Zv3Process::Pump(int waitMs) { PumpPipes(out, err, outText, errText, waitMs); }
 
 bool Zv3Process::NextLine(std::string& line, int waitMs) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);

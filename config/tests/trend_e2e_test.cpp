@@ -195,14 +195,13 @@ TEST_F(TrendTest, SystemMenuCommandOpensAResizableWindowOwnedByTheMainWindowOnce
   EXPECT_EQ(TrendWindowsOf(process.dwProcessId), 1);
 
   // Other system commands as before: it minimises with the main window.
+  // Under Wine the states follow the X server's, a while later.
   PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(IsIconic(main));
-  EXPECT_FALSE(IsWindowVisible(trendWindow));
+  EXPECT_TRUE(WaitUntil([&] { return IsIconic(main) && !IsWindowVisible(trendWindow); }));
   PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
   ASSERT_TRUE(Settle());
-  EXPECT_FALSE(IsIconic(main));
-  EXPECT_TRUE(IsWindowVisible(trendWindow));
+  EXPECT_TRUE(WaitUntil([&] { return !IsIconic(main) && IsWindowVisible(trendWindow); }));
 
   // Not modal: the main window goes on working.
   const size_t mark = Mark();

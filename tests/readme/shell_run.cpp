@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "tests/support/child_argv.h"
+#include "tests/support/pipe_pump.h"
 
 namespace {
 
@@ -62,23 +63,7 @@ ShellRun::~ShellRun() {
   if (errFd >= 0) close(errFd);
 }
 
-void ShellRun::Pump(int waitMs) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  if (poll(fds, 2, waitMs) <= 0) return;
-  int* ends[2] = {&outFd, &errFd};
-  std::string* texts[2] = {&out, &err};
-  for (int i = 0; i < 2; ++i) {
-    if (fds[i].revents == 0 || *ends[i] < 0) continue;
-    char buffer[4096];
-    const ssize_t got = read(*ends[i], buffer, sizeof buffer);
-    if (got > 0) {
-      texts[i]->append(buffer, size_t(got));
-    } else {
-      close(*ends[i]);
-      *ends[i] = -1;
-    }
-  }
-}
+void ShellRun::Pump(int waitMs) { PumpPipes(outFd, errFd, out, err, waitMs); }
 
 bool ShellRun::Until(const Done& done, int waitMs) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);

@@ -29,6 +29,12 @@ bool WaitUntilGone(HWND window, DWORD waitMs) {
   return !IsWindow(window);
 }
 
+bool WaitUntil(const std::function<bool()>& holds, DWORD waitMs) {
+  for (DWORD waited = 0; waited < waitMs && !holds(); waited += kStepMs)
+    Sleep(kStepMs);
+  return holds();
+}
+
 HWND ControlById(HWND window, int id) { return GetDlgItem(window, id); }
 
 HWND NthControl(HWND window, int n) {

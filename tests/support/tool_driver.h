@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "config/main_window_ids.h"
@@ -35,6 +36,9 @@ HWND WaitForWindow(const char* caption, DWORD process = 0, DWORD waitMs = 30000)
 
 // Waits up to `waitMs` for `window` to go; false when it is still there.
 bool WaitUntilGone(HWND window, DWORD waitMs = 30000);
+// Waits up to `waitMs` for `holds` to be true, as a window's state that
+// follows the X server's; false when it is not by then.
+bool WaitUntil(const std::function<bool()>& holds, DWORD waitMs = 30000);
 
 // The control with this id, or the n-th control of `window`.
 HWND ControlById(HWND window, int id);
