@@ -72,3 +72,8 @@ std::string DurationText(uint64_t ms) {
   if (hours > 0 || minutes > 0) text += std::to_string(minutes) + " min ";
   return text + std::to_string(seconds % kSecondsPerMinute) + " s";
 }
+
+std::string LineTimeText(int64_t us, uint32_t baudRate) {
+  return "about " + DurationText(uint64_t((us + kUsPerMs - 1) / kUsPerMs)) + " at " +
+         std::to_string(baudRate) + " bit/s";
+}

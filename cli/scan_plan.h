@@ -39,3 +39,5 @@ uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs);
 
 // "1 h 2 min 5 s", "8 min 17 s", "45 s": rounded up to whole seconds.
 std::string DurationText(uint64_t ms);
+// "about 3 s at 1200 bit/s": requests that keep the line `us` busy.
+std::string LineTimeText(int64_t us, uint32_t baudRate);

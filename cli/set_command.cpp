@@ -113,7 +113,10 @@ class SetRun {
   bool Verify(ReadBackValues& values);
   bool RestartLast(const ReadBackValues& values);
   // After a failure that left part of the changes written.
-  void TellWhatIsHeld(const std::vector<std::string>& notWritten);
+  // Whether `values` hold what `written` changed: each value that does not
+  // is told, else "Read back as written: ...".
+  bool ReadBackAsWritten(const SetOptions& written, const ReadBackValues& values);
+  void TellWhatIsHeld(const std::vector<std::string>& notWritten, const ReadBackValues& held);
   int DryRun();
 
   const SetOptions& options;
@@ -196,9 +199,7 @@ std::string SetRun::Notice(const std::vector<Step>& steps, const Group& group) c
                     : "the " + ListText(names, " and ") + " change" + (names.size() > 1 ? "s" : "");
   if (group.restart && !names.empty()) what += " and the restart";
   return "zv3: finishing " + what +
-         " before stopping, so that no setting is left half-written: about " +
-         DurationText(uint64_t((us + kUsPerMs - 1) / kUsPerMs)) + " at " + std::to_string(rate) +
-         " bit/s" +
+         " before stopping, so that no setting is left half-written: " + LineTimeText(us, rate) +
          (restarts ? ", and up to " + DurationText(kRestartAnswerBudgetMs) +
                          " more while the transmitter restarts"
                    : "") +
@@ -221,27 +222,24 @@ int SetRun::Stopped(const std::vector<Step>& steps, size_t next) {
   for (size_t i = next; i < steps.size(); ++i)
     written.changes[PositionOf(*steps[i].setting)].reset();
   const ReadBackValues held = ReadBack(transmitter, catalogue);
-  const std::vector<std::string> problems = ReadBackProblems(written, held, catalogue);
+  ReadBackAsWritten(written, held);
+  TellWhatIsHeld(notWritten, held);
+  return kExitPartlyWritten;
+}
+
+bool SetRun::ReadBackAsWritten(const SetOptions& written, const ReadBackValues& values) {
+  const std::vector<std::string> problems = ReadBackProblems(written, values, catalogue);
   for (const std::string& problem : problems)
     PrintError(problem);
-  if (problems.empty()) {
-    PrintOut("Read back as written: " + ListText(ChangeTexts(written, catalogue)) + ".\n");
-  }
-  PrintOut("Not written: " + ListText(notWritten) + ".\n");
-  PrintOut("The transmitter now holds: " + HeldText(held, current, catalogue) + ".\n");
-  return kExitPartlyWritten;
+  if (!problems.empty()) return false;
+  const std::string list = ListText(ChangeTexts(written, catalogue));
+  if (!list.empty()) PrintOut("Read back as written: " + list + ".\n");
+  return true;
 }
 
 bool SetRun::Verify(ReadBackValues& values) {
   values = ReadBack(transmitter, catalogue);
-  if (options.dryRun) return true;
-  const std::vector<std::string> problems = ReadBackProblems(options, values, catalogue);
-  for (const std::string& problem : problems)
-    PrintError(problem);
-  if (!problems.empty()) return false;
-  const std::string list = ListText(ChangeTexts(options, catalogue));
-  if (!list.empty()) PrintOut("Read back as written: " + list + ".\n");
-  return true;
+  return options.dryRun || ReadBackAsWritten(options, values);
 }
 
 bool SetRun::RestartLast(const ReadBackValues& values) {
@@ -269,9 +267,9 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
   return true;
 }
 
-void SetRun::TellWhatIsHeld(const std::vector<std::string>& notWritten) {
+void SetRun::TellWhatIsHeld(const std::vector<std::string>& notWritten,
+                            const ReadBackValues& held) {
   PrintOut("Not written: " + ListText(notWritten) + ".\n");
-  const ReadBackValues held = ReadBack(transmitter, catalogue);
   PrintOut("The transmitter now holds: " + HeldText(held, current, catalogue) + ".\n");
 }
 
@@ -311,8 +309,7 @@ int SetRun::Run() {
   std::optional<HeldGroup> held;
   for (const Group& group : groups) {
     if (StopRequested()) return Stopped(steps, group.begin);
-    held.reset();
-    held.emplace(Notice(steps, group));
+    held.emplace(Notice(steps, group));  // the group before it ends first
     for (size_t i = group.begin; i < group.end; ++i) {
       const StepResult result = Write(steps[i]);
       if (!result.error) {
@@ -325,7 +322,7 @@ int SetRun::Run() {
       for (size_t j = i; j < steps.size(); ++j)
         notWritten.push_back(steps[j].change +
                              (j == i && result.mayHaveWritten ? " (in part, at most)" : ""));
-      TellWhatIsHeld(notWritten);
+      TellWhatIsHeld(notWritten, ReadBack(transmitter, catalogue));
       return kExitPartlyWritten;
     }
     if (&group != &groups.back() && StopRequested()) return Stopped(steps, group.end);

@@ -10,11 +10,9 @@
 #include "cli/scan_plan.h"
 #include "cli/stop_request.h"
 #include "cmdline/number_value.h"
-#include "link/line_time.h"
 #include "link/modbus_master.h"
-#include "runtime/time_units.h"
 #include "transmitter/register_map.h"
-#include "transmitter/registers.h"
+#include "transmitter/step_requests.h"
 
 namespace {
 
@@ -29,13 +27,11 @@ std::string Notice(const WriteOptions& options, const std::string& what) {
   const uint16_t count = uint16_t(options.values.size());
   const modbus::RequestShape write = {
       count == 1 ? modbus::kWriteSingleRegister : modbus::kWriteMultipleRegisters, count};
-  const modbus::RequestShape unlock = {modbus::kWriteMultipleRegisters, zv3::kUnlockCount};
   const uint32_t rate = BaudRateTable[options.link.comm.baudIndex];
   int64_t us = modbus::ExchangeUs(rate, write);
-  if (options.unlock) us += modbus::ExchangeUs(rate, unlock);
-  return "zv3: finishing the write of " + what + " before stopping: about " +
-         DurationText(uint64_t((us + kUsPerMs - 1) / kUsPerMs)) + " at " + std::to_string(rate) +
-         " bit/s\n";
+  if (options.unlock) us += LineTimeUs(UnlockRequests(), rate);
+  return "zv3: finishing the write of " + what + " before stopping: " + LineTimeText(us, rate) +
+         "\n";
 }
 
 }  // namespace

@@ -29,11 +29,13 @@ constexpr RequestShape kReadBack[] = {
     {kRead, 1},                             // filter
     {kReadInput, zv3::kMeasurementCount},   //
 };
+constexpr RequestShape kUnlockAlone[] = {kUnlock};
 constexpr RequestShape kIdentity[] = {{kReadInput, zv3::kIdentityCount}};
 constexpr RequestShape kOneWrite[] = {kSingleWrite};
 
 }  // namespace
 
+std::span<const RequestShape> UnlockRequests() { return kUnlockAlone; }
 std::span<const RequestShape> WiringChangeRequests() { return kWiringChange; }
 std::span<const RequestShape> SensorChangeRequests() { return kSensorChange; }
 std::span<const RequestShape> ReadBackRequests() { return kReadBack; }

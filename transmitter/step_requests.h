@@ -9,6 +9,8 @@
 
 #include "link/line_time.h"
 
+// The unlock alone, which every guarded write follows.
+std::span<const modbus::RequestShape> UnlockRequests();
 // Unlock, the wiring write and the restart (ChangeWiring).
 std::span<const modbus::RequestShape> WiringChangeRequests();
 // Unlock, resistance range, coefficient table and code (ChangeSensor).

@@ -3,6 +3,7 @@
 // on a line whose past it has not heard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -43,17 +44,14 @@ class Zv3LineTest : public ::testing::Test {
   // Waits until the transmitter has begun its reply to a request for
   // `first` (function 3).
   bool ReplyBegun(uint16_t first) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogWaitMs);
-    while (std::chrono::steady_clock::now() < end) {
-      for (const std::string& line : sim->LogLines()) {
-        if (LogField(line, "dir") == "tx" && LogField(line, "function") == "3" &&
-            LogField(line, "first") == std::to_string(first)) {
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return sim->AwaitLog(
+        [first](const std::vector<std::string>& lines) {
+          return std::any_of(lines.begin(), lines.end(), [first](const std::string& line) {
+            return LogField(line, "dir") == "tx" && LogField(line, "function") == "3" &&
+                   LogField(line, "first") == std::to_string(first);
+          });
+        },
+        kLogWaitMs);
   }
 
   std::unique_ptr<SimProcess> sim;

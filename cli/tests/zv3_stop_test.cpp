@@ -19,7 +19,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kEndWaitMs = 120000;
 constexpr int kLogWaitMs = 60000;
@@ -45,13 +44,16 @@ const Change kWritten[] = {
 constexpr char kOldSensor[] = "Pt 100 (3850)";
 constexpr char kNewSensor[] = "Ni 1000 (6180)";
 
-Strings RxLines(const SimProcess& sim) {
+// The requests among the lines of a simulator's log.
+Strings Requests(const Strings& log) {
   Strings lines;
-  for (const std::string& line : sim.LogLines()) {
+  for (const std::string& line : log) {
     if (LogField(line, "dir") == "rx") lines.push_back(line);
   }
   return lines;
 }
+
+Strings RxLines(const SimProcess& sim) { return Requests(sim.LogLines()); }
 
 // The first register of every write the simulator received.
 Strings WritesReceived(const SimProcess& sim) {
@@ -61,16 +63,6 @@ Strings WritesReceived(const SimProcess& sim) {
     if (function == "6" || function == "16") writes.push_back(LogField(line, "first"));
   }
   return writes;
-}
-
-// Waits until the simulator has received `count` requests.
-bool AwaitRequests(const SimProcess& sim, size_t count) {
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kLogWaitMs);
-  while (RxLines(sim).size() < count) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // A run of zv3 against its own simulator, stopped by `signal` once the
@@ -96,7 +88,8 @@ struct StoppedRun {
     if (command == Args{"set"}) args.insert(args.end(), kChanges.begin(), kChanges.end());
     Zv3Process zv3(args, false, interruptIgnored);
     if (requests > 0) {
-      if (!AwaitRequests(sim, requests)) return;
+      const auto arrived = [this](const Strings& log) { return Requests(log).size() >= requests; };
+      if (!sim.AwaitLog(arrived, kLogWaitMs)) return;
       for (int i = 0; i < stops; ++i) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         zv3.Signal(signal);

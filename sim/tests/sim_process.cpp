@@ -115,6 +115,17 @@ std::vector<std::string> SimProcess::LogLines() const {
   return lines;
 }
 
+bool SimProcess::AwaitLog(const std::function<bool(const std::vector<std::string>&)>& holds,
+                          int waitMs) const {
+  constexpr int kPollMs = 2;
+  const Stopwatch clock;
+  while (!holds(LogLines())) {
+    if (clock.ElapsedMs() > waitMs) return false;
+    PauseMs(kPollMs);
+  }
+  return true;
+}
+
 int SimProcess::Stop() {
   if (control_ >= 0) {
     close(control_);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ class SimProcess {
   std::string Command(const std::string& line);
   // The request log so far, one entry a line.
   std::vector<std::string> LogLines() const;
+  // Waits up to `waitMs` for the log to show what `holds` looks for;
+  // false when it does not by then.
+  bool AwaitLog(const std::function<bool(const std::vector<std::string>& lines)>& holds,
+                int waitMs) const;
   // SIGTERM, then waits: the exit status, or -1 when it did not end.
   int Stop();
 

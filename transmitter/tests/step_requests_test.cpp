@@ -42,6 +42,7 @@ TEST(StepRequestsTest, EachSequenceSendsTheRequestsItsShapesName) {
     std::span<const modbus::RequestShape> shapes;
   };
   const Case cases[] = {
+      {"unlock", [](Transmitter& t) { t.Unlock(); }, UnlockRequests()},
       {"wiring", [](Transmitter& t) { ChangeWiring(t, 2); }, WiringChangeRequests()},
       {"sensor", [&](Transmitter& t) { ChangeSensor(t, catalogue.At(3)); }, SensorChangeRequests()},
       {"read-back", [&](Transmitter& t) { ReadBack(t, catalogue); }, ReadBackRequests()},
