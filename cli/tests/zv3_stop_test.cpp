@@ -72,6 +72,7 @@ struct StoppedRun {
   int signal = SIGINT;
   int stops = 1;  // signals sent, 50 ms apart
   Args command = {"set"};
+  Args simFaults;  // more options of the simulator
   bool interruptIgnored = false;
 
   bool started = false;
@@ -81,7 +82,9 @@ struct StoppedRun {
   std::string sensorAfter;  // as zv3 info reads it at the address the run left
 
   void Run() {
-    SimProcess sim(kSimArgs);
+    Args simArgs = kSimArgs;
+    simArgs.insert(simArgs.end(), simFaults.begin(), simFaults.end());
+    SimProcess sim(simArgs);
     if (!sim.ready()) return;
     Args args = command;
     args.insert(args.end(), {"--port", sim.link(), "--baud", "1200"});
@@ -265,6 +268,9 @@ TEST(WriteStopTest, AStopWaitsForTheWriteAfterItsUnlock) {
   for (size_t i = 0; i < runs.size(); ++i) {
     runs[i].requests = cases[i].requests;
     runs[i].command = {"write", "--unlock", "768", "17000", "17001", "17002", "17003"};
+    // Late replies: the stop comes before the identity's answer, however
+    // busy the machine.
+    runs[i].simFaults = {"--delay", "200"};
   }
   RunAll(runs);
   for (size_t i = 0; i < runs.size(); ++i) {
