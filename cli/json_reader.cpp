@@ -1,6 +1,9 @@
 #include "cli/json_reader.h"
 
 #include <cstdlib>
+#include <unordered_set>
+
+#include "runtime/text_place.h"
 
 namespace {
 
@@ -31,17 +34,27 @@ class Parser {
 
   bool Document(JsonValue& value, std::string& error) {
     if (!Value(value, 0) || (SkipSpace(), at != text.size())) {
-      if (why.empty()) why = "text after the value";
-      error = "not JSON at byte " + std::to_string(at) + ": " + why;
+      if (why.empty()) Fail("text after the value");
+      error = "not JSON at " + PlaceText() + ": " + why;
       return false;
     }
     return true;
   }
 
  private:
-  bool Fail(const char* reason) {
+  // `where` is the byte the fault is told at: by default, where reading stopped.
+  bool Fail(const char* reason, size_t where = std::string::npos) {
     why = reason;
+    failedAt = where == std::string::npos ? at : where;
     return false;
+  }
+
+  // A text of one line (a line of a log) needs no line number.
+  std::string PlaceText() const {
+    const TextPlace place = PlaceOf(text, failedAt);
+    const std::string column = "column " + std::to_string(place.column);
+    if (place.line == 1 && text.find_first_of("\r\n") == std::string::npos) return column;
+    return "line " + std::to_string(place.line) + ", " + column;
   }
 
   void SkipSpace() {
@@ -203,12 +216,16 @@ class Parser {
       ++at;
       return true;
     }
+    // A set beside the names: a profile of many members must not cost the
+    // square of their number to check.
+    std::unordered_set<std::string> named;
     for (;;) {
       SkipSpace();
       if (at >= text.size() || text[at] != '"') return Fail("a member without a name");
+      const size_t nameAt = at;
       std::string key;
       if (!String(key)) return false;
-      if (value.Member(key) != nullptr) return Fail("a member named twice");
+      if (!named.insert(key).second) return Fail("a member named twice", nameAt);
       SkipSpace();
       if (at >= text.size() || text[at] != ':') return Fail("a member without :");
       ++at;
@@ -230,6 +247,7 @@ class Parser {
 
   const std::string& text;
   size_t at = 0;
+  size_t failedAt = 0;
   std::string why;
 };
 

@@ -23,5 +23,7 @@ struct JsonValue {
 };
 
 // The one value that `text` holds, with nothing but white space after it;
-// false with `error` (naming the place) for text that is not JSON.
+// false with `error` for text that is not JSON, naming the place as an
+// editor shows it: "line 3, column 14", or "column 14" in a text of one
+// line.
 bool ParseJson(const std::string& text, JsonValue& value, std::string& error);

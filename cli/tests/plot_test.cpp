@@ -153,7 +153,7 @@ TEST(LogReaderTest, TellsWhyALineIsNotAReading) {
       {time + ",248,23050017,108.38,,21.49,", "not an address: \"248\""},
       {time + ",3,4294967296,108.38,,21.49,", "not a serial number: \"4294967296\""},
       {time.substr(0, 17), "neither a row of CSV nor a JSON object"},  // a line cut by a crash
-      {"{\"time\": \"" + time + "\"", "not JSON at byte 40"},
+      {"{\"time\": \"" + time + "\"", "not JSON at column 41"},
       {"{\"time\": 5}", "a wrong type of \"time\""},
       {"{\"time\": \"" + time + "\", \"resistance_ohm\": 1}", "no member \"resistance_flag\""},
       {"{\"time\": \"" + time +
