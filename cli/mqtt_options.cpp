@@ -67,7 +67,7 @@ bool HostAndPort(const std::string& text, MqttUrl& url, std::string& why) {
 bool Readable(const std::string& path, const char* what, std::string& contents,
               std::string& error) {
   std::string why;
-  if (ReadWholeFile(path, contents, why) == FileRead::kRead) return true;
+  if (ReadWholeFile(path, kSettingsFileLimit, contents, why) == FileRead::kRead) return true;
   error = "the " + std::string(what) + " " + Quoted(path) + " cannot be read: " + why;
   return false;
 }

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr char kPictureExtension[] = ".svg";
+// Days of a line of many units at 1 s, read whole; past it a file named by
+// mistake is refused before it takes the memory of a 32-bit zv3.exe.
+constexpr size_t kLogFileLimit = 256 * kMiB;
 // A span of one instant is widened by this much on each side.
 constexpr int64_t kInstantMarginMs = 5000;
 
@@ -97,7 +100,7 @@ bool GatherLogs(const std::vector<std::string>& logs, SeriesGatherer& gatherer) 
   SkippedLines skipped;
   for (const std::string& log : logs) {
     std::string text, why;
-    if (ReadWholeFile(log, text, why) != FileRead::kRead) {
+    if (ReadWholeFile(log, kLogFileLimit, text, why) != FileRead::kRead) {
       PrintError("cannot read the log " + log + ": " + why);
       return false;
     }

@@ -7,10 +7,18 @@
 #include "cmdline/number_value.h"
 #include "firmware/program_file.h"
 
+namespace {
+
+// What Notepad puts before a file it saves as UTF-8; no part of the JSON.
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
 bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, SetOptions& set,
                   std::string& error) {
   JsonValue profile;
-  if (!ParseJson(json, profile, error)) return false;
+  const bool marked = json.rfind(kUtf8Mark, 0) == 0;
+  if (!ParseJson(marked ? json.substr(sizeof kUtf8Mark - 1) : json, profile, error)) return false;
   if (profile.kind != JsonValue::kObject) {
     error = "the profile is no object of zv3 info --json";
     return false;
@@ -45,7 +53,7 @@ bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, Set
 
 bool LoadProfile(const SensorCatalogue& catalogue, SetOptions& set, std::string& error) {
   std::string json, why;
-  if (ReadWholeFile(set.profile, json, why) != FileRead::kRead) {
+  if (ReadWholeFile(set.profile, kSettingsFileLimit, json, why) != FileRead::kRead) {
     error = "cannot read the profile " + set.profile + ": " + why;
     return false;
   }

@@ -14,8 +14,12 @@ std::string What(const FirmwareFileProblem& problem) {
   const std::string section = std::string("[") + kFirmwareSection + "]";
   switch (problem.kind) {
     case Kind::kUnreadable: return "Soubor nelze přečíst: " + problem.text;
+    case Kind::kTooLarge: return "Soubor je větší než " + problem.text + ".";
     case Kind::kWideText:
       return "Soubor je uložen v kódování Unicode (UTF-16). Uložte jej jako ANSI nebo UTF-8.";
+    case Kind::kNulByte:
+      return "Soubor obsahuje ve sloupci " + std::to_string(problem.column) +
+             " bajt NUL, který v textovém souboru nebývá. Uložte jej znovu jako ANSI nebo UTF-8.";
     case Kind::kNotALine:
       return "„" + problem.text +
              "“ není sekce [...], nastavení název = hodnota ani komentář začínající „;“.";

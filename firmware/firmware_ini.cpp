@@ -1,8 +1,11 @@
 #include "firmware/firmware_ini.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <set>
+
+#include "runtime/text_place.h"
 
 namespace {
 
@@ -60,6 +63,21 @@ uint16_t* SettingOf(FirmwareCodes& codes, const std::string& lowerName) {
   return nullptr;
 }
 
+// Notepad's "Unicode" is UTF-16, with its byte order mark or, from other
+// editors, without: then the NULs of its ASCII characters stand on one side
+// of each pair of bytes, in most pairs. A stray NUL in a text is not that.
+bool LooksWide(const std::string& text) {
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) return true;
+  size_t nuls[2] = {0, 0};
+  for (size_t at = 0; at < text.size(); ++at)
+    nuls[at % 2] += text[at] == '\0';
+  const size_t pairs = text.size() / 2;
+  for (int side : {0, 1}) {
+    if (pairs > 0 && nuls[side] * 2 >= pairs && nuls[1 - side] == 0) return true;
+  }
+  return false;
+}
+
 class IniReader {
  public:
   IniReader(FirmwareCodes codes, Problem& problem) : codes(codes), problem(problem) {}
@@ -113,21 +131,22 @@ class IniReader {
 }  // namespace
 
 bool ReadFirmwareIni(const std::string& text, FirmwareCodes& codes, Problem& problem) {
-  // Notepad's "Unicode" is UTF-16, whose every other byte of ASCII is zero.
-  if (text.find('\0') != std::string::npos || text.rfind("\xFF\xFE", 0) == 0 ||
-      text.rfind("\xFE\xFF", 0) == 0) {
+  if (LooksWide(text)) {
     problem = {Problem::Kind::kWideText, 0, "", ""};
+    return false;
+  }
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    const TextPlace place = PlaceOf(text, nul);
+    problem = {Problem::Kind::kNulByte, int(place.line), "", "", int(place.column)};
     return false;
   }
   const size_t start = text.rfind(kUtf8Mark, 0) == 0 ? sizeof kUtf8Mark - 1 : 0;
   IniReader reader(codes, problem);
   for (size_t at = start; at <= text.size();) {
-    size_t end = text.find('\n', at);
+    size_t end = text.find_first_of("\r\n", at);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!reader.Line(line)) return false;
-    at = end + 1;
+    if (!reader.Line(text.substr(at, end - at))) return false;
+    at = end + std::max<size_t>(LineEndAt(text, end), 1);
   }
   codes = reader.Codes();
   return true;

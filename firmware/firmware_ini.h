@@ -5,6 +5,7 @@
 // or '#' is a comment. A setting the file leaves out keeps the value it is
 // read over.
 //
+// Lines end at LF, CR LF or a lone CR, as the editors that save them do.
 // Everything else is refused, with the line: a misspelt name would
 // otherwise leave the build's value in place, and the transmitter would
 // refuse the unlock with no hint why.
@@ -25,7 +26,9 @@ struct FirmwareFileProblem {
   enum class Kind {
     kNone,
     kUnreadable,       // the file could not be read; `text` is why
+    kTooLarge,         // larger than `text`, the limit ("1 MiB")
     kWideText,         // saved as UTF-16
+    kNulByte,          // a NUL byte at `line`, `column` of a file that is no UTF-16
     kNotALine,         // `text` is no section, setting, comment or blank line
     kUnknownSection,   // [`name`]
     kOutsideSection,   // `name` = ... before [firmware]
@@ -37,6 +40,7 @@ struct FirmwareFileProblem {
   int line = 0;  // 1-based; 0 for the file as a whole
   std::string name;
   std::string text;
+  int column = 0;  // 1-based, in characters, where a column is told
 };
 
 // Reads `text` over `codes`. False with `problem` set, and `codes`

@@ -13,7 +13,11 @@ std::string What(const FirmwareFileProblem& problem) {
   const std::string& name = problem.name;
   switch (problem.kind) {
     case Kind::kUnreadable: return "cannot be read: " + problem.text;
+    case Kind::kTooLarge: return "is larger than " + problem.text;
     case Kind::kWideText: return "is saved as UTF-16 (\"Unicode\"); save it as ANSI or UTF-8";
+    case Kind::kNulByte:
+      return "holds a NUL byte at column " + std::to_string(problem.column) +
+             ", which no text file holds; save it again as ANSI or UTF-8";
     case Kind::kNotALine:
       return "\"" + problem.text + "\" is no [section], name = value setting or ; comment";
     case Kind::kUnknownSection:

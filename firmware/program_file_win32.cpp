@@ -34,8 +34,8 @@ std::string Utf8(const std::wstring& wide) {
 
 }  // namespace
 
-FileRead ReadFileBesideProgram(const char* name, std::string& path, std::string& contents,
-                               std::string& why) {
+FileRead ReadFileBesideProgram(const char* name, size_t limit, std::string& path,
+                               std::string& contents, std::string& why) {
   const std::wstring executable = ExecutablePath();
   std::wstring wide = executable.substr(0, executable.find_last_of(L"\\/") + 1);
   for (const char* c = name; *c != '\0'; ++c)
@@ -43,5 +43,5 @@ FileRead ReadFileBesideProgram(const char* name, std::string& path, std::string&
   path = Utf8(wide);
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
   if (file == nullptr) return OpenFailure(errno, why);
-  return ReadAndClose(file, contents, why);
+  return ReadAndClose(file, limit, contents, why);
 }

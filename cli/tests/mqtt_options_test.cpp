@@ -92,6 +92,13 @@ TEST_F(MqttOptionsTest, WhatIsRefusedBeforeAnythingIsSent) {
        {},
        "key file"},
       {with("mqtt://b/p", [&](MqttOptions& o) { o.passwordFile = missing; }), {}, "cannot be read"},
+      {with("mqtt://b/p",
+            [&](MqttOptions& o) {
+              o.user = "u";
+              o.passwordFile = "/dev/zero";
+            }),
+       {},
+       "the password file \"/dev/zero\" cannot be read: it is larger than 1 MiB"},
       {with("mqtt://b/p", [&](MqttOptions& o) { o.passwordFile = readable; }),
        {},
        "--mqtt-password-file) needs --mqtt-user"},

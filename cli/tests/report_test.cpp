@@ -11,6 +11,7 @@
 #include "cli/json_reader.h"
 #include "cli/json_writer.h"
 #include "cli/log_line.h"
+#include "cli/profile.h"
 #include "cli/value_text.h"
 #include "link/comm_types.h"
 #include "texts/ui_texts.h"
@@ -232,6 +233,25 @@ TEST(InfoReportTest, EveryMemberOfTheReportIsAProfileKey) {
   for (const std::string& key : report.names)
     EXPECT_TRUE(IsInfoKey(key)) << key;
   EXPECT_FALSE(IsInfoKey("colour"));
+}
+
+// A profile as an editor may save it again: behind the UTF-8 mark of
+// Notepad it is the same profile; a fault in it is told by line and column.
+TEST(InfoReportTest, AProfileIsReadBehindAUtf8MarkAndItsFaultsAreTold) {
+  const SensorCatalogue catalogue;
+  const std::string json = InfoJson(kAtItsSettings, Complete(catalogue));
+  SetOptions plain, marked;
+  std::string error;
+  ASSERT_TRUE(ApplyProfile(json, catalogue, plain, error)) << error;
+  ASSERT_TRUE(ApplyProfile("\xEF\xBB\xBF" + json, catalogue, marked, error)) << error;
+  EXPECT_EQ(marked.changes, plain.changes);
+  EXPECT_TRUE(marked.ChangesAnything());
+
+  SetOptions broken;
+  EXPECT_FALSE(
+      ApplyProfile("\xEF\xBB\xBF{\n  \"wires\": 4\n  \"filter\": 3\n}", catalogue, broken, error));
+  EXPECT_EQ(error, "not JSON at line 3, column 3: an object without , or }");
+  EXPECT_FALSE(broken.ChangesAnything());
 }
 
 // Stored communication settings take effect at the next restart: until

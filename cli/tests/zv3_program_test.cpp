@@ -791,7 +791,8 @@ TEST_F(Zv3ProgramTest, AProfileMovesTheSetupToAnotherTransmitter) {
   const ProgramResult profile = Zv3("info", {"--json", "--address", "7"});
   ASSERT_EQ(profile.status, 0) << profile.err;
   const std::string file = sim->folder() + "/unit.json";
-  std::ofstream(file) << profile.out;
+  // As Notepad saves it again, behind the mark of UTF-8.
+  std::ofstream(file) << "\xEF\xBB\xBF" << profile.out;
 
   StartSim({"--wiring", "2", "--sensor", "pt100", "--filter", "1"});
   const ProgramResult set = Zv3("set", {"--from", file});
@@ -815,12 +816,20 @@ TEST_F(Zv3ProgramTest, AProfileMovesTheSetupToAnotherTransmitter) {
   std::ofstream(file) << "{\"wires\": 4, \"colour\": \"red\"}";
   EXPECT_TRUE(Contains(Zv3("set", {"--from", file}).err,
                        "the profile has a member \"colour\" that zv3 info does not write"));
+  std::ofstream(file) << "{\"wires\": 4,\r\n \"sensor\": pt100}";
+  EXPECT_TRUE(Contains(Zv3("set", {"--from", file}).err,
+                       file + ": not JSON at line 2, column 12: not a value"));
   // One that cannot be read says why, as the system has it.
   const ProgramResult missing = Zv3("set", {"--from", file + ".none"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(Contains(missing.err,
                        "cannot read the profile " + file + ".none: No such file or directory\n"))
       << missing.err;
+  // A file without an end, named by mistake, is refused at the limit.
+  const ProgramResult endless = Zv3("set", {"--from", "/dev/zero"});
+  EXPECT_EQ(endless.status, 2);
+  EXPECT_TRUE(Contains(endless.err, "cannot read the profile /dev/zero: it is larger than 1 MiB\n"))
+      << endless.err;
   EXPECT_EQ(sim->LogLines().size(), before);
 }
 

@@ -25,7 +25,9 @@ TEST(FirmwareMessageTest, NamesTheFileTheLineAndWhatIsWrong) {
 TEST(FirmwareMessageTest, EveryProblemHasItsOwnSentence) {
   const FirmwareFileProblem problems[] = {
       {Kind::kUnreadable, 0, "", "Permission denied"},
+      {Kind::kTooLarge, 0, "", "1 MiB"},
       {Kind::kWideText, 0, "", ""},
+      {Kind::kNulByte, 3, "", "", 13},
       {Kind::kNotALine, 2, "", "unlock"},
       {Kind::kUnknownSection, 2, "port", ""},
       {Kind::kOutsideSection, 1, "unlock_word_1", ""},

@@ -41,6 +41,9 @@ TEST(FirmwareIniTest, SetsWhatItNamesAndKeepsTheRest) {
       {"no line end after the last line",
        "[firmware]\nrestart_command=0x5253",
        {{0x1111, 0x2222}, 0x5253}},
+      {"line ends of a lone CR, as old Mac editors save",
+       "; notes\r[firmware]\runlock_word_2=9\r\rrestart_command=10\r",
+       {{0x1111, 9}, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,8 +105,26 @@ TEST(FirmwareIniTest, RefusesAMalformedFileWhole) {
       {"a long line is quoted cut",
        section + std::string(60, 'x') + "\n",
        {Kind::kNotALine, 2, "", std::string(kMaxQuotedLength, 'x') + "..."}},
+      {"a line is told by its number after lone CRs and CR LFs",
+       "[firmware]\r\r\nunlock_word_1=1\runlock_word_1=2\n",
+       {Kind::kRepeatedSetting, 4, "unlock_word_1", ""}},
       {"UTF-16 with its mark", std::string("\xFF\xFE[\0f\0", 6), {Kind::kWideText, 0, "", ""}},
+      {"UTF-16 big-endian with its mark",
+       std::string("\xFE\xFF\0[\0f", 6),
+       {Kind::kWideText, 0, "", ""}},
       {"UTF-16 without its mark", std::string("[\0f\0i\0", 6), {Kind::kWideText, 0, "", ""}},
+      {"UTF-16 big-endian without its mark, with a character past ASCII",
+       std::string("\0[\0f\x01\x0D\0]", 8),
+       {Kind::kWideText, 0, "", ""}},
+      {"a NUL byte is told where it is",
+       section + "unlock_word_1=1\r\nrestart_comm" + std::string(1, '\0') + "and=2\n",
+       {Kind::kNulByte, 3, "", "", 13}},
+      {"a NUL byte after characters past ASCII counts characters",
+       "; čeština\n; ž" + std::string(1, '\0'),
+       {Kind::kNulByte, 2, "", "", 4}},
+      {"NULs on both sides of their pairs are no UTF-16",
+       section + std::string("\0\0", 2),
+       {Kind::kNulByte, 2, "", "", 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +135,7 @@ TEST(FirmwareIniTest, RefusesAMalformedFileWhole) {
     EXPECT_EQ(problem.line, c.problem.line);
     EXPECT_EQ(problem.name, c.problem.name);
     EXPECT_EQ(problem.text, c.problem.text);
+    EXPECT_EQ(problem.column, c.problem.column);
     // Nothing of a refused file is taken, not even its good lines.
     EXPECT_EQ(codes, kStart);
   }
