@@ -25,6 +25,8 @@ targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
   "log_reader_fuzz cli/fuzz"
+  "profile_fuzz cli/fuzz/profile"
+  "firmware_ini_fuzz firmware/fuzz"
 )
 
 chosen=()
