@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "firmware/firmware_problem_text.h"
+#include "firmware/program_file.h"
 
 namespace {
 
@@ -54,6 +55,14 @@ TEST_F(BesideProgram, AMalformedFileIsAProblemNamingFileAndLine) {
             "the firmware file " + path +
                 ", line 2 gives unlock_word_1 the value \"0x123456\", which is no 16-bit number "
                 "(0-65535, or 0x0000-0xFFFF)");
+}
+
+TEST_F(BesideProgram, AFileLargerThanItsLimitIsAProblemReadNoFurther) {
+  Write("[firmware]\n" + std::string(kSettingsFileLimit, ';'));
+  const FirmwareFile file = ReadFirmwareFileBesideProgram();
+  EXPECT_TRUE(file.found);
+  EXPECT_EQ(file.problem.kind, Kind::kTooLarge);
+  EXPECT_EQ(FirmwareProblemText(file), "the firmware file " + path + " is larger than 1 MiB");
 }
 
 TEST(FirmwareFileTest, ANamedFileThatIsNotThereIsAProblem) {
