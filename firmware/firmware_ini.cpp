@@ -135,12 +135,13 @@ bool ReadFirmwareIni(const std::string& text, FirmwareCodes& codes, Problem& pro
     problem = {Problem::Kind::kWideText, 0, "", ""};
     return false;
   }
-  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
-    const TextPlace place = PlaceOf(text, nul);
+  const size_t start = text.rfind(kUtf8Mark, 0) == 0 ? sizeof kUtf8Mark - 1 : 0;
+  if (const size_t nul = text.find('\0', start); nul != std::string::npos) {
+    // The mark is no character of the first line's.
+    const TextPlace place = PlaceOf(std::string_view(text).substr(start), nul - start);
     problem = {Problem::Kind::kNulByte, int(place.line), "", "", int(place.column)};
     return false;
   }
-  const size_t start = text.rfind(kUtf8Mark, 0) == 0 ? sizeof kUtf8Mark - 1 : 0;
   IniReader reader(codes, problem);
   for (size_t at = start; at <= text.size();) {
     size_t end = text.find_first_of("\r\n", at);
