@@ -160,7 +160,7 @@ void Connection::Try() {
     // broker's certificate; the library's would only fail.
     mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
     mosquitto_void_option(mosq, MOSQ_OPT_SSL_CTX, tls->Context());
-    tls->TakeRefusal();
+    tls->TakeDistrust();
   }
   lastError.clear();
   refusal = 0;
@@ -174,16 +174,17 @@ void Connection::Try() {
 }
 
 void Connection::Fail(int rc, bool early) {
+  const int error = errno;
   // A failed check of the broker's certificate ends the handshake with
   // whatever the library makes of it.
-  const std::string distrust = tls != nullptr ? tls->TakeRefusal() : "";
+  const std::string distrust = tls != nullptr ? tls->TakeDistrust() : "";
   if (!distrust.empty()) {
     Drop(distrust, MqttStart::kDistrusted);
   } else if (rc == MOSQ_ERR_TLS) {
     Drop("TLS: " + (lastError.empty() ? std::string("the handshake failed") : TlsReason(lastError)),
          early ? MqttStart::kRefused : MqttStart::kAway);
   } else if (rc == MOSQ_ERR_ERRNO) {
-    Drop(SystemText(errno), MqttStart::kAway);
+    Drop(SystemText(error), MqttStart::kAway);
   } else {
     Drop(rc == MOSQ_ERR_CONN_LOST ? "the connection was lost" : mosquitto_strerror(rc),
          MqttStart::kAway);

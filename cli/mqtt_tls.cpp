@@ -199,9 +199,9 @@ std::unique_ptr<MqttTls> MqttTls::Make(const MqttSettings& settings, std::string
 
 MqttTls::~MqttTls() { SSL_CTX_free(context); }
 
-std::string MqttTls::TakeRefusal() {
+std::string MqttTls::TakeDistrust() {
   std::string taken;
-  taken.swap(refusal);
+  taken.swap(distrust);
   return taken;
 }
 
@@ -210,14 +210,14 @@ int MqttTls::Verify(int ok, X509_STORE_CTX* store) {
   const SSL* ssl =
       static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
   auto* tls = static_cast<MqttTls*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-  if (tls == nullptr || !tls->refusal.empty()) return 0;
+  if (tls == nullptr || !tls->distrust.empty()) return 0;
   const int code = X509_STORE_CTX_get_error(store);
   X509* cert = X509_STORE_CTX_get_current_cert(store);
   const std::string whose =
       X509_STORE_CTX_get_error_depth(store) == 0 || cert == nullptr
           ? std::string("its certificate")
           : "the certificate of its CA " + Quoted(NameText(X509_get_subject_name(cert)));
-  std::string& why = tls->refusal;
+  std::string& why = tls->distrust;
   why = whose + " fails the check: " + X509_verify_cert_error_string(code);
   for (const auto& known : kFaults) {
     if (known.code != code || cert == nullptr) continue;

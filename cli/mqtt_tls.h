@@ -28,7 +28,7 @@ class MqttTls {
   SSL_CTX* Context() const { return context; }
   // What the last handshake found wrong with the broker's certificate
   // ("its certificate expired on ..."), then forgets it; empty when nothing.
-  std::string TakeRefusal();
+  std::string TakeDistrust();
 
  private:
   MqttTls(SSL_CTX* context, std::string caText) : context(context), caText(std::move(caText)) {}
@@ -37,5 +37,5 @@ class MqttTls {
   SSL_CTX* context;
   const std::string caText;  // where the trusted CAs come from, for the reason
   std::string host;
-  std::string refusal;
+  std::string distrust;
 };
