@@ -6,10 +6,11 @@ constexpr int kExitOk = 0;
 // not read back as written, a read that failed, no ZV3 found by the scan.
 constexpr int kExitFailure = 1;
 // A bad command line; nothing was sent. Also a file the command writes
-// that cannot be: plot's picture, or a log's file at the start.
+// that cannot be: plot's picture, or a log's file at the start; and a TLS
+// file of --mqtt (CA, certificate, key) that TLS cannot take.
 constexpr int kExitUsage = 2;
 // The port cannot be opened, or the MQTT broker refuses the gateway's
-// login or certificate.
+// login or certificate, or its own certificate fails the gateway's check.
 constexpr int kExitNoPort = 3;
 // `set` failed, or was stopped, after it had written part of its changes:
 // the transmitter holds a mix of old and new settings (its read-back is

@@ -107,8 +107,12 @@ int StartMqtt(const LogOptions& options, MqttSettings& settings,
   std::string reason;
   client = StartMqttClient(session, PrintError, kMqttStartWaitMs, outcome, reason);
   const std::string broker = "the MQTT broker at " + BrokerText(settings.url);
-  if (outcome == MqttStart::kRefused) {
-    PrintError(broker + " refuses the gateway: " + reason);
+  if (outcome == MqttStart::kOwnFiles) {
+    PrintError(reason);
+    return kExitUsage;
+  }
+  if (outcome == MqttStart::kRefused || outcome == MqttStart::kDistrusted) {
+    PrintError(broker + MqttRefusalText(outcome) + reason);
     return kExitNoPort;
   }
   if (outcome == MqttStart::kAway) {

@@ -30,16 +30,26 @@ class MqttClient {
 
 enum class MqttStart {
   kConnected,
-  kAway,     // the broker cannot be reached yet: the client goes on trying
-  kRefused,  // the broker refused the login, or its certificate failed
+  kAway,        // the broker cannot be reached yet: the client goes on trying
+  kRefused,     // the broker refused the login, or the gateway's certificate
+  kDistrusted,  // the broker's certificate failed the gateway's check
+  kOwnFiles,    // the gateway's own CA, certificate or key cannot be used
 };
+
+// What comes between "the MQTT broker at HOST:PORT" and the reason of a
+// refusal (kRefused) or of a distrust (kDistrusted).
+inline const char* MqttRefusalText(MqttStart kind) {
+  return kind == MqttStart::kDistrusted ? " is not trusted: " : " refuses the gateway: ";
+}
 
 struct MqttSession {
   MqttSettings settings;
   MqttMessage birth, will;
 };
 
-// Connects, waiting for the first answer up to `waitMs`. With kRefused the
-// client is null and `reason` says why (the broker's reason, or TLS's).
+// Connects, waiting for the first answer up to `waitMs`. With kRefused,
+// kDistrusted or kOwnFiles the client is null and `reason` says why (the
+// broker's reason, what is wrong with its certificate, or which file of the
+// gateway's own cannot be used).
 std::unique_ptr<MqttClient> StartMqttClient(const MqttSession& session, Tell tell, uint32_t waitMs,
                                             MqttStart& outcome, std::string& reason);

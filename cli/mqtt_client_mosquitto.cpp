@@ -19,6 +19,7 @@
 
 #include "cli/mqtt_client.h"
 #include "cli/mqtt_queue.h"
+#include "cli/mqtt_tls.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ constexpr int kTurnMs = 500;
 // How long an ending client waits for its thread to leave a connection
 // attempt (to a host that does not answer) before leaving it behind.
 constexpr std::chrono::seconds kJoinWait(2);
-
-// Where Debian keeps the system's CAs, as hashed links.
-constexpr char kSystemCaFolder[] = "/etc/ssl/certs";
 
 // What the log's thread and the client's thread share.
 struct Shared {
@@ -65,8 +63,9 @@ struct Shared {
 
 std::string SystemText(int error) { return std::strerror(error); }
 
-// "certificate verify failed", of "OpenSSL Error[0]: error:0A000086:SSL
-// routines::certificate verify failed".
+// "sslv3 alert bad certificate", of "OpenSSL Error[0]: error:0A000412:SSL
+// routines::sslv3 alert bad certificate": the broker's refusal at the
+// handshake, of the gateway's certificate or of none.
 std::string TlsReason(const std::string& logged) {
   const size_t colon = logged.find_last_of(':');
   return colon == std::string::npos ? logged : logged.substr(colon + 1);
@@ -74,10 +73,12 @@ std::string TlsReason(const std::string& logged) {
 
 class Connection {
  public:
-  Connection(MqttSession session, Tell tell, std::shared_ptr<Shared> shared)
+  Connection(MqttSession session, Tell tell, std::shared_ptr<Shared> shared,
+             std::shared_ptr<MqttTls> tls)
       : session(std::move(session)),
         tell(std::move(tell)),
         shared(std::move(shared)),
+        tls(std::move(tls)),
         where(BrokerText(this->session.settings.url)) {}
   void Run();
 
@@ -87,11 +88,13 @@ class Connection {
     return shared->quit;
   }
   void Try();
-  // False when it cannot be: the connection is dropped.
-  bool SetUpTls(const MqttSettings& settings);
   void Serve();
   void SendWaiting();
-  void Drop(const std::string& reason, bool refused);
+  // The connection's end by the library's `rc`: `early` while the broker
+  // has not taken it, when a TLS failure is the broker's refusal.
+  void Fail(int rc, bool early);
+  // `kind`: kAway, kRefused or kDistrusted.
+  void Drop(const std::string& reason, MqttStart kind);
   void Close();
   void Settle(MqttStart outcome, const std::string& reason);
   void Sleep(Clock::time_point until);
@@ -112,6 +115,7 @@ class Connection {
   const MqttSession session;
   const Tell tell;
   const std::shared_ptr<Shared> shared;
+  const std::shared_ptr<MqttTls> tls;  // null without TLS
   const std::string where;
   struct mosquitto* mosq = nullptr;
   bool connected = false;  // the broker accepted the CONNECT
@@ -136,7 +140,7 @@ void Connection::Try() {
   const MqttSettings& settings = session.settings;
   mosq = mosquitto_new(settings.clientId.c_str(), true, this);
   if (mosq == nullptr) {
-    Drop(SystemText(errno), false);
+    Drop(SystemText(errno), MqttStart::kAway);
     return;
   }
   mosquitto_connect_callback_set(mosq, OnConnect);
@@ -151,7 +155,13 @@ void Connection::Try() {
   const MqttMessage& will = session.will;
   mosquitto_will_set(mosq, will.topic.c_str(), int(will.payload.size()), will.payload.data(),
                      will.qos, will.retained);
-  if (settings.url.tls && !SetUpTls(settings)) return;
+  if (tls != nullptr) {
+    // The gateway's own context, whose check tells what is wrong with the
+    // broker's certificate; the library's would only fail.
+    mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+    mosquitto_void_option(mosq, MOSQ_OPT_SSL_CTX, tls->Context());
+    tls->TakeDistrust();
+  }
   lastError.clear();
   refusal = 0;
   connected = false;
@@ -160,26 +170,25 @@ void Connection::Try() {
     connAckBy = Clock::now() + kConnAckWait;
     return;
   }
-  if (rc == MOSQ_ERR_TLS) {
-    Drop("TLS: " + (lastError.empty() ? std::string("the handshake failed") : TlsReason(lastError)),
-         true);
-  } else {
-    Drop(rc == MOSQ_ERR_ERRNO ? SystemText(errno) : mosquitto_strerror(rc), false);
-  }
+  Fail(rc, true);
 }
 
-bool Connection::SetUpTls(const MqttSettings& settings) {
-  // Without a CA of its own the broker is checked against the system's store.
-  if (settings.ca.empty()) mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-  if (settings.ca.empty() && settings.cert.empty()) return true;
-  const auto path = [](const std::string& file) { return file.empty() ? nullptr : file.c_str(); };
-  // The library takes a client certificate only with a CA file or folder.
-  const char* caFolder = settings.ca.empty() ? kSystemCaFolder : nullptr;
-  const int rc = mosquitto_tls_set(mosq, path(settings.ca), caFolder, path(settings.cert),
-                                   path(settings.key), nullptr);
-  if (rc == MOSQ_ERR_SUCCESS) return true;
-  Drop(std::string("TLS cannot be set up: ") + mosquitto_strerror(rc), true);
-  return false;
+void Connection::Fail(int rc, bool early) {
+  const int error = errno;
+  // A failed check of the broker's certificate ends the handshake with
+  // whatever the library makes of it.
+  const std::string distrust = tls != nullptr ? tls->TakeDistrust() : "";
+  if (!distrust.empty()) {
+    Drop(distrust, MqttStart::kDistrusted);
+  } else if (rc == MOSQ_ERR_TLS) {
+    Drop("TLS: " + (lastError.empty() ? std::string("the handshake failed") : TlsReason(lastError)),
+         early ? MqttStart::kRefused : MqttStart::kAway);
+  } else if (rc == MOSQ_ERR_ERRNO) {
+    Drop(SystemText(error), MqttStart::kAway);
+  } else {
+    Drop(rc == MOSQ_ERR_CONN_LOST ? "the connection was lost" : mosquitto_strerror(rc),
+         MqttStart::kAway);
+  }
 }
 
 void Connection::Connected(int rc) {
@@ -213,7 +222,7 @@ void Connection::Close() {
   connected = false;
 }
 
-void Connection::Drop(const std::string& reason, bool refused) {
+void Connection::Drop(const std::string& reason, MqttStart kind) {
   Close();
   bool first = false;
   {
@@ -232,11 +241,11 @@ void Connection::Drop(const std::string& reason, bool refused) {
          std::to_string(kMaxRetryMs / 1000) + " s)");
     away = true;
     toldReason = reason;
-  } else if (refused && reason != toldReason) {
-    tell("the MQTT broker at " + where + " refuses the gateway: " + reason + "; " + retry);
+  } else if (kind != MqttStart::kAway && reason != toldReason) {
+    tell("the MQTT broker at " + where + MqttRefusalText(kind) + reason + "; " + retry);
     toldReason = reason;
   }
-  Settle(refused ? MqttStart::kRefused : MqttStart::kAway, reason);
+  Settle(kind, reason);
   nextTry = Clock::now() + std::chrono::milliseconds(retryMs);
   retryMs = std::min(retryMs * 2, kMaxRetryMs);
 }
@@ -277,20 +286,15 @@ void Connection::Serve() {
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) rc = mosquitto_loop_read(mosq, 1);
   // The library's error for a refused CONNECT says less than the code.
   if (refusal != 0) {
-    Drop(mosquitto_connack_string(refusal), true);
+    Drop(mosquitto_connack_string(refusal), MqttStart::kRefused);
     return;
   }
   if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq)) rc = mosquitto_loop_write(mosq, 1);
   if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
-  if (rc == MOSQ_ERR_TLS) {
-    Drop("TLS: " + (lastError.empty() ? std::string("the handshake failed") : TlsReason(lastError)),
-         !connected);
-  } else if (rc == MOSQ_ERR_ERRNO) {
-    Drop(SystemText(errno), false);
-  } else if (rc != MOSQ_ERR_SUCCESS) {
-    Drop(rc == MOSQ_ERR_CONN_LOST ? "the connection was lost" : mosquitto_strerror(rc), false);
+  if (rc != MOSQ_ERR_SUCCESS) {
+    Fail(rc, !connected);
   } else if (!connected && Clock::now() > connAckBy) {
-    Drop("no answer to the connection", false);
+    Drop("no answer to the connection", MqttStart::kAway);
   }
 }
 
@@ -394,13 +398,24 @@ std::unique_ptr<MqttClient> StartMqttClient(const MqttSession& session, Tell tel
                                             MqttStart& outcome, std::string& reason) {
   static const int library = mosquitto_lib_init();
   (void)library;
+  // The gateway's own TLS files are its own fault, told before any
+  // connection, however the broker fares.
+  std::shared_ptr<MqttTls> tls;
+  if (session.settings.url.tls) {
+    tls = MqttTls::Make(session.settings, reason);
+    if (tls == nullptr) {
+      outcome = MqttStart::kOwnFiles;
+      return nullptr;
+    }
+  }
   auto shared = std::make_shared<Shared>();
   if (pipe2(shared->wake, O_NONBLOCK | O_CLOEXEC) != 0) {
     outcome = MqttStart::kRefused;
     reason = SystemText(errno);
     return nullptr;
   }
-  std::thread thread([session, tell, shared] { Connection(session, tell, shared).Run(); });
+  std::thread thread(
+      [session, tell, shared, tls] { Connection(session, tell, shared, tls).Run(); });
   auto client = std::make_unique<MosquittoClient>(shared, std::move(thread), tell);
   std::unique_lock<std::mutex> lock(shared->mutex);
   shared->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
@@ -409,6 +424,6 @@ std::unique_ptr<MqttClient> StartMqttClient(const MqttSession& session, Tell tel
   reason = shared->first ? shared->firstReason
                          : "no answer within " + std::to_string(waitMs / 1000) + " s";
   lock.unlock();
-  if (outcome == MqttStart::kRefused) return nullptr;
+  if (outcome != MqttStart::kConnected && outcome != MqttStart::kAway) return nullptr;
   return client;
 }

@@ -90,6 +90,22 @@ bool ClientIdValue(const std::string& text, std::string& id, std::string& why) {
   return true;
 }
 
+// A URL's user information (user:password@ before the host) is never
+// taken nor told: a password there would be seen by every user of the
+// machine, and echoing it in a message would spread it to logs.
+bool HoldsUserInfo(const std::string& text) { return text.find('@') != std::string::npos; }
+
+std::string UserInfoRefusal(const std::string& userInfo) {
+  const std::string options = "give the user with --mqtt-user";
+  if (userInfo.find(':') == std::string::npos)
+    return "the URL names a user before its host: " + options + " instead";
+  return std::string(
+             "the URL holds a password, which the command line shows to every user of "
+             "the machine: ") +
+         options + ", and the password in " + kMqttPasswordVariable +
+         " or the first line of --mqtt-password-file";
+}
+
 bool UrlText(const std::string& text, std::string& url, std::string& why) {
   MqttUrl parsed;
   if (!MqttUrlValue(text, parsed, why)) return false;
@@ -108,11 +124,18 @@ bool MqttUrlValue(const std::string& text, MqttUrl& url, std::string& why) {
     url.port = scheme.port;
     const std::string rest = text.substr(prefix.size());
     const size_t slash = rest.find('/');
-    if (!HostAndPort(rest.substr(0, slash), url, why)) return false;
+    const std::string authority = rest.substr(0, slash);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) {
+      why = UserInfoRefusal(authority.substr(0, at));
+      return false;
+    }
+    if (!HostAndPort(authority, url, why)) return false;
     url.prefix = slash == std::string::npos ? "" : rest.substr(slash + 1);
     return PrefixValue(url.prefix, why);
   }
-  why = Quoted(text) + " is not an MQTT URL: mqtt://HOST[:PORT]/PREFIX or mqtts://...";
+  why = (HoldsUserInfo(text) ? std::string("the URL") : Quoted(text)) +
+        " is not an MQTT URL: mqtt://HOST[:PORT]/PREFIX or mqtts://...";
   return false;
 }
 

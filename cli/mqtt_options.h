@@ -27,7 +27,8 @@ struct MqttOptions {
 };
 
 // mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX; HOST may be an
-// IPv6 address in brackets.
+// IPv6 address in brackets. A user or password before the host is refused,
+// and `why` then quotes nothing of the URL.
 struct MqttUrl {
   bool tls = false;
   std::string host;

@@ -62,7 +62,18 @@ bool ParseReal(const std::string& text, double& value) {
   return *end == '\0' && std::isfinite(value);
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  static const std::string kSchemeEnd = "://";
+  std::string shown = text;
+  for (size_t from = shown.find(kSchemeEnd); from != std::string::npos;
+       from = shown.find(kSchemeEnd, from)) {
+    from += kSchemeEnd.size();
+    const size_t hostEnd = shown.find('/', from);
+    const size_t at = shown.rfind('@', hostEnd == std::string::npos ? shown.size() : hostEnd);
+    if (at != std::string::npos && at >= from) shown.replace(from, at - from, "...");
+  }
+  return "\"" + shown + "\"";
+}
 
 std::string RangeText(uint64_t min, uint64_t max) {
   return std::to_string(min) + "-" + std::to_string(max);

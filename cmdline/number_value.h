@@ -35,6 +35,10 @@ constexpr auto NumberIn = ReadInto<NumberValue, Value, Min, Max>;
 // A finite real number as C writes one ("-12.5", "85", "1e2"), the whole text.
 bool ParseReal(const std::string& text, double& value);
 
+// `text` in double quotes, as every message quotes what it was given. The
+// user information of a URL in it (between "://" and an '@' before the
+// host's end) is told as "...": a password given by mistake is never
+// told back.
 std::string Quoted(const std::string& text);
 // "1-247": a range as help texts give it.
 std::string RangeText(uint64_t min, uint64_t max);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cmdline/number_value.h"
+
 namespace cmdline {
 
 namespace {
@@ -27,7 +29,7 @@ std::string ProblemText(const Problem& problem, const std::string& program) {
     case Problem::kRepeated: return option + " is given twice";
     case Problem::kBadValue: return option + ": " + problem.why;
     case Problem::kMissingOption: return option + " is required";
-    case Problem::kUnexpectedArgument: return "unexpected argument \"" + problem.argument + "\"";
+    case Problem::kUnexpectedArgument: return "unexpected argument " + Quoted(problem.argument);
     case Problem::kBadArgument: return problem.why;
   }
   return "";

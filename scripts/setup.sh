@@ -11,7 +11,7 @@ packages=(
   socat libmodbus-dev
   clang libclang-rt-dev
   help2man zip unzip dpkg-dev file binutils nsis lintian man-db bash-completion
-  libmosquitto-dev mosquitto-clients openssl
+  libmosquitto-dev libssl-dev mosquitto-clients openssl
   libxml2-dev libpng-dev
   libcjson1 libwrap0 libdlt2 libcap2 libssl3 libsystemd0
 )

@@ -56,18 +56,47 @@ bool Listening(int port) {
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// The CA, and a server certificate for 127.0.0.1 that it signed.
-bool MakeCertificates(const std::string& folder) {
+// The server certificate's names and dates, by what it is made to be.
+struct CertificateMaking {
+  ServerCertificate certificate;
+  const char* names;  // its subjectAltName
+  const char* dates;  // options of openssl ca
+};
+constexpr CertificateMaking kCertificates[] = {
+    {ServerCertificate::kValid, "IP:127.0.0.1", "-days 2"},
+    {ServerCertificate::kOtherHost, "DNS:zv3-other.example", "-days 2"},
+    {ServerCertificate::kExpired, "IP:127.0.0.1",
+     "-startdate 20200101000000Z -enddate 20200102000000Z"},
+};
+
+// The test's CA, another CA, and the server certificate that the first
+// signed, through openssl ca: only it sets dates in the past.
+bool MakeCertificates(const std::string& folder, ServerCertificate certificate) {
+  const CertificateMaking* making = &kCertificates[0];
+  for (const CertificateMaking& row : kCertificates)
+    if (row.certificate == certificate) making = &row;
   const std::string openssl = std::string(ZV3_OPENSSL) + " ";
   const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-  std::ofstream(folder + "/server.ext") << "subjectAltName=IP:127.0.0.1\n";
-  return Run(openssl + "req -x509 " + key + "-keyout " + folder + "/ca.key -out " + folder +
-             "/ca.crt -days 2 -subj /CN=zv3-test-ca 2>/dev/null") &&
-         Run(openssl + "req " + key + "-keyout " + folder + "/server.key -out " + folder +
-             "/server.csr -subj /CN=127.0.0.1 2>/dev/null") &&
-         Run(openssl + "x509 -req -in " + folder + "/server.csr -CA " + folder + "/ca.crt -CAkey " +
-             folder + "/ca.key -CAcreateserial -out " + folder + "/server.crt -days 2 -extfile " +
-             folder + "/server.ext 2>/dev/null");
+  const std::string in = folder + "/";
+  std::ofstream(in + "index.txt");
+  std::ofstream(in + "serial") << "01\n";
+  std::ofstream(in + "ca.cnf") << "[ca]\ndefault_ca = test\n"
+                               << "[test]\ndatabase = " << in << "index.txt\n"
+                               << "new_certs_dir = " << folder << "\nserial = " << in
+                               << "serial\ndefault_md = sha256\npolicy = any\n"
+                               << "x509_extensions = server\n"
+                               << "[any]\ncommonName = supplied\n"
+                               << "[server]\nsubjectAltName = " << making->names << "\n";
+  const auto makeCa = [&](const std::string& name, const char* subject) {
+    return Run(openssl + "req -x509 " + key + "-keyout " + in + name + ".key -out " + in + name +
+               ".crt -days 2 -subj /CN=" + subject + " 2>/dev/null");
+  };
+  return makeCa("ca", "zv3-test-ca") && makeCa("other-ca", "zv3-other-ca") &&
+         Run(openssl + "req " + key + "-keyout " + in + "server.key -out " + in +
+             "server.csr -subj /CN=zv3-test-server 2>/dev/null") &&
+         Run(openssl + "ca -batch -notext -config " + in + "ca.cnf -cert " + in +
+             "ca.crt -keyfile " + in + "ca.key -in " + in + "server.csr -out " + in +
+             "server.crt " + making->dates + " 2>/dev/null");
 }
 
 std::string Unhex(const std::string& hex) {
@@ -137,7 +166,7 @@ MqttBroker::MqttBroker(const BrokerSetup& setup) : setup(setup) {
         setup.password);
     config << "allow_anonymous false\npassword_file " << passwords << "\n";
   }
-  if (setup.tls && MakeCertificates(folder_)) {
+  if (setup.tls && MakeCertificates(folder_, setup.certificate)) {
     config << "cafile " << folder_ << "/ca.crt\n"
            << "certfile " << folder_ << "/server.crt\n"
            << "keyfile " << folder_ << "/server.key\n";

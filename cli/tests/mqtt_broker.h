@@ -25,11 +25,19 @@ class ChildProgram {
   pid_t pid = -1;
 };
 
+// The certificate a TLS broker shows, signed by the test's CA.
+enum class ServerCertificate {
+  kValid,      // for 127.0.0.1, valid now
+  kOtherHost,  // for zv3-other.example only
+  kExpired,    // for 127.0.0.1, valid for a day of 2020
+};
+
 struct BrokerSetup {
   // With a password file: only `user` with `password` gets in.
   std::string user, password;
-  // TLS only, with a CA and a certificate for 127.0.0.1 made by openssl.
+  // TLS only, with a CA and a server certificate made by openssl.
   bool tls = false;
+  ServerCertificate certificate = ServerCertificate::kValid;
 };
 
 class MqttBroker {
@@ -46,6 +54,11 @@ class MqttBroker {
   int port() const { return port_; }
   const std::string& folder() const { return folder_; }
   std::string caFile() const { return folder_ + "/ca.crt"; }
+  // A CA of its own that signed nothing of the broker's.
+  std::string otherCaFile() const { return folder_ + "/other-ca.crt"; }
+  // The server's certificate, and the CA's key, which is not its key.
+  std::string serverCertFile() const { return folder_ + "/server.crt"; }
+  std::string caKeyFile() const { return folder_ + "/ca.key"; }
   // mqtt://127.0.0.1:PORT/PREFIX (mqtts:// with TLS).
   std::string Url(const std::string& prefix) const;
   // The options with which mosquitto_sub reaches it.

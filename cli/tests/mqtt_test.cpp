@@ -57,6 +57,35 @@ TEST(MqttUrlTest, HostPortAndPrefix) {
   }
 }
 
+// User information in the URL is refused, and never told back: the user
+// goes to --mqtt-user, a password to where no other user can see it.
+TEST(MqttUrlTest, UserInformationIsRefusedUntold) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"mqtt://alice:S3cret@broker/plant",
+       "ZV3_MQTT_PASSWORD or the first line of "
+       "--mqtt-password-file"},
+      {"mqtts://alice:S3cret@[fd00::1]:8884/plant", "the URL holds a password"},
+      {"mqtt://alice:S3cret@broker:1x", "the URL holds a password"},
+      {"mqtt://alice@broker/plant", "give the user with --mqtt-user instead"},
+      {"mqtt:/alice:S3cret@broker/plant", "the URL is not an MQTT URL"},
+      {"tcp://alice:S3cret@broker/plant", "the URL is not an MQTT URL"},
+  };
+  for (const auto& [text, reason] : cases) {
+    MqttUrl url;
+    std::string why;
+    EXPECT_FALSE(MqttUrlValue(text, url, why)) << text;
+    EXPECT_NE(why.find(reason), std::string::npos) << text << ": " << why;
+    EXPECT_EQ(why.find("alice"), std::string::npos) << why;
+    EXPECT_EQ(why.find("S3cret"), std::string::npos) << why;
+  }
+  // An '@' in the topic prefix is no user information.
+  MqttUrl url;
+  std::string why;
+  ASSERT_TRUE(MqttUrlValue("mqtt://broker/plant@hall", url, why)) << why;
+  EXPECT_EQ(url.host, "broker");
+  EXPECT_EQ(url.prefix, "plant@hall");
+}
+
 MqttMessage Reading(int n) { return {"p/1/reading", std::to_string(n), false}; }
 
 std::vector<std::string> Payloads(MqttQueue& queue, size_t window) {

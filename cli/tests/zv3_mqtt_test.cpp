@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -299,8 +300,108 @@ TEST_F(Zv3MqttTest, TlsWithTheTestsCaAndRefusedWithoutIt) {
 
   const ProgramResult untrusted = RunZv3(Log({"--count", "1"}));
   EXPECT_EQ(untrusted.status, 3);
-  EXPECT_TRUE(Contains(untrusted.err, "refuses the gateway: TLS: certificate verify failed"))
-      << untrusted.err;
+  EXPECT_EQ(untrusted.err, "zv3: the MQTT broker at 127.0.0.1:" + std::to_string(broker->port()) +
+                               " is not trusted: its certificate comes from the CA "
+                               "\"CN=zv3-test-ca\", which is not in the system's CA store\n");
+}
+
+// A fault is told where it is: the gateway's own (a secret in the URL, a
+// CA file, a certificate and key) as a bad command line naming what to
+// mend, before any connection (status 2); a broker's certificate that
+// fails the check with what is wrong with it (status 3). Either way
+// nothing is sent to the line, and nothing of the URL's secret is told.
+TEST_F(Zv3MqttTest, TlsFaultsAreToldAsTheGatewaysOrTheBrokers) {
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  const std::string notPem = broker->folder() + "/not-a-certificate.pem";
+  std::ofstream(notPem) << "ca.crt went missing; this is a note in its place\n";
+  using Of = std::function<std::string(const MqttBroker&)>;
+  const struct Case {
+    const char* what;
+    ServerCertificate certificate;
+    Of url;
+    std::function<Args(const MqttBroker&)> options;
+    int status;
+    Of told;  // the whole of stderr
+  } cases[] = {
+      {"a password in the URL", ServerCertificate::kValid,
+       [](const MqttBroker& b) {
+         return "mqtts://alice:S3cret@127.0.0.1:" + std::to_string(b.port()) + "/plant";
+       },
+       [](const MqttBroker& b) {
+         return Args{"--mqtt-ca", b.caFile()};
+       },
+       2,
+       [](const MqttBroker&) -> std::string {
+         return "zv3: --mqtt: the URL holds a password, which the command line shows to every "
+                "user of the machine: give the user with --mqtt-user, and the password in "
+                "ZV3_MQTT_PASSWORD or the first line of --mqtt-password-file\n";
+       }},
+      {"a CA file that holds no certificate", ServerCertificate::kValid, nullptr,
+       [&](const MqttBroker&) {
+         return Args{"--mqtt-ca", notPem};
+       },
+       2,
+       [&](const MqttBroker&) {
+         return "zv3: the CA file \"" + notPem +
+                "\" holds no certificate in PEM form (-----BEGIN ...-----)\n";
+       }},
+      {"a certificate with another's key", ServerCertificate::kValid, nullptr,
+       [](const MqttBroker& b) {
+         return Args{"--mqtt-ca",        b.caFile(),   "--mqtt-cert",
+                     b.serverCertFile(), "--mqtt-key", b.caKeyFile()};
+       },
+       2,
+       [](const MqttBroker& b) {
+         return "zv3: the certificate file \"" + b.serverCertFile() + "\" and the key file \"" +
+                b.caKeyFile() + "\" do not match: the key is not the certificate's\n";
+       }},
+      {"a server certificate for another host", ServerCertificate::kOtherHost, nullptr,
+       [](const MqttBroker& b) {
+         return Args{"--mqtt-ca", b.caFile()};
+       },
+       3,
+       [](const MqttBroker& b) {
+         return "zv3: the MQTT broker at 127.0.0.1:" + std::to_string(b.port()) +
+                " is not trusted: its certificate is not for 127.0.0.1 but for "
+                "zv3-other.example\n";
+       }},
+      {"a server certificate of an unknown CA", ServerCertificate::kValid, nullptr,
+       [](const MqttBroker& b) {
+         return Args{"--mqtt-ca", b.otherCaFile()};
+       },
+       3,
+       [](const MqttBroker& b) {
+         return "zv3: the MQTT broker at 127.0.0.1:" + std::to_string(b.port()) +
+                " is not trusted: its certificate comes from the CA \"CN=zv3-test-ca\", which is "
+                "not in the CA file \"" +
+                b.otherCaFile() + "\"\n";
+       }},
+      {"an expired server certificate", ServerCertificate::kExpired, nullptr,
+       [](const MqttBroker& b) {
+         return Args{"--mqtt-ca", b.caFile()};
+       },
+       3,
+       [](const MqttBroker& b) {
+         return "zv3: the MQTT broker at 127.0.0.1:" + std::to_string(b.port()) +
+                " is not trusted: its certificate expired on 2020-01-02 00:00 UTC\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    BrokerSetup setup;
+    setup.tls = true;
+    setup.certificate = c.certificate;
+    MqttBroker tlsBroker(setup);
+    ASSERT_TRUE(tlsBroker.Start()) << c.what << ": " << tlsBroker.Log();
+    const std::string url = c.url ? c.url(tlsBroker) : tlsBroker.Url("plant");
+    Args args = {"log", "--port", sim->link(), "--count", "1", "--mqtt", url};
+    for (const std::string& option : c.options(tlsBroker))
+      args.push_back(option);
+    const ProgramResult log = RunZv3(args);
+    EXPECT_EQ(log.status, c.status) << c.what << ": " << log.err;
+    EXPECT_EQ(log.err, c.told(tlsBroker)) << c.what;
+    EXPECT_FALSE(Contains(log.err, "S3cret") || Contains(log.err, "alice")) << log.err;
+  }
+  EXPECT_TRUE(sim->LogLines().empty());
 }
 
 }  // namespace

@@ -59,6 +59,25 @@ TEST(NumberValueTest, ARefusalNamesTheTextTheRangeAndTheSyntax) {
   EXPECT_EQ(value, 1u);
 }
 
+// What a message quotes never holds a URL's user or password, wherever
+// in the text; what only looks like one is told as it is.
+TEST(QuotedTest, AUrlsUserInformationIsLeftOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"COM3", "\"COM3\""},
+      {"mqtt://gw:S3cret@broker/plant", "\"mqtt://...@broker/plant\""},
+      {"mqtts://gw@[fd00::1]:8884", "\"mqtts://...@[fd00::1]:8884\""},
+      {"a=http://u:p@h/x,b=ftp://v:q@k", "\"a=http://...@h/x,b=ftp://...@k\""},
+      {"mqtt://broker/plant@hall", "\"mqtt://broker/plant@hall\""},
+      {"me@host:mqtt://broker/p", "\"me@host:mqtt://broker/p\""},
+  };
+  for (const auto& [text, quoted] : cases)
+    EXPECT_EQ(Quoted(text), quoted) << text;
+  uint64_t value;
+  std::string why;
+  EXPECT_FALSE(WholeValue("mqtt://gw:S3cret@broker/plant", 1, 247, value, why));
+  EXPECT_EQ(why.find("S3cret"), std::string::npos) << why;
+}
+
 TEST(NumberValueTest, RealsAreWholeFiniteTexts) {
   double value;
   for (const char* text : {"-12.5", "85", "1e2", "0"})

@@ -197,6 +197,8 @@ TEST_F(OptionRulesTest, ProblemsReadAsSentences) {
       {{Problem::kBadValue, "count", "0", "\"0\" is no count"}, "--count: \"0\" is no count"},
       {{Problem::kMissingOption, "name", "", ""}, "--name is required"},
       {{Problem::kUnexpectedArgument, "", "x", ""}, "unexpected argument \"x\""},
+      {{Problem::kUnexpectedArgument, "", "mqtt://gw:S3cret@broker/plant", ""},
+       "unexpected argument \"mqtt://...@broker/plant\""},
       {{Problem::kBadArgument, "", "x", "x is too much"}, "x is too much"},
   };
   for (const auto& [problem, text] : texts)
