@@ -62,19 +62,19 @@ bool HostAndPort(const std::string& text, MqttUrl& url, std::string& why) {
   return true;
 }
 
-// Whether `path` can be read; `what` names it in `error`, with the
-// system's reason.
-bool Readable(const std::string& path, const char* what, std::string& contents,
+// Whether `path` can be read within `limit`; `what` names it in `error`,
+// with the system's reason.
+bool Readable(const std::string& path, const char* what, size_t limit, std::string& contents,
               std::string& error) {
   std::string why;
-  if (ReadWholeFile(path, kSettingsFileLimit, contents, why) == FileRead::kRead) return true;
+  if (ReadWholeFile(path, limit, contents, why) == FileRead::kRead) return true;
   error = "the " + std::string(what) + " " + Quoted(path) + " cannot be read: " + why;
   return false;
 }
 
 // The first line of the file, without its line end.
 bool PasswordOf(const std::string& path, std::string& password, std::string& error) {
-  if (!Readable(path, "password file", password, error)) return false;
+  if (!Readable(path, "password file", kSettingsFileLimit, password, error)) return false;
   password = password.substr(0, password.find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
   return true;
@@ -183,10 +183,14 @@ bool ResolveMqtt(const MqttOptions& options, const std::string& port,
     return false;
   }
   std::string contents;
-  if (!options.ca.empty() && !Readable(options.ca, "CA file", contents, error)) return false;
-  if (!options.cert.empty() && !Readable(options.cert, "certificate file", contents, error))
+  if (!options.ca.empty() && !Readable(options.ca, "CA file", kMqttTlsFileLimit, contents, error))
     return false;
-  if (!options.key.empty() && !Readable(options.key, "key file", contents, error)) return false;
+  if (!options.cert.empty() &&
+      !Readable(options.cert, "certificate file", kMqttTlsFileLimit, contents, error))
+    return false;
+  if (!options.key.empty() &&
+      !Readable(options.key, "key file", kMqttTlsFileLimit, contents, error))
+    return false;
   if (!options.passwordFile.empty()) {
     std::string password;
     if (!PasswordOf(options.passwordFile, password, error)) return false;

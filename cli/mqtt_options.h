@@ -11,6 +11,11 @@
 #include <string>
 
 #include "cmdline/option_rules.h"
+#include "firmware/program_file.h"
+
+// The most a TLS file of the gateway (its CA, certificate or key) may hold:
+// a CA file may be the system's whole store in one file, some hundred kB.
+constexpr size_t kMqttTlsFileLimit = 4 * kMiB;
 
 constexpr char kMqttPasswordVariable[] = "ZV3_MQTT_PASSWORD";
 constexpr uint16_t kMqttPort = 1883;

@@ -23,9 +23,6 @@ struct Freer {
 template <typename T>
 using Owned = std::unique_ptr<T, Freer>;
 
-// A CA file may be the system's whole store in one file, some hundred kB.
-constexpr size_t kTlsFileLimit = 4 * kMiB;
-
 // A key under a passphrase is refused rather than asked for: a gateway
 // runs with no one at its terminal.
 int NoPassphrase(char*, int, int, void*) { return 0; }
@@ -34,7 +31,7 @@ int NoPassphrase(char*, int, int, void*) { return 0; }
 bool TextOf(const std::string& path, const std::string& what, std::string& text,
             std::string& error) {
   std::string why;
-  if (ReadWholeFile(path, kTlsFileLimit, text, why) == FileRead::kRead) return true;
+  if (ReadWholeFile(path, kMqttTlsFileLimit, text, why) == FileRead::kRead) return true;
   error = what + " cannot be read: " + why;
   return false;
 }
