@@ -10,6 +10,7 @@
 #include "firmware/firmware_problem_text.h"
 #include "link/modbus_master.h"
 #include "sim/control_commands.h"
+#include "sim/measurement.h"
 #include "texts/hex_text.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/register_map.h"
@@ -41,10 +42,13 @@ bool IdentityValue(const std::string& text, std::string& identity, std::string& 
   return true;
 }
 
-bool TemperatureValue(const std::string& text, float& temperature, std::string& why) {
+bool TemperatureValue(const std::string& text, const SensorCatalogue& catalogue, float& temperature,
+                      std::string& why) {
+  const TemperatureSpan span = CatalogueTemperatures(catalogue);
   double value;
-  if (!ParseReal(text, value)) {
-    why = Quoted(text) + " is not a temperature in degrees C";
+  if (!ParseReal(text, value) || !span.Contains(value)) {
+    why = Quoted(text) + " is not a temperature from " + std::to_string(span.lowest) + " to " +
+          std::to_string(span.highest) + " degrees C, the sensors' range";
     return false;
   }
   temperature = float(value);
@@ -153,8 +157,10 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
       cmdline::Valued("serial", "N", &DeviceSettings::serialNumber,
                       NumberIn<uint32_t, 0, UINT32_MAX>,
                       "serial number (default " + std::to_string(defaults.serialNumber) + ")"),
-      cmdline::Valued("temperature", "C", &DeviceSettings::temperature, TemperatureValue,
-                      "simulated temperature (default " + Degrees(defaults.temperature) + ")"),
+      {"temperature", "C", "simulated temperature (default " + Degrees(defaults.temperature) + ")",
+       [&catalogue](const std::string& text, DeviceSettings& device, std::string& why) {
+         return TemperatureValue(text, catalogue, device.temperature, why);
+       }},
       cmdline::Valued(
           "restart-ms", "MS", &DeviceSettings::restartMs, NumberIn<uint32_t, 0, UINT32_MAX>,
           "silence after the restart command (default " + std::to_string(defaults.restartMs) + ")"),
