@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/free_place.h"
 #include "sim/terminal_job.h"
 
 namespace sim {
@@ -19,6 +21,8 @@ namespace {
 constexpr size_t kChunk = 1024;
 // A line longer than this is no command: the client is cut off.
 constexpr size_t kMaxLineLength = 4096;
+// The control socket with --control-group: its owner's and the group's.
+constexpr mode_t kGroupMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -41,14 +45,18 @@ ControlChannel::~ControlChannel() {
   for (const Client& client : clients) {
     if (client.in != STDIN_FILENO) close(client.in);
   }
-  if (listener >= 0) {
-    close(listener);
+  if (listener >= 0) close(listener);
+  // Only while it is still ours: someone may have put another there.
+  struct stat info;
+  if (!socketPath.empty() && lstat(socketPath.c_str(), &info) == 0 &&
+      FileId{info.st_dev, info.st_ino} == socketFile) {
     unlink(socketPath.c_str());
   }
   if (tcpListener >= 0) close(tcpListener);
 }
 
-bool ControlChannel::Listen(const std::string& path, std::string& error) {
+bool ControlChannel::Listen(const std::string& path, std::optional<gid_t> group,
+                            std::string& error) {
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
@@ -56,14 +64,41 @@ bool ControlChannel::Listen(const std::string& path, std::string& error) {
     return false;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  // Only a socket left by a simulator that has ended gives way; bind
+  // replaces nothing, so whatever is put there meanwhile stays.
+  if (!PlaceFree(path, SocketPlace(), error)) return false;
   unlink(path.c_str());
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, SOMAXCONN) != 0) {
+  listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // Whoever may connect drives the transmitters. bind makes the socket's
+  // file with the umask taken off: with one that leaves only the owner's
+  // read and write, it is never open wider, not even for the moment
+  // before a chmod. The group gets it after the chown, so no moment has it
+  // open to the default group either; the simulator has one thread, so
+  // nothing else is made under this umask.
+  const mode_t umaskBefore = umask(S_IXUSR | S_IRWXG | S_IRWXO);
+  const bool bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  umask(umaskBefore);
+  if (!bound) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
   socketPath = path;
+  struct stat made;
+  if (lstat(path.c_str(), &made) == 0) socketFile = {made.st_dev, made.st_ino};
+  if (group &&
+      (chown(path.c_str(), uid_t(-1), *group) != 0 || chmod(path.c_str(), kGroupMode) != 0)) {
+    error = path + ": cannot give the socket to group " + std::to_string(*group) + ": " +
+            std::strerror(errno);
+    return false;
+  }
+  if (listen(listener, SOMAXCONN) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
   return true;
 }
 

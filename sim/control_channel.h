@@ -6,9 +6,11 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,11 @@ class ControlChannel {
   ControlChannel(const ControlChannel&) = delete;
   ControlChannel& operator=(const ControlChannel&) = delete;
 
-  bool Listen(const std::string& path, std::string& error);
+  // A Unix stream socket at `path`, for its owner alone (mode 0600), or
+  // with `group` for the owner and that group (0660). What is at `path`
+  // already is refused with `error` (see PlaceFree), but for a socket
+  // nobody listens on, which a simulator that has ended left.
+  bool Listen(const std::string& path, std::optional<gid_t> group, std::string& error);
   // Listens on 127.0.0.1:`port` (0: a free port); the port taken is
   // written to `portFile` when that is given.
   bool ListenTcp(uint16_t port, const std::string& portFile, std::string& error);
@@ -54,6 +60,13 @@ class ControlChannel {
   int listener = -1;
   int tcpListener = -1;
   std::string socketPath;
+  // Which file is ours at socketPath, so that only it is removed.
+  struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  FileId socketFile;
   bool stdinOpen = false;
   bool stdinWaiting = false;
   std::vector<Client> clients;  // the standard input, when read, among them

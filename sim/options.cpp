@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include <grp.h>
+
 #include <cstdio>
 #include <iterator>
 
@@ -52,6 +54,22 @@ bool TemperatureValue(const std::string& text, const SensorCatalogue& catalogue,
     return false;
   }
   temperature = float(value);
+  return true;
+}
+
+// A group by its name or its number, as chown takes one: it must be
+// known to the system.
+bool GroupValue(const std::string& text, gid_t& gid, std::string& why) {
+  const struct group* entry = getgrnam(text.c_str());
+  uint64_t number;
+  if (entry == nullptr && ParseNumber(text, 0, UINT32_MAX - 1, number)) {
+    entry = getgrgid(gid_t(number));
+  }
+  if (entry == nullptr) {
+    why = Quoted(text) + " is no group of this system";
+    return false;
+  }
+  gid = entry->gr_gid;
   return true;
 }
 
@@ -275,7 +293,11 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   cmdline::Rules<Options> control = {
       cmdline::Valued("control", "PATH", &Options::control, TextValue,
                       "control socket (Unix stream socket) for the commands\n"
-                      "below, one a line, each answered \"ok\" or \"error ...\""),
+                      "below, one a line, each answered \"ok\" or \"error ...\";\n"
+                      "for its owner alone (mode 0600); something already at\n"
+                      "PATH is refused, but for a socket nobody listens on"),
+      cmdline::Valued("control-group", "GROUP", &Options::controlGroup, GroupValue,
+                      "the control socket for GROUP too (mode 0660)"),
       cmdline::Valued("control-tcp", "PORT", &Options::controlTcpPort, NumberIn<int, 0, UINT16_MAX>,
                       "the same commands on 127.0.0.1:PORT (0: a free port),\n"
                       "for programs without Unix sockets"),
@@ -342,8 +364,9 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   return grammar;
 }
 
-// The units' addresses, which the options give together.
-std::string UnitsProblem(const Options& options) {
+// What options given together cannot be.
+std::string CombinationProblem(const Options& options) {
+  if (options.controlGroup && options.control.empty()) return "--control-group needs --control";
   const unsigned first = options.device.comm.address;
   const unsigned last = first + options.units - 1;
   if (last > kMaxSlaveAddress) {
@@ -378,7 +401,7 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
   const std::vector<std::string> args(argv + 1, argv + argc);
   cmdline::Problem problem;
   if (cmdline::Parse(MakeGrammar(catalogue), args, options, problem)) {
-    error = UnitsProblem(options);
+    error = CombinationProblem(options);
     return error.empty();
   }
   error = problem.kind == cmdline::Problem::kUnknownOption
