@@ -300,7 +300,9 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
                       "the control socket for GROUP too (mode 0660)"),
       cmdline::Valued("control-tcp", "PORT", &Options::controlTcpPort, NumberIn<int, 0, UINT16_MAX>,
                       "the same commands on 127.0.0.1:PORT (0: a free port),\n"
-                      "for programs without Unix sockets"),
+                      "for programs without Unix sockets; a connection whose\n"
+                      "first line is an HTTP request's is closed unanswered,\n"
+                      "so that no web page drives the simulator"),
       cmdline::Valued("control-port-file", "PATH", &Options::controlPortFile, TextValue,
                       "where the TCP control port taken is written"),
       cmdline::Switch("stdin-control", &Options::stdinControl,

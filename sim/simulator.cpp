@@ -286,9 +286,9 @@ int Simulator::Run(const sigset_t& stopSignals) {
         now, [this](const uint8_t* bytes, size_t count) { return long(line.Write(bytes, count)); });
 
     std::vector<pollfd> fds = {{signals, POLLIN, 0}, {line.Fd(), POLLIN, 0}};
-    control.AddPollFds(fds);  // last
-    int64_t wake =
-        std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs(), late.NextDueUs()});
+    control.AddPollFds(fds, now);  // last
+    int64_t wake = std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs(),
+                             late.NextDueUs(), control.DeadlineUs()});
     if (replugAtUs >= 0) wake = std::min(wake, replugAtUs);
     // A shell that gives a job the terminal without continuing it is seen too.
     if (control.StdinWaiting()) wake = std::min(wake, now + kForegroundCheckUs);
@@ -310,7 +310,7 @@ int Simulator::Run(const sigset_t& stopSignals) {
       close(signals);
       return 1;
     }
-    control.Service(fds, [this](const std::string& text) { return Command(text); });
+    control.Service(fds, now, [this](const std::string& text) { return Command(text); });
   }
   close(signals);
   return 0;

@@ -1,6 +1,9 @@
 // The real zv3sim program's control socket, as a peer on a machine that
 // others share: where it may go, who may use it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,12 +12,44 @@
 #include <cstring>
 #include <fstream>
 
+#include "link/modbus_master.h"
+#include "sim/register_words.h"
 #include "sim/tests/sim_process.h"
+#include "tests/support/stopwatch.h"
 #include "tests/support/text_lines.h"
+#include "transmitter/registers.h"
 
 namespace {
 
 constexpr mode_t kPermissionBits = 07777;
+constexpr uint8_t kSlave = 1;
+constexpr int kSaidWaitMs = 10000;
+// How long a client waits for the simulator to take more of its bytes.
+constexpr int kStallMs = 5000;
+constexpr size_t kMostCommandBytes = 64 << 20;
+
+int ConnectTo(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the transmitter reads as a healthy sensor: broken, it reads all
+// ones.
+bool MeasuresHealthy(const std::string& link) {
+  ModbusMaster master;
+  uint16_t words[zv3::kMeasurementCount] = {};
+  return master.Open(link.c_str()) && master.Configure(19200, EVENPARITY) &&
+         master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, zv3::kMeasurementCount,
+                                   words) &&
+         sim::JoinWords(words) != zv3::kNoValueBits;
+}
 
 // A socket at `path` that nobody listens on, as a simulator killed with
 // SIGKILL leaves it.
@@ -113,6 +148,78 @@ TEST(SimControlPlaceTest, AnUnknownGroupOrOneWithoutASocketIsRefused) {
     EXPECT_EQ(RunToItsEnd(args), std::make_pair(2, std::string(told))) << args;
   }
   EXPECT_EQ(ModeOf("unmade.ctl"), 0u);
+}
+
+// A program that sends commands and never reads the answers is cut off;
+// the line and the other clients go on as before.
+TEST(SimControlClientTest, AClientThatNeverReadsIsCutOffAndTheOthersGoOn) {
+  SimSetup setup;
+  setup.keepSaid = true;
+  SimProcess sim({}, setup);
+  ASSERT_TRUE(sim.ready());
+  const int deaf = ConnectTo(sim.controlPath());
+  ASSERT_GE(deaf, 0);
+  std::string commands;
+  while (commands.size() < 65536)
+    commands += "broken on\n";
+  size_t sent = 0;
+  bool cut = false;
+  while (!cut && sent < kMostCommandBytes) {
+    const ssize_t put = send(deaf, commands.data(), commands.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (put > 0) {
+      sent += size_t(put);
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room = {deaf, POLLOUT, 0};
+      if (poll(&room, 1, kStallMs) == 0) break;  // no longer taken
+    } else {
+      cut = true;
+    }
+  }
+  close(deaf);
+  EXPECT_TRUE(cut) << sent << " bytes of commands taken, then no more";
+  EXPECT_TRUE(sim.AwaitSaid(" bytes of answers untaken: cut off\n", kSaidWaitMs)) << sim.Said();
+  EXPECT_EQ(Count(sim.Said(), "cut off"), 1u) << sim.Said();
+  EXPECT_EQ(sim.Command("broken off"), "ok");
+  EXPECT_TRUE(MeasuresHealthy(sim.link()));
+}
+
+// Any web page may send a request to 127.0.0.1: its body's lines would be
+// commands. A connection whose first line is an HTTP request's is closed
+// unanswered, and none of its lines is run.
+TEST(SimControlClientTest, AnHttpRequestOverTcpIsClosedUnanswered) {
+  SimSetup setup;
+  setup.keepSaid = true;
+  SimProcess holder;  // for a folder
+  ASSERT_TRUE(holder.ready());
+  const std::string portPath = holder.folder() + "/port";
+  SimProcess sim({"--control-tcp", "0", "--control-port-file", portPath}, setup);
+  ASSERT_TRUE(sim.ready());
+  int port = 0;
+  ASSERT_TRUE(std::ifstream(portPath) >> port);
+  unlink(portPath.c_str());
+  const int page = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  ASSERT_EQ(connect(page, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request =
+      "POST /control HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+      "Content-Length: 11\r\n\r\nbroken on\r\n";
+  ASSERT_EQ(send(page, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+  std::string answer;
+  char buffer[256];
+  pollfd entry = {page, POLLIN, 0};
+  ssize_t got = 1;
+  while (got > 0 && poll(&entry, 1, kStallMs) == 1) {
+    got = recv(page, buffer, sizeof buffer, 0);
+    if (got > 0) answer.append(buffer, size_t(got));
+  }
+  close(page);
+  EXPECT_LE(got, 0) << "still open";
+  EXPECT_EQ(answer, "");
+  EXPECT_TRUE(sim.AwaitSaid("HTTP request", kSaidWaitMs)) << sim.Said();
+  EXPECT_TRUE(MeasuresHealthy(sim.link()));
 }
 
 }  // namespace
