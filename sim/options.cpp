@@ -175,7 +175,10 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
       cmdline::Valued("serial", "N", &DeviceSettings::serialNumber,
                       NumberIn<uint32_t, 0, UINT32_MAX>,
                       "serial number (default " + std::to_string(defaults.serialNumber) + ")"),
-      {"temperature", "C", "simulated temperature (default " + Degrees(defaults.temperature) + ")",
+      {"temperature", "C",
+       "simulated temperature, " + std::to_string(CatalogueTemperatures(catalogue).lowest) +
+           " to " + std::to_string(CatalogueTemperatures(catalogue).highest) +
+           " (the sensors'\nrange; default " + Degrees(defaults.temperature) + ")",
        [&catalogue](const std::string& text, DeviceSettings& device, std::string& why) {
          return TemperatureValue(text, catalogue, device.temperature, why);
        }},

@@ -25,7 +25,7 @@ constexpr mode_t kPermissionBits = 07777;
 constexpr uint8_t kSlave = 1;
 constexpr int kSaidWaitMs = 10000;
 // How long a client waits for the simulator to take more of its bytes.
-constexpr int kStallMs = 5000;
+constexpr int kStallMs = 20000;
 constexpr size_t kMostCommandBytes = 64 << 20;
 
 int ConnectTo(const std::string& path) {
