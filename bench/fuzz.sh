@@ -24,6 +24,7 @@ only="${3:-}"
 targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
+  "control_line_fuzz sim/fuzz/control_line"
   "log_reader_fuzz cli/fuzz"
 )
 
