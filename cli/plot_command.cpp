@@ -1,5 +1,5 @@
-// Reads every log whole, then draws: the span, the scales and the columns
-// need all of it.
+// Reads every log a piece at a time, keeping its readings, then draws: the
+// span, the scales and the columns need all of them.
 #include "cli/plot_command.h"
 
 #include <algorithm>
@@ -11,13 +11,13 @@
 #include "cli/exit_codes.h"
 #include "cli/file_io.h"
 #include "cli/help_text.h"
+#include "cli/log_file_reading.h"
 #include "cli/log_reader.h"
 #include "cli/option_values.h"
 #include "cli/output_files.h"
 #include "cli/plot_series.h"
 #include "cli/value_text.h"
 #include "cmdline/number_value.h"
-#include "firmware/program_file.h"
 #include "runtime/time_units.h"
 
 namespace {
@@ -96,12 +96,12 @@ std::string DefaultTitle(const std::vector<std::string>& logs) {
 bool GatherLogs(const std::vector<std::string>& logs, SeriesGatherer& gatherer) {
   SkippedLines skipped;
   for (const std::string& log : logs) {
-    std::string text, why;
-    if (ReadWholeFile(log, text, why) != FileRead::kRead) {
+    LogContents contents;
+    std::string why;
+    if (ReadLogFile(log, contents, why) != FileRead::kRead) {
       PrintError("cannot read the log " + log + ": " + why);
       return false;
     }
-    const LogContents contents = ReadLog(text);
     if (contents.format == LoggedFormat::kUnknown && contents.skippedCount > 0) {
       skipped.TellTheRest();
       PrintError(log + " is not a log to plot: " +
@@ -254,8 +254,12 @@ int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
   look.height = options.size.height;
   look.quantity = gatherer.Quantity();
   const std::string output = PlotOutputPath(options);
-  std::string why;
-  if (!ReplaceFileContent(output, PlotSvg(series, span, look), why, FileForm::kExact)) {
+  std::string svg, why;
+  if (!PlotSvg(series, span, look, svg, why)) {
+    PrintError("cannot plot: " + why);
+    return kExitUsage;
+  }
+  if (!ReplaceFileContent(output, svg, why, FileForm::kExact)) {
     PrintError("cannot write the picture " + output + ": " + why);
     return kExitUsage;
   }

@@ -38,5 +38,7 @@ const char* SeriesColour(size_t index);
 // The fault marks' colour, the window tool's.
 extern const char kFaultColour[];
 
-std::string PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span,
-                    const PlotLook& look);
+// The picture; false with `why` for values that no axis can show (see
+// RoundScale).
+bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const PlotLook& look,
+             std::string& svg, std::string& why);
