@@ -6,7 +6,9 @@
 # its jobs and the crashes it found. Not part of the test command.
 #   bench/fuzz.sh [SECONDS [JOBS [TARGET]]]
 # A crash input is kept under build/fuzz/runs/TARGET/; once fixed, add it to
-# the target's regressions/ folder, where the test command replays it.
+# the target's regressions/ folder, where the test command replays it. A
+# target's line may add libFuzzer options of its own after its folder (a
+# memory bound: -rss_limit_mb, -malloc_limit_mb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,15 +19,18 @@ targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
   "log_reader_fuzz cli/fuzz"
+  "plot_picture_fuzz cli/fuzz/picture -rss_limit_mb=1024 -malloc_limit_mb=256"
 )
 
 scripts/setup.sh
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target modbus_master_fuzz request_handler_fuzz log_reader_fuzz >/dev/null
+names=()
+for entry in "${targets[@]}"; do names+=("${entry%% *}"); done
+cmake --build --preset fuzz --target "${names[@]}" >/dev/null
 
 status=0
 for entry in "${targets[@]}"; do
-  read -r target folder <<<"$entry"
+  read -r target folder options <<<"$entry"
   [ -n "$only" ] && [ "$target" != "$only" ] && continue
   run="build/fuzz/runs/$target"
   rm -rf "$run"
@@ -37,7 +42,7 @@ for entry in "${targets[@]}"; do
   set +e
   (cd "$run" && "$OLDPWD/build/fuzz/bin/$target" -max_total_time="$seconds" \
     -fork="$jobs" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-    -artifact_prefix=crashes/ corpus >fuzz.log 2>&1)
+    -artifact_prefix=crashes/ ${options:-} corpus >fuzz.log 2>&1)
   set -e
   last=$(grep -E '^#[0-9]+: cov:' "$run/fuzz.log" | tail -n 1)
   executions=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"${last:-#0:}")
