@@ -31,6 +31,15 @@
 #include "runtime/time_units.h"
 #include "tests/support/text_lines.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV3_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV3_ADDRESS_SANITIZER 1
+#endif
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -596,7 +605,7 @@ TEST_F(Zv3PlotTest, ValuesCloserThanALabelTellsApartAreAFlatLine) {
 // Natively only: the sanitizers' shadow memory needs more address space
 // than any bound.
 TEST_F(Zv3PlotTest, ALogIsReadAsAStreamInBoundedMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZV3_ADDRESS_SANITIZER
   GTEST_SKIP() << "address space bounded: not under AddressSanitizer";
 #else
   constexpr size_t kMemoryKiB = 96 * 1024;
