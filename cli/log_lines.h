@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // No line a log writes comes near it.
 constexpr size_t kMaxLogLineBytes = 64 * 1024;

@@ -17,7 +17,8 @@ constexpr double kFlatMargin = 0.5;
 constexpr double kMarginPart = 0.05;
 // Past any precision a log holds; the largest single needs 39 digits.
 constexpr int kMaxDecimals = 9;
-// Values closer than the last decimal a label shows are one flat line.
+// Values closer than a label's last decimal (the kMaxDecimals-th) are one
+// flat line.
 constexpr double kLeastLabelled = 1e-9;
 // A tick is a whole number of steps from zero, told apart from its
 // neighbours, in a double and in its label's digits, up to this many: two
