@@ -12,6 +12,7 @@
 #include "cli/file_io.h"
 #include "cli/help_text.h"
 #include "cli/log_file_reading.h"
+#include "cli/log_lines.h"
 #include "cli/log_reader.h"
 #include "cli/option_values.h"
 #include "cli/output_files.h"
@@ -201,14 +202,17 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
          "and maximum of its readings, so a spike or a fault is never lost and the\n"
          "picture stays small however long the log is.\n"
          "\n"
-         "A line that is not a reading is told as FILE:LINE and skipped (the first " +
+         "A line that is not a reading, or is longer than " +
+         std::to_string(kMaxLogLineBytes / 1024) +
+         " KiB, is told as\n"
+         "FILE:LINE and skipped (the first " +
          std::to_string(kSkippedLinesTold) +
-         ",\n"
-         "then a count); a log that changes its format is refused at the line where\n"
-         "it does, and a file with neither a reading nor a CSV header of the log (a\n"
-         "text log) is no log to plot. Nothing to plot is no value and no fault in\n"
-         "the span. The picture never replaces a log it reads, however it is named,\n"
-         "nor a folder or a device.\n"
+         ", then a count); a log that changes its\n"
+         "format is refused at the line where it does, and a file with neither a\n"
+         "reading nor a CSV header of the log (a text log) is no log to plot.\n"
+         "Nothing to plot is no value and no fault in the span; values that no axis\n"
+         "tells apart at their size are refused. The picture never replaces a log\n"
+         "it reads, however it is named, nor a folder or a device.\n"
          "\n" +
          OptionsHelp(PlotRules(catalogue)) + "\n" + ExitHelp();
 }
