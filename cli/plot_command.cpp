@@ -24,8 +24,6 @@
 namespace {
 
 constexpr char kPictureExtension[] = ".svg";
-// A span of one instant is widened by this much on each side.
-constexpr int64_t kInstantMarginMs = 5000;
 
 bool TimeValue(const std::string& text, ParsedTimeStamp& stamp, std::string& why) {
   if (ParseTimeStamp(text, stamp, true)) return true;

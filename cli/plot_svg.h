@@ -28,6 +28,9 @@ struct PlotLook {
   PlotQuantity quantity = PlotQuantity::kTemperature;
 };
 
+// A span of one instant is widened by this much on each side.
+constexpr int64_t kInstantMarginMs = 5000;
+
 struct PlotSpan {
   int64_t fromMs = 0, toMs = 0;  // UTC; toMs > fromMs
   int offsetMinutes = 0;         // the zone of the time axis

@@ -18,9 +18,6 @@
 
 namespace {
 
-// As zv3 plot widens the span of a single instant.
-constexpr int64_t kInstantMarginMs = 5000;
-
 std::string_view NextLine(std::string_view& text) {
   const size_t end = std::min(text.find('\n'), text.size());
   const std::string_view line = text.substr(0, end);
