@@ -8,7 +8,9 @@
 # test command.
 #   bench/fuzz.sh [--together] [SECONDS [JOBS [TARGET]]]
 # A crash input is kept under build/fuzz/runs/TARGET/; once fixed, add it to
-# the target's regressions/ folder, where the test command replays it.
+# the target's regressions/ folder, where the test command replays it. A
+# target's line may add libFuzzer options of its own after its folder (a
+# memory bound: -rss_limit_mb, -malloc_limit_mb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,11 +22,13 @@ fi
 seconds="${1:-60}"
 jobs="${2:-$(nproc)}"
 only="${3:-}"
-# The target and the folder of its corpus.
+# The target, the folder of its corpus, and options of its own.
 targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
+  "control_line_fuzz sim/fuzz/control_line"
   "log_reader_fuzz cli/fuzz"
+  "plot_picture_fuzz cli/fuzz/picture -rss_limit_mb=1024 -malloc_limit_mb=256"
   "profile_fuzz cli/fuzz/profile"
   "firmware_ini_fuzz firmware/fuzz"
 )
@@ -46,14 +50,15 @@ cmake --build --preset fuzz --target "${names[@]}" >/dev/null
 # Fork mode: the jobs share one corpus, every failing input is written and
 # the run goes on. The parent's status lines count the executions of all
 # jobs that have ended; the last one, at the end of the run, is the count.
-fuzz() {  # TARGET FOLDER JOBS
-  local run="build/fuzz/runs/$1"
+fuzz() {  # TARGET FOLDER JOBS [OPTIONS...]
+  local run="build/fuzz/runs/$1" target="$1" folder="$2" share="$3"
+  shift 3
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/crashes"
-  cp "$2"/corpus/* "$run/corpus/"
-  (cd "$run" && "$OLDPWD/build/fuzz/bin/$1" -max_total_time="$seconds" \
-    -fork="$3" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-    -artifact_prefix=crashes/ corpus >fuzz.log 2>&1) || true
+  cp "$folder"/corpus/* "$run/corpus/"
+  (cd "$run" && "$OLDPWD/build/fuzz/bin/$target" -max_total_time="$seconds" \
+    -fork="$share" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+    -artifact_prefix=crashes/ "$@" corpus >fuzz.log 2>&1) || true
 }
 
 report() {  # TARGET JOBS; 1 when it found something
@@ -80,16 +85,18 @@ if [ "$together" -eq 1 ]; then
   share=$((jobs / ${#chosen[@]}))
   [ "$share" -ge 1 ] || share=1
   for entry in "${chosen[@]}"; do
-    read -r target folder <<<"$entry"
-    fuzz "$target" "$folder" "$share" &
+    read -r target folder options <<<"$entry"
+    # shellcheck disable=SC2086 # the options are words
+    fuzz "$target" "$folder" "$share" ${options:-} &
   done
   wait
 fi
 
 status=0
 for entry in "${chosen[@]}"; do
-  read -r target folder <<<"$entry"
-  [ "$together" -eq 1 ] || fuzz "$target" "$folder" "$share"
+  read -r target folder options <<<"$entry"
+  # shellcheck disable=SC2086 # the options are words
+  [ "$together" -eq 1 ] || fuzz "$target" "$folder" "$share" ${options:-}
   report "$target" "$share" || status=1
 done
 exit "$status"

@@ -6,6 +6,7 @@
 #include "cli/json_reader.h"
 #include "cli/log_line.h"
 #include "cli/time_stamp.h"
+#include "cli/value_text.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ constexpr char kTextSeparator[] = "  ";
 constexpr char kUnitMark = '#';
 constexpr char kAddressName[] = "address";
 constexpr char kTimeName[] = "time";
-// So much of a foreign first line is quoted.
-constexpr size_t kQuotedLength = 80;
 
 std::string Header(bool units) {
   std::string header = LogCsvHeader(units);
@@ -78,8 +77,10 @@ bool FirstLineFits(const std::string& line, const LogLayout& layout, std::string
   } else if (line.front() == '{') {
     held = "JSON that is not a log of zv3 log";
   } else if (line.find(',') != std::string::npos) {
-    const bool longer = line.size() > kQuotedLength;
-    held = "a CSV file with the columns " + line.substr(0, kQuotedLength) + (longer ? "..." : "");
+    // Printable, so that a file's control bytes never reach the terminal.
+    const bool longer = line.size() > kQuotedBytes;
+    held = "a CSV file with the columns " + PrintableText(line.substr(0, kQuotedBytes)) +
+           (longer ? "..." : "");
   } else {
     return true;  // a heading someone wrote, or any text
   }

@@ -97,7 +97,7 @@ bool Consistent(const LoggedValue& value, bool hasNumber, const char* name, std:
 bool TimeOf(std::string_view text, LoggedReading& reading, std::string& why) {
   ParsedTimeStamp stamp;
   if (!ParseTimeStamp(text, stamp)) {
-    why = "not a time stamp: " + Quoted(std::string(text));
+    why = "not a time stamp: " + QuotedText(text);
     return false;
   }
   reading.utcMs = stamp.utcMs;
@@ -110,11 +110,11 @@ bool TimeOf(std::string_view text, LoggedReading& reading, std::string& why) {
 bool CsvValue(std::string_view number, std::string_view flag, const char* name, LoggedValue& value,
               std::string& why) {
   if (!FlagValue(flag, value.flag)) {
-    why = "not a flag: " + Quoted(std::string(flag));
+    why = "not a flag: " + QuotedText(flag);
     return false;
   }
   if (!number.empty() && !NumberText(number, value.number)) {
-    why = "not a number: " + Quoted(std::string(number));
+    why = "not a number: " + QuotedText(number);
     return false;
   }
   return Consistent(value, !number.empty(), name, why);
@@ -156,12 +156,12 @@ LineResult CsvLine(std::string_view line) {
     LogUnit unit;
     uint64_t number;
     if (!WholeNumber(cells[1], kMaxSlaveAddress, number) || !Address(number, unit)) {
-      result.why = "not an address: " + Quoted(std::string(cells[1]));
+      result.why = "not an address: " + QuotedText(cells[1]);
       return result;
     }
     if (!cells[2].empty()) {
       if (!WholeNumber(cells[2], UINT32_MAX, number)) {
-        result.why = "not a serial number: " + Quoted(std::string(cells[2]));
+        result.why = "not a serial number: " + QuotedText(cells[2]);
         return result;
       }
       unit.serial = uint32_t(number);
@@ -184,8 +184,7 @@ bool JsonMember(const JsonValue& object, const char* name, JsonValue::Kind a, Js
                 const JsonValue*& member, std::string& why) {
   member = object.Member(name);
   if (member != nullptr && (member->kind == a || member->kind == b)) return true;
-  why = member == nullptr ? "no member " + Quoted(std::string(name))
-                          : "a wrong type of " + Quoted(std::string(name));
+  why = member == nullptr ? "no member " + QuotedText(name) : "a wrong type of " + QuotedText(name);
   return false;
 }
 
@@ -198,11 +197,11 @@ bool JsonLoggedValue(const JsonValue& object, const char* name, const char* flag
   }
   if (flag->kind == JsonValue::kString &&
       (flag->text.empty() || !FlagValue(flag->text, value.flag))) {
-    why = "not a flag: " + Quoted(std::string(flag->text));
+    why = "not a flag: " + QuotedText(flag->text);
     return false;
   }
   if (number->kind == JsonValue::kNumber && !InRange(number->number)) {
-    why = "not a number a transmitter sends: " + Quoted(number->text);
+    why = "not a number a transmitter sends: " + QuotedText(number->text);
     return false;
   }
   value.number = number->number;
@@ -229,7 +228,7 @@ LineResult JsonLine(std::string_view line) {
     uint64_t number;
     if (address->kind != JsonValue::kNumber ||
         !WholeNumber(address->text, kMaxSlaveAddress, number) || !Address(number, unit)) {
-      result.why = "not an address: " + Quoted(std::string(address->text));
+      result.why = "not an address: " + QuotedText(address->text);
       return result;
     }
     if (!JsonMember(object, kSerialName, JsonValue::kNumber, JsonValue::kNull, member,
@@ -238,7 +237,7 @@ LineResult JsonLine(std::string_view line) {
     }
     if (member->kind == JsonValue::kNumber) {
       if (!WholeNumber(member->text, UINT32_MAX, number)) {
-        result.why = "not a serial number: " + Quoted(std::string(member->text));
+        result.why = "not a serial number: " + QuotedText(member->text);
         return result;
       }
       unit.serial = uint32_t(number);
@@ -270,37 +269,41 @@ const char* LoggedFormatName(LoggedFormat format) {
   return "no format";
 }
 
-LogContents ReadLog(std::string_view text) {
-  LogContents contents;
-  size_t number = 0;
-  for (size_t from = 0; from < text.size();) {
-    size_t end = text.find('\n', from);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(from, end - from);
-    from = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (IsBlank(line)) continue;
-    // Parsed whole before it is kept, so that a reading is the line's.
-    LineResult result = line.front() == '{' ? JsonLine(line) : CsvLine(line);
-    if (result.kind == LineKind::kNotReading) {
-      const std::optional<LogLayout> layout = LineLayout(line);
-      if (layout && layout->format == LogFormat::kText) {
-        result.why = "a line of a text log";
-        ++contents.textLines;
-      }
-      if (contents.skipped.size() < kSkippedLinesTold) {
-        contents.skipped.push_back({number, std::move(result.why)});
-      }
-      ++contents.skippedCount;
-      continue;
-    }
-    if (contents.format == LoggedFormat::kUnknown) contents.format = result.format;
-    if (result.format != contents.format) {
-      contents.formatChangeLine = number;
-      break;
-    }
-    if (result.kind == LineKind::kReading) contents.readings.push_back(result.reading);
+bool LogReading::Line(const LogLine& logLine) {
+  std::string_view line = logLine.text;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!logLine.tooLong && IsBlank(line)) return true;
+  // Parsed whole before it is kept, so that a reading is the line's.
+  LineResult result;
+  if (logLine.tooLong) {
+    result.why = "longer than " + std::to_string(kMaxLogLineBytes) + " bytes: " + QuotedText(line);
+  } else {
+    result = line.front() == '{' ? JsonLine(line) : CsvLine(line);
   }
-  return contents;
+  if (result.kind == LineKind::kNotReading) {
+    const std::optional<LogLayout> layout = logLine.tooLong ? std::nullopt : LineLayout(line);
+    if (layout && layout->format == LogFormat::kText) {
+      result.why = "a line of a text log";
+      ++contents.textLines;
+    }
+    if (contents.skipped.size() < kSkippedLinesTold) {
+      contents.skipped.push_back({logLine.number, std::move(result.why)});
+    }
+    ++contents.skippedCount;
+    return true;
+  }
+  if (contents.format == LoggedFormat::kUnknown) contents.format = result.format;
+  if (result.format != contents.format) {
+    contents.formatChangeLine = logLine.number;
+    return false;
+  }
+  if (result.kind == LineKind::kReading) contents.readings.push_back(result.reading);
+  return true;
+}
+
+LogContents ReadLog(std::string_view text) {
+  LogReading reading;
+  LogLineSplitter lines([&reading](const LogLine& line) { return reading.Line(line); });
+  if (lines.Take(text)) lines.Finish();
+  return reading.Take();
 }

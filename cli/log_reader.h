@@ -1,10 +1,13 @@
 // Reads back the logs of `zv3 log --csv` and `--jsonl` (log_line.h), of one
-// unit or of several, for `zv3 plot`. Pure: it gets the file's text.
+// unit or of several, for `zv3 plot`. Pure: it gets the file's lines
+// (log_lines.h), or its text.
 //
 // A file holds one format: a CSV header (and its rows), or JSON objects one
 // a line. A line that is not a reading is skipped and told with its number;
 // a line of the other format ends the reading there, since the file is then
-// no log of either.
+// no log of either. A line longer than kMaxLogLineBytes is skipped as too
+// long. What a skipped line is told with quotes at most kQuotedBytes of
+// it, made printable (QuotedText).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "cli/log_line.h"
+#include "cli/log_lines.h"
 #include "cli/value_text.h"
 
 // One measured value of a line: its number, or the flag that says why it
@@ -52,6 +56,20 @@ struct LogContents {
   size_t formatChangeLine = 0;  // 0: none
 };
 
+// A log read line by line, as its lines come.
+class LogReading {
+ public:
+  // False once the log has changed its format: the lines from there on
+  // are not read.
+  bool Line(const LogLine& line);
+  const LogContents& Contents() const { return contents; }
+  LogContents Take() { return std::move(contents); }
+
+ private:
+  LogContents contents;
+};
+
+// A log held whole.
 LogContents ReadLog(std::string_view text);
 // "CSV", "JSON lines".
 const char* LoggedFormatName(LoggedFormat format);

@@ -1,5 +1,5 @@
-// Reads every log whole, then draws: the span, the scales and the columns
-// need all of it.
+// Reads every log a piece at a time, keeping its readings, then draws: the
+// span, the scales and the columns need all of them.
 #include "cli/plot_command.h"
 
 #include <algorithm>
@@ -11,23 +11,19 @@
 #include "cli/exit_codes.h"
 #include "cli/file_io.h"
 #include "cli/help_text.h"
+#include "cli/log_file_reading.h"
+#include "cli/log_lines.h"
 #include "cli/log_reader.h"
 #include "cli/option_values.h"
 #include "cli/output_files.h"
 #include "cli/plot_series.h"
 #include "cli/value_text.h"
 #include "cmdline/number_value.h"
-#include "firmware/program_file.h"
 #include "runtime/time_units.h"
 
 namespace {
 
 constexpr char kPictureExtension[] = ".svg";
-// Days of a line of many units at 1 s, read whole; past it a file named by
-// mistake is refused before it takes the memory of a 32-bit zv3.exe.
-constexpr size_t kLogFileLimit = 256 * kMiB;
-// A span of one instant is widened by this much on each side.
-constexpr int64_t kInstantMarginMs = 5000;
 
 bool TimeValue(const std::string& text, ParsedTimeStamp& stamp, std::string& why) {
   if (ParseTimeStamp(text, stamp, true)) return true;
@@ -99,12 +95,12 @@ std::string DefaultTitle(const std::vector<std::string>& logs) {
 bool GatherLogs(const std::vector<std::string>& logs, SeriesGatherer& gatherer) {
   SkippedLines skipped;
   for (const std::string& log : logs) {
-    std::string text, why;
-    if (ReadWholeFile(log, kLogFileLimit, text, why) != FileRead::kRead) {
+    LogContents contents;
+    std::string why;
+    if (ReadLogFile(log, contents, why) != FileRead::kRead) {
       PrintError("cannot read the log " + log + ": " + why);
       return false;
     }
-    const LogContents contents = ReadLog(text);
     if (contents.format == LoggedFormat::kUnknown && contents.skippedCount > 0) {
       skipped.TellTheRest();
       PrintError(log + " is not a log to plot: " +
@@ -204,14 +200,17 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
          "and maximum of its readings, so a spike or a fault is never lost and the\n"
          "picture stays small however long the log is.\n"
          "\n"
-         "A line that is not a reading is told as FILE:LINE and skipped (the first " +
+         "A line that is not a reading, or is longer than " +
+         std::to_string(kMaxLogLineBytes / 1024) +
+         " KiB, is told as\n"
+         "FILE:LINE and skipped (the first " +
          std::to_string(kSkippedLinesTold) +
-         ",\n"
-         "then a count); a log that changes its format is refused at the line where\n"
-         "it does, and a file with neither a reading nor a CSV header of the log (a\n"
-         "text log) is no log to plot. Nothing to plot is no value and no fault in\n"
-         "the span. The picture never replaces a log it reads, however it is named,\n"
-         "nor a folder or a device.\n"
+         ", then a count); a log that changes its\n"
+         "format is refused at the line where it does, and a file with neither a\n"
+         "reading nor a CSV header of the log (a text log) is no log to plot.\n"
+         "Nothing to plot is no value and no fault in the span; values that no axis\n"
+         "tells apart at their size are refused. The picture never replaces a log\n"
+         "it reads, however it is named, nor a folder or a device.\n"
          "\n" +
          OptionsHelp(PlotRules(catalogue)) + "\n" + ExitHelp();
 }
@@ -257,8 +256,12 @@ int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
   look.height = options.size.height;
   look.quantity = gatherer.Quantity();
   const std::string output = PlotOutputPath(options);
-  std::string why;
-  if (!ReplaceFileContent(output, PlotSvg(series, span, look), why, FileForm::kExact)) {
+  std::string svg, why;
+  if (!PlotSvg(series, span, look, svg, why)) {
+    PrintError("cannot plot: " + why);
+    return kExitUsage;
+  }
+  if (!ReplaceFileContent(output, svg, why, FileForm::kExact)) {
     PrintError("cannot write the picture " + output + ": " + why);
     return kExitUsage;
   }

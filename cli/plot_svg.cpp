@@ -6,6 +6,7 @@
 #include "cli/plot_columns.h"
 #include "cli/plot_ticks.h"
 #include "cli/value_text.h"
+#include "cli/xml_text.h"
 #include "texts/ui_texts.h"
 
 namespace {
@@ -51,33 +52,6 @@ Layout LayoutOf(const PlotLook& look, size_t seriesCount) {
   return layout;
 }
 
-// Text for XML: markup characters escaped, what XML may not hold (control
-// characters, bytes that are not UTF-8) as "?".
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool valid = length > 0 && i + length <= text.size() && (length == 1 || c >= 0xC2);
-    for (size_t k = 1; valid && k < length; ++k)
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (!valid || (c < 0x20 && c != '\t')) {
-      out += '?';
-      i += valid ? length : 1;
-      continue;
-    }
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.append(text, i, length);
-    }
-    i += length;
-  }
-  return out;
-}
-
 std::string Pixels(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
@@ -85,7 +59,7 @@ std::string Pixels(double value) {
 }
 
 std::string Text(const std::string& attributes, const std::string& content) {
-  return "<text " + attributes + ">" + Escaped(content) + "</text>\n";
+  return "<text " + attributes + ">" + XmlText(content) + "</text>\n";
 }
 
 // The plot's y of a value.
@@ -207,8 +181,8 @@ const char* SeriesColour(size_t index) {
   return kPalette[index % (sizeof kPalette / sizeof kPalette[0])];
 }
 
-std::string PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span,
-                    const PlotLook& look) {
+bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const PlotLook& look,
+             std::string& svg, std::string& why) {
   const Layout layout = LayoutOf(look, series.size());
   const ColumnSpan columns = {span.fromMs, span.toMs, layout.width};
   std::vector<ReducedSeries> reduced;
@@ -223,15 +197,22 @@ std::string PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span,
     low = high < low ? stats.min : std::min(low, stats.min);
     high = std::max(high, stats.max);
   }
-  const ValueAxis axis = {RoundScale(low, high, std::max(1, layout.height / kValueTickPixels)),
-                          &layout};
+  const std::optional<ValueScale> scale =
+      RoundScale(low, high, std::max(1, layout.height / kValueTickPixels));
+  if (!scale) {
+    why = "the values from " + TickText(low, kMeasuredDecimals) + " to " +
+          TickText(high, kMeasuredDecimals) +
+          " lie too close together for their size: no axis tells them apart";
+    return false;
+  }
+  const ValueAxis axis = {*scale, &layout};
   const std::string width = std::to_string(look.width), height = std::to_string(look.height);
-  std::string svg =
+  svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
       width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height +
       "\" font-family=\"" + kFont + "\" font-size=\"" + std::to_string(kFontSize) + "\">\n";
-  svg += "<title>" + Escaped(look.title) + "</title>\n";
+  svg += "<title>" + XmlText(look.title) + "</title>\n";
   svg += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
   svg += Text("x=\"" + std::to_string(look.width / 2) + "\" y=\"24\" text-anchor=\"middle\" " +
                   "font-size=\"" + std::to_string(kTitleSize) + "\"",
@@ -249,10 +230,11 @@ std::string PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span,
   svg += "<g fill=\"none\" stroke-width=\"" + std::to_string(kLineWidth) +
          "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
   for (size_t i = 0; i < series.size(); ++i) {
-    svg += "<path class=\"series\" data-name=\"" + Escaped(series[i].name) + "\" stroke=\"" +
+    svg += "<path class=\"series\" data-name=\"" + XmlText(series[i].name) + "\" stroke=\"" +
            SeriesColour(i) + "\" d=\"" + SeriesPath(reduced[i], axis, layout) + "\"/>\n";
   }
   svg += "</g>\n";
   svg += Legend(series, layout);
-  return svg + "</svg>\n";
+  svg += "</svg>\n";
+  return true;
 }

@@ -28,6 +28,9 @@ struct PlotLook {
   PlotQuantity quantity = PlotQuantity::kTemperature;
 };
 
+// A span of one instant is widened by this much on each side.
+constexpr int64_t kInstantMarginMs = 5000;
+
 struct PlotSpan {
   int64_t fromMs = 0, toMs = 0;  // UTC; toMs > fromMs
   int offsetMinutes = 0;         // the zone of the time axis
@@ -38,5 +41,7 @@ const char* SeriesColour(size_t index);
 // The fault marks' colour, the window tool's.
 extern const char kFaultColour[];
 
-std::string PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span,
-                    const PlotLook& look);
+// The picture; false with `why` for values that no axis can show (see
+// RoundScale).
+bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const PlotLook& look,
+             std::string& svg, std::string& why);

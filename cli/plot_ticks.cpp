@@ -17,18 +17,26 @@ constexpr double kFlatMargin = 0.5;
 constexpr double kMarginPart = 0.05;
 // Past any precision a log holds; the largest single needs 39 digits.
 constexpr int kMaxDecimals = 9;
+// Values closer than a label's last decimal (the kMaxDecimals-th) are one
+// flat line.
+constexpr double kLeastLabelled = 1e-9;
+// A tick is a whole number of steps from zero, told apart from its
+// neighbours, in a double and in its label's digits, up to this many: two
+// of a double's 16 digits are left for the rounding of the step's
+// multiples.
+constexpr double kMostSteps = 1e14;
 constexpr size_t kMaxTickText = 64;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return FloorToStep(a, b) / b; }
 
 }  // namespace
 
-ValueScale RoundScale(double min, double max, int maxTicks) {
-  ValueScale scale;
+std::optional<ValueScale> RoundScale(double min, double max, int maxTicks) {
+  maxTicks = std::clamp(maxTicks, 1, kMaxValueTicks);
   if (!(max >= min) || !std::isfinite(min) || !std::isfinite(max)) {
     min = 0;
     max = 1;
-  } else if (max == min) {
+  } else if (max - min < kLeastLabelled) {
     const double margin = std::max(std::abs(min) * kFlatMarginPart, kFlatMargin);
     min -= margin;
     max += margin;
@@ -37,13 +45,25 @@ ValueScale RoundScale(double min, double max, int maxTicks) {
     min -= margin;
     max += margin;
   }
-  scale.step = RoundStepAtLeast((max - min) / std::max(maxTicks, 1));
-  const double first = std::floor(min / scale.step), last = std::ceil(max / scale.step);
-  scale.low = first * scale.step;
-  scale.high = last * scale.step;
+  if (!std::isfinite(max - min)) return std::nullopt;
+  ValueScale scale;
+  scale.step = RoundStepAtLeast((max - min) / maxTicks);
+  for (;;) {
+    const double first = std::floor(min / scale.step), last = std::ceil(max / scale.step);
+    if (!(std::abs(first) <= kMostSteps && std::abs(last) <= kMostSteps)) return std::nullopt;
+    const int64_t from = int64_t(first), to = int64_t(last);
+    if (to - from < kMaxValueTicks) {
+      scale.low = first * scale.step;
+      scale.high = last * scale.step;
+      for (int64_t k = from; k <= to; ++k)
+        scale.ticks.push_back(double(k) * scale.step);
+      break;
+    }
+    const double wider = NextRoundStep(scale.step);
+    if (!(wider > scale.step)) return std::nullopt;
+    scale.step = wider;
+  }
   scale.decimals = DecimalsOfStep(scale.step);
-  for (double k = first; k <= last; ++k)
-    scale.ticks.push_back(k * scale.step);
   return scale;
 }
 

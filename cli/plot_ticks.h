@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,16 @@ struct ValueScale {
   std::vector<double> ticks;
 };
 
-// The scale of values from `min` to `max` with at most `maxTicks` steps
-// (at least 1); a single value gets a margin of its own, and max < min (no
-// values at all) the scale 0 to 1.
-ValueScale RoundScale(double min, double max, int maxTicks);
+// An axis has at most this many ticks, however tall the picture.
+constexpr int kMaxValueTicks = 50;
+
+// The scale of values from `min` to `max` with about `maxTicks` steps (at
+// least 1) and at most kMaxValueTicks ticks; a single value, or values
+// closer than the labels' last decimal, get the margin of a flat line, and
+// max < min (no values at all) the scale 0 to 1. None when the ticks
+// cannot be told apart at the values' size: values a long way from zero
+// that differ in digits a double does not carry.
+std::optional<ValueScale> RoundScale(double min, double max, int maxTicks);
 // A tick's text with the scale's decimals; never "-0".
 std::string TickText(double value, int decimals);
 

@@ -24,6 +24,8 @@ constexpr int64_t kTimeSteps[] = {
 }  // namespace
 
 double RoundStepAtLeast(double least) {
+  if (!(least >= kLeastRoundStep)) return kLeastRoundStep;
+  if (least >= kMostRoundStep) return kMostRoundStep;
   for (double power = std::pow(10.0, std::floor(std::log10(least)));; power *= 10) {
     for (double factor : kRoundFactors) {
       if (factor * power >= least * (1 - kOnStep)) return factor * power;
@@ -34,6 +36,7 @@ double RoundStepAtLeast(double least) {
 double NextRoundStep(double step) { return RoundStepAtLeast(step * (1 + kPastStep)); }
 
 int DecimalsOfStep(double step) {
+  if (!(step > 0) || !std::isfinite(step)) return 0;
   return std::max(0, -int(std::floor(std::log10(step) + kOnStep)));
 }
 

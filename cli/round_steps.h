@@ -7,12 +7,20 @@
 #include <optional>
 #include <string>
 
+// The steps an axis takes, at least and at most: below the one a value's
+// multiples of it fall among the subnormals, above the other twice it is
+// no number.
+constexpr double kLeastRoundStep = 1e-300;
+constexpr double kMostRoundStep = 1e300;
+
 // The smallest step of 1, 2 or 5 times a power of ten that is at least
-// `least` (> 0), give or take a rounding error.
+// `least`, give or take a rounding error; kLeastRoundStep for a `least`
+// below it (0, a NaN), kMostRoundStep for one above it.
 double RoundStepAtLeast(double least);
-// The round step after `step`: 1 → 2 → 5 → 10.
+// The round step after `step`: 1 → 2 → 5 → 10; kMostRoundStep stays.
 double NextRoundStep(double step);
-// The decimals a label of a round `step` needs: 0.2 → 1, 5 → 0.
+// The decimals a label of a round `step` needs: 0.2 → 1, 5 → 0; 0 for a
+// step that is no positive number.
 int DecimalsOfStep(double step);
 
 // The smallest round time step that gives fewer than `maxTicks` steps over

@@ -107,17 +107,24 @@ std::string MeasuredText(float value, const char* faultText) {
   return text;
 }
 
-std::string IdentityText(const char* identity) {
-  std::string text;
-  for (const char* c = identity; *c != '\0'; ++c) {
-    if (*c >= kFirstPrintable && *c <= kLastPrintable && *c != '\\') {
-      text += *c;
+std::string PrintableText(std::string_view text) {
+  std::string printable;
+  for (char c : text) {
+    if (c >= kFirstPrintable && c <= kLastPrintable && c != '\\') {
+      printable += c;
     } else {
-      text += "\\x";
-      AppendHexByte(text, uint8_t(*c));
+      printable += "\\x";
+      AppendHexByte(printable, uint8_t(c));
     }
   }
-  return text;
+  return printable;
+}
+
+std::string IdentityText(const char* identity) { return PrintableText(identity); }
+
+std::string QuotedText(std::string_view text) {
+  const bool cut = text.size() > kQuotedBytes;
+  return "\"" + PrintableText(text.substr(0, kQuotedBytes)) + "\"" + (cut ? "..." : "");
 }
 
 std::string CommOptionsText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address) {

@@ -5,9 +5,11 @@
 // (texts/ui_texts.h). UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "transmitter/transmitter_steps.h"
 
@@ -53,9 +55,17 @@ std::string MachineNumber(float value);
 // ui::kTemperatureFault) for a value that is not there.
 std::string MeasuredText(float value, const char* faultText);
 
-// An identity text as received, printable: characters outside printable
-// ASCII as \xNN.
+// A text from outside, printable: bytes outside printable ASCII, and the
+// backslash, as \xNN, so that no control character reaches a terminal.
+std::string PrintableText(std::string_view text);
+// An identity text as received, printable.
 std::string IdentityText(const char* identity);
+// Of a text from outside (a log's line) that a message quotes, this many
+// bytes at most are quoted.
+constexpr size_t kQuotedBytes = 80;
+// The text printable in double quotes, cut to kQuotedBytes with "..."
+// after the quotes: "2024-05-01T14:0\x1B]0;" or "AAAA...AAAA"...
+std::string QuotedText(std::string_view text);
 
 // "19200 bit/s, Even parity, address 1".
 std::string CommText(uint8_t baudIndex, uint8_t parityIndex, uint8_t address);

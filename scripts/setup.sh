@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-dev
   help2man zip unzip dpkg-dev file binutils nsis lintian man-db bash-completion
   libmosquitto-dev libssl-dev mosquitto-clients openssl
-  libxml2-dev libpng-dev
+  libxml2-dev libxml2-utils libpng-dev
   libcjson1 libwrap0 libdlt2 libcap2 libssl3 libsystemd0
 )
 

@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "runtime/time_units.h"
+#include "sim/free_place.h"
 #include "sim/terminal_job.h"
 
 namespace sim {
@@ -17,38 +22,31 @@ namespace sim {
 namespace {
 
 constexpr size_t kChunk = 1024;
-// A line longer than this is no command: the client is cut off.
-constexpr size_t kMaxLineLength = 4096;
-
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put > 0) {
-      done += size_t(put);
-    } else if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
-      pollfd entry = {fd, POLLOUT, 0};
-      poll(&entry, 1, 100);
-    } else {
-      return;
-    }
-  }
-}
+// The control socket with --control-group: its owner's and the group's.
+constexpr mode_t kGroupMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
+// How long new connections wait after accept found no descriptor left.
+constexpr int64_t kAcceptPauseUs = 500 * kUsPerMs;
 
 }  // namespace
+
+ControlChannel::ControlChannel(Notice notice) : notice(std::move(notice)) {}
 
 ControlChannel::~ControlChannel() {
   for (const Client& client : clients) {
     if (client.in != STDIN_FILENO) close(client.in);
   }
-  if (listener >= 0) {
-    close(listener);
+  if (listener >= 0) close(listener);
+  // Only while it is still ours: someone may have put another there.
+  struct stat info;
+  if (!socketPath.empty() && lstat(socketPath.c_str(), &info) == 0 &&
+      FileId{info.st_dev, info.st_ino} == socketFile) {
     unlink(socketPath.c_str());
   }
   if (tcpListener >= 0) close(tcpListener);
 }
 
-bool ControlChannel::Listen(const std::string& path, std::string& error) {
+bool ControlChannel::Listen(const std::string& path, std::optional<gid_t> group,
+                            std::string& error) {
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
@@ -56,14 +54,41 @@ bool ControlChannel::Listen(const std::string& path, std::string& error) {
     return false;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  // Only a socket left by a simulator that has ended gives way; bind
+  // replaces nothing, so whatever is put there meanwhile stays.
+  if (!PlaceFree(path, SocketPlace(), error)) return false;
   unlink(path.c_str());
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, SOMAXCONN) != 0) {
+  listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // Whoever may connect drives the transmitters. bind makes the socket's
+  // file with the umask taken off: with one that leaves only the owner's
+  // read and write, it is never open wider, not even for the moment
+  // before a chmod. The group gets it after the chown, so no moment has it
+  // open to the default group either; the simulator has one thread, so
+  // nothing else is made under this umask.
+  const mode_t umaskBefore = umask(S_IXUSR | S_IRWXG | S_IRWXO);
+  const bool bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  umask(umaskBefore);
+  if (!bound) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
   socketPath = path;
+  struct stat made;
+  if (lstat(path.c_str(), &made) == 0) socketFile = {made.st_dev, made.st_ino};
+  if (group &&
+      (chown(path.c_str(), uid_t(-1), *group) != 0 || chmod(path.c_str(), kGroupMode) != 0)) {
+    error = path + ": cannot give the socket to group " + std::to_string(*group) + ": " +
+            std::strerror(errno);
+    return false;
+  }
+  if (listen(listener, SOMAXCONN) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
   return true;
 }
 
@@ -95,45 +120,89 @@ bool ControlChannel::ListenTcp(uint16_t port, const std::string& portFile, std::
   return true;
 }
 
-void ControlChannel::Accept(int from) {
-  const int client = accept4(from, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (client >= 0) clients.push_back({client, client, ""});
+void ControlChannel::Tell(const std::string& text) const {
+  if (notice) {
+    notice(text);
+  } else {
+    std::fprintf(stderr, "zv3sim: %s\n", text.c_str());
+  }
 }
 
-void ControlChannel::AddPollFds(std::vector<pollfd>& fds) {
+int64_t ControlChannel::DeadlineUs() const {
+  return acceptAgainUs == INT64_MIN ? INT64_MAX : acceptAgainUs;
+}
+
+void ControlChannel::Accept(int from, int64_t nowUs) {
+  const int client = accept4(from, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (client >= 0) {
+    clients.emplace_back(client, client);
+    toldNoDescriptors = false;  // a later lack is told again
+    return;
+  }
+  if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+    acceptAgainUs = nowUs + kAcceptPauseUs;
+    if (!toldNoDescriptors) {
+      Tell(std::string("no descriptor left for a control connection (") + std::strerror(errno) +
+           "): new connections wait");
+      toldNoDescriptors = true;
+    }
+  }
+}
+
+void ControlChannel::AddPollFds(std::vector<pollfd>& fds, int64_t nowUs) {
   if (stdinOpen) {
-    clients.push_back({STDIN_FILENO, STDOUT_FILENO, ""});
+    clients.emplace_back(STDIN_FILENO, STDOUT_FILENO);
     stdinOpen = false;
   }
-  firstFd = fds.size();
-  if (listener >= 0) fds.push_back({listener, POLLIN, 0});
-  if (tcpListener >= 0) fds.push_back({tcpListener, POLLIN, 0});
+  const bool accepting = nowUs >= acceptAgainUs;
+  if (accepting) acceptAgainUs = INT64_MIN;
+  listenerAt = tcpListenerAt = kNotPolled;
+  for (auto [from, at] :
+       {std::pair{listener, &listenerAt}, std::pair{tcpListener, &tcpListenerAt}}) {
+    if (from < 0 || !accepting) continue;
+    *at = fds.size();
+    fds.push_back({from, POLLIN, 0});
+  }
   stdinWaiting = false;
-  for (const Client& client : clients) {
-    // poll passes over a negative descriptor: its place stays, unready.
+  for (Client& client : clients) {
+    const short out = client.unsent.empty() ? 0 : POLLOUT;
+    client.inAt = client.outAt = kNotPolled;
+    // A job in the background leaves its terminal alone.
     const bool waiting = client.in == STDIN_FILENO && !MayReadNow(STDIN_FILENO);
-    stdinWaiting = stdinWaiting || waiting;
-    fds.push_back({waiting ? -1 : client.in, POLLIN, 0});
+    stdinWaiting = stdinWaiting || (waiting && !client.inputEnded);
+    if (!client.inputEnded && !waiting) {
+      client.inAt = fds.size();
+      fds.push_back({client.in, short(POLLIN | (client.Socket() ? out : 0)), 0});
+    }
+    if (out != 0 && (!client.Socket() || client.inAt == kNotPolled)) {
+      client.outAt = fds.size();
+      fds.push_back({client.out, out, 0});
+    } else if (out != 0) {
+      client.outAt = client.inAt;
+    }
   }
 }
 
-void ControlChannel::Service(const std::vector<pollfd>& fds, const Runner& run) {
-  size_t at = firstFd;
-  for (int from : {listener, tcpListener}) {
-    if (from < 0) continue;
-    if (fds[at].revents & POLLIN) Accept(from);
-    ++at;
+void ControlChannel::Service(const std::vector<pollfd>& fds, int64_t nowUs, const Runner& run) {
+  for (auto [from, at] : {std::pair{listener, listenerAt}, std::pair{tcpListener, tcpListenerAt}}) {
+    if (at != kNotPolled && (fds[at].revents & POLLIN)) Accept(from, nowUs);
   }
-  // Clients accepted just now have no entry yet.
-  const size_t polled = fds.size() - at;
   std::vector<Client> kept;
-  for (size_t i = 0; i < clients.size(); ++i) {
-    const bool ready = i < polled && fds[at + i].revents != 0;
-    if (ready && !Receive(clients[i], run)) {
-      if (clients[i].in != STDIN_FILENO) close(clients[i].in);
+  for (Client& client : clients) {
+    bool keep = true;
+    // Clients accepted just now have no entry yet.
+    if (client.inAt != kNotPolled && fds[client.inAt].revents != 0) keep = Receive(client, run);
+    // Whatever the events: an answer just queued goes out at once if it can.
+    if (keep && !client.unsent.empty()) keep = Flush(client);
+    // Once its input has ended, a client stays until it has its answers.
+    if (keep && client.inputEnded && client.unsent.empty()) keep = false;
+    if (!keep) {
+      // What was answered before a line too long is the client's still.
+      if (!client.cutOff && !client.unsent.empty()) Flush(client);
+      if (client.Socket()) close(client.in);
       continue;
     }
-    kept.push_back(std::move(clients[i]));
+    kept.push_back(std::move(client));
   }
   clients = std::move(kept);
 }
@@ -146,17 +215,48 @@ bool ControlChannel::Receive(Client& client, const Runner& run) {
     if (errno == EIO && client.in == STDIN_FILENO && !MayReadNow(STDIN_FILENO)) return true;
     return errno == EAGAIN || errno == EINTR;
   }
-  if (got == 0) return false;
-  client.pending.append(buffer, size_t(got));
-  size_t end;
-  while ((end = client.pending.find('\n')) != std::string::npos) {
-    std::string line = client.pending.substr(0, end);
-    client.pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    WriteAll(client.out, run(line) + "\n");
+  if (got == 0) {
+    client.inputEnded = true;
+    return true;
   }
-  return client.pending.size() <= kMaxLineLength;
+  const ControlLines::End end =
+      client.lines.Take(buffer, size_t(got), [&](const std::string& line) {
+        // Commands after the cut are not carried out: nobody would hear of them.
+        if (!client.cutOff) Answer(client, run(line));
+      });
+  if (end == ControlLines::End::kHttp) {
+    Tell("a control connection sent an HTTP request (a web page?): closed unanswered");
+  }
+  return end == ControlLines::End::kOpen && !client.cutOff;
+}
+
+void ControlChannel::Answer(Client& client, const std::string& answer) {
+  if (client.unsent.size() + answer.size() + 1 > kMaxUnsentAnswers) {
+    client.cutOff = true;
+    Tell(std::string(client.Socket() ? "a control connection" : "the standard output") + " left " +
+         std::to_string(client.unsent.size()) + " bytes of answers untaken: " +
+         (client.Socket() ? "cut off" : "the standard input is read no more"));
+    return;
+  }
+  client.unsent += answer;
+  client.unsent += '\n';
+}
+
+bool ControlChannel::Flush(Client& client) {
+  ssize_t put;
+  if (client.Socket()) {
+    put = send(client.out, client.unsent.data(), client.unsent.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    // The standard output is shared and stays blocking: written only when
+    // poll finds room, and no more than a pipe takes whole.
+    pollfd room = {client.out, POLLOUT, 0};
+    if (poll(&room, 1, 0) != 1 || !(room.revents & POLLOUT))
+      return !(room.revents & (POLLERR | POLLHUP | POLLNVAL));
+    put = write(client.out, client.unsent.data(), std::min<size_t>(client.unsent.size(), PIPE_BUF));
+  }
+  if (put < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  client.unsent.erase(0, size_t(put));
+  return true;
 }
 
 }  // namespace sim

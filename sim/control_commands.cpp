@@ -137,10 +137,12 @@ std::string Broken(const CommandWords& command, ControlTarget& target) {
 
 std::string Temperature(const CommandWords& command, ControlTarget& target) {
   double value;
-  if (command.Arguments() != 1 || !ParseReal(command.Argument(0), value)) {
-    return "temperature takes degrees C";
+  if (command.Arguments() != 1 || !ParseReal(command.Argument(0), value) ||
+      !target.Model().SetTemperature(value, target.nowMs)) {
+    const TemperatureSpan span = CatalogueTemperatures(target.Model().Catalogue());
+    return "temperature takes degrees C from " + std::to_string(span.lowest) + " to " +
+           std::to_string(span.highest) + ", the sensors' range";
   }
-  target.Model().SetTemperature(float(value), target.nowMs);
   return "";
 }
 
@@ -191,6 +193,7 @@ std::string Clear(const CommandWords& command, ControlTarget& target) {
   target.UnitFaults() = Faults();
   target.Model().SetBroken(false);
   target.Model().RestoreIdentity();
+  target.Model().SettleFilter();
   return "";
 }
 
@@ -257,10 +260,14 @@ std::vector<ControlCommand> MakeCommands() {
        Set, Shorthand{"REG=VALUE", '=', nullptr}},
       {"broken", "broken on|off", "broken sensor: temperature and resistance all ones", Broken,
        Shorthand{nullptr, 0, nullptr}},
-      {"temperature", "temperature C", "the simulated temperature in degrees C", Temperature},
+      {"temperature", "temperature C",
+       "the simulated temperature in degrees C, within the\n"
+       "sensors' range",
+       Temperature},
       {"clear", "clear",
        "every fault above off (reply faults, exception,\n"
-       "identity, broken sensor); register contents stay",
+       "identity, broken sensor) and the input filter settled\n"
+       "at the temperature; register contents stay",
        Clear},
       {.name = "unplug",
        .synopsis = "unplug MS",

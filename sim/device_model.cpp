@@ -89,9 +89,11 @@ void DeviceModel::AdvanceFilter(int64_t nowMs) {
   filter.Advance(temperature, holding[zv3::kFilterRegister], nowMs);
 }
 
-void DeviceModel::SetTemperature(float value, int64_t nowMs) {
+bool DeviceModel::SetTemperature(double value, int64_t nowMs) {
+  if (!CatalogueTemperatures(catalogue).Contains(value)) return false;
   AdvanceFilter(nowMs);
-  temperature = value;
+  temperature = float(value);
+  return true;
 }
 
 Reading DeviceModel::Measure(int64_t nowMs) {

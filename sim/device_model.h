@@ -63,7 +63,14 @@ class DeviceModel {
   // Text of at most kMaxIdentityLength characters.
   bool SetIdentity(const std::string& text);
   void RestoreIdentity();
-  void SetTemperature(float temperature, int64_t nowMs);
+  // Within CatalogueTemperatures; false, and nothing changed, outside.
+  bool SetTemperature(double temperature, int64_t nowMs);
+  // The input filter's output jumps to the simulated temperature.
+  void SettleFilter() { filter.Settle(temperature); }
+  const SensorCatalogue& Catalogue() const { return catalogue; }
+  float Temperature() const { return temperature; }
+  // What the input filter gives as of the last measurement.
+  double FilteredTemperature() const { return filter.Output(); }
   void SetBroken(bool broken) { sensorBroken = broken; }
   // The measurement registers' contents at `nowMs`.
   Reading Measure(int64_t nowMs);

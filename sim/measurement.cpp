@@ -1,5 +1,6 @@
 #include "sim/measurement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/register_words.h"
@@ -21,6 +22,15 @@ const SensorType* SelectSensor(const SensorCatalogue& catalogue, uint16_t code,
     }
   });
   return chosen;
+}
+
+TemperatureSpan CatalogueTemperatures(const SensorCatalogue& catalogue) {
+  TemperatureSpan span = {INT32_MAX, INT32_MIN};
+  catalogue.ForEach([&](const SensorType& type) {
+    span.lowest = std::min(span.lowest, type.MinTemp());
+    span.highest = std::max(span.highest, type.MaxTemp());
+  });
+  return span;
 }
 
 double EvaluateTable(const SensorTable& table, double resistance) {

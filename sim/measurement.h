@@ -16,6 +16,19 @@ struct Reading {
   uint32_t resistanceBits;
 };
 
+// The temperatures a sensor of the catalogue can be at, from the lowest
+// bottom of a range to the highest top: what the simulated temperature may
+// be. Beyond them a characteristic is no sensor's (far beyond, it leaves
+// single precision, and the input filter would never recover).
+struct TemperatureSpan {
+  int32_t lowest;
+  int32_t highest;
+  bool Contains(double temperature) const {
+    return temperature >= lowest && temperature <= highest;
+  }
+};
+TemperatureSpan CatalogueTemperatures(const SensorCatalogue& catalogue);
+
 // Both values all ones: what a broken sensor or an unknown sensor code gives.
 constexpr Reading kSensorFault = {0xFFFFFFFFu, 0xFFFFFFFFu};
 

@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include <grp.h>
+
 #include <cstdio>
 #include <iterator>
 
@@ -10,6 +12,7 @@
 #include "firmware/firmware_problem_text.h"
 #include "link/modbus_master.h"
 #include "sim/control_commands.h"
+#include "sim/measurement.h"
 #include "texts/hex_text.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/register_map.h"
@@ -41,13 +44,32 @@ bool IdentityValue(const std::string& text, std::string& identity, std::string& 
   return true;
 }
 
-bool TemperatureValue(const std::string& text, float& temperature, std::string& why) {
+bool TemperatureValue(const std::string& text, const SensorCatalogue& catalogue, float& temperature,
+                      std::string& why) {
+  const TemperatureSpan span = CatalogueTemperatures(catalogue);
   double value;
-  if (!ParseReal(text, value)) {
-    why = Quoted(text) + " is not a temperature in degrees C";
+  if (!ParseReal(text, value) || !span.Contains(value)) {
+    why = Quoted(text) + " is not a temperature from " + std::to_string(span.lowest) + " to " +
+          std::to_string(span.highest) + " degrees C, the sensors' range";
     return false;
   }
   temperature = float(value);
+  return true;
+}
+
+// A group by its name or its number, as chown takes one: it must be
+// known to the system.
+bool GroupValue(const std::string& text, gid_t& gid, std::string& why) {
+  const struct group* entry = getgrnam(text.c_str());
+  uint64_t number;
+  if (entry == nullptr && ParseNumber(text, 0, UINT32_MAX - 1, number)) {
+    entry = getgrgid(gid_t(number));
+  }
+  if (entry == nullptr) {
+    why = Quoted(text) + " is no group of this system";
+    return false;
+  }
+  gid = entry->gr_gid;
   return true;
 }
 
@@ -153,8 +175,13 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
       cmdline::Valued("serial", "N", &DeviceSettings::serialNumber,
                       NumberIn<uint32_t, 0, UINT32_MAX>,
                       "serial number (default " + std::to_string(defaults.serialNumber) + ")"),
-      cmdline::Valued("temperature", "C", &DeviceSettings::temperature, TemperatureValue,
-                      "simulated temperature (default " + Degrees(defaults.temperature) + ")"),
+      {"temperature", "C",
+       "simulated temperature, " + std::to_string(CatalogueTemperatures(catalogue).lowest) +
+           " to " + std::to_string(CatalogueTemperatures(catalogue).highest) +
+           " (the sensors'\nrange; default " + Degrees(defaults.temperature) + ")",
+       [&catalogue](const std::string& text, DeviceSettings& device, std::string& why) {
+         return TemperatureValue(text, catalogue, device.temperature, why);
+       }},
       cmdline::Valued(
           "restart-ms", "MS", &DeviceSettings::restartMs, NumberIn<uint32_t, 0, UINT32_MAX>,
           "silence after the restart command (default " + std::to_string(defaults.restartMs) + ")"),
@@ -269,10 +296,16 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   cmdline::Rules<Options> control = {
       cmdline::Valued("control", "PATH", &Options::control, TextValue,
                       "control socket (Unix stream socket) for the commands\n"
-                      "below, one a line, each answered \"ok\" or \"error ...\""),
+                      "below, one a line, each answered \"ok\" or \"error ...\";\n"
+                      "for its owner alone (mode 0600); something already at\n"
+                      "PATH is refused, but for a socket nobody listens on"),
+      cmdline::Valued("control-group", "GROUP", &Options::controlGroup, GroupValue,
+                      "the control socket for GROUP too (mode 0660)"),
       cmdline::Valued("control-tcp", "PORT", &Options::controlTcpPort, NumberIn<int, 0, UINT16_MAX>,
                       "the same commands on 127.0.0.1:PORT (0: a free port),\n"
-                      "for programs without Unix sockets"),
+                      "for programs without Unix sockets; a connection whose\n"
+                      "first line is an HTTP request's is closed unanswered,\n"
+                      "so that no web page drives the simulator"),
       cmdline::Valued("control-port-file", "PATH", &Options::controlPortFile, TextValue,
                       "where the TCP control port taken is written"),
       cmdline::Switch("stdin-control", &Options::stdinControl,
@@ -336,8 +369,9 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   return grammar;
 }
 
-// The units' addresses, which the options give together.
-std::string UnitsProblem(const Options& options) {
+// What options given together cannot be.
+std::string CombinationProblem(const Options& options) {
+  if (options.controlGroup && options.control.empty()) return "--control-group needs --control";
   const unsigned first = options.device.comm.address;
   const unsigned last = first + options.units - 1;
   if (last > kMaxSlaveAddress) {
@@ -372,7 +406,7 @@ bool ParseOptions(int argc, char** argv, const SensorCatalogue& catalogue, Optio
   const std::vector<std::string> args(argv + 1, argv + argc);
   cmdline::Problem problem;
   if (cmdline::Parse(MakeGrammar(catalogue), args, options, problem)) {
-    error = UnitsProblem(options);
+    error = CombinationProblem(options);
     return error.empty();
   }
   error = problem.kind == cmdline::Problem::kUnknownOption

@@ -1,6 +1,9 @@
 // The simulator's command line, on the rule engine zv3 has too.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +17,13 @@ struct Options {
   // Units at consecutive addresses from the first's, serial numbers
   // counting up from its.
   unsigned units = 1;
-  std::string tty;              // empty: a pseudo-terminal of our own
-  std::string link;             // symbolic link to the terminal, made once serving
-  std::string control;          // control socket path
-  int controlTcpPort = -1;      // loopback TCP control port; 0: a free one; -1: none
-  std::string controlPortFile;  // where the TCP port taken is written
-  std::string log;              // request log: a path, or "-" for the standard output
+  std::string tty;                    // empty: a pseudo-terminal of our own
+  std::string link;                   // symbolic link to the terminal, made once serving
+  std::string control;                // control socket path
+  std::optional<gid_t> controlGroup;  // that may use it too
+  int controlTcpPort = -1;            // loopback TCP control port; 0: a free one; -1: none
+  std::string controlPortFile;        // where the TCP port taken is written
+  std::string log;                    // request log: a path, or "-" for the standard output
   bool stdinControl = false;
   bool stdinAuto = true;  // read commands from the standard input when it is a terminal
   bool pace = false;

@@ -11,6 +11,7 @@
 
 #include "link/comm_types.h"
 #include "link/posix_line_state.h"
+#include "sim/free_place.h"
 
 namespace sim {
 
@@ -43,19 +44,16 @@ bool PlaceLink(const std::string& target, const std::string& path) {
 }  // namespace
 
 bool LinkPlaceFree(const std::string& path, const std::string& ours, std::string& why) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
-  const std::string taken = path + " exists and is not a link of ours";
-  const std::string choose = "; choose another path";
-  if (!S_ISLNK(info.st_mode)) {
-    why = taken + choose;
-    return false;
-  }
-  const std::string target = LinkTargetOf(path);
-  if (!ours.empty() && target == ours) return true;
-  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;  // points nowhere
-  why = taken + ": it leads to " + target + ", which is still there" + choose;
-  return false;
+  const PlaceKind link = {"link", S_IFLNK, [&ours](const std::string& at) -> std::string {
+                            const std::string target = LinkTargetOf(at);
+                            if (!ours.empty() && target == ours) return "";
+                            struct stat info;
+                            if (stat(at.c_str(), &info) != 0 && errno == ENOENT) {
+                              return "";  // points nowhere
+                            }
+                            return "it leads to " + target + ", which is still there";
+                          }};
+  return PlaceFree(path, link, why);
 }
 
 bool LineStateMatches(const termios& userEnd, const CommSettings& comm) {

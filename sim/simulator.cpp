@@ -12,6 +12,7 @@
 
 #include "runtime/time_units.h"
 #include "sim/control_commands.h"
+#include "sim/free_place.h"
 #include "sim/line_timing.h"
 
 namespace sim {
@@ -92,7 +93,8 @@ void Simulator::Replug(int64_t nowUs) {
 
 bool Simulator::Start(std::string& error) {
   // First: a path of anyone else's is refused before anything is made.
-  if (!options.link.empty() && !LinkPlaceFree(options.link, "", error)) {
+  if ((!options.link.empty() && !LinkPlaceFree(options.link, "", error)) ||
+      (!options.control.empty() && !PlaceFree(options.control, SocketPlace(), error))) {
     refused = true;
     return false;
   }
@@ -115,7 +117,8 @@ bool Simulator::Start(std::string& error) {
   const bool opened =
       options.tty.empty() ? line.OpenPty(error) : line.OpenTty(options.tty, ActiveComm(), error);
   if (!opened) return false;
-  if (!options.control.empty() && !control.Listen(options.control, error)) return false;
+  if (!options.control.empty() && !control.Listen(options.control, options.controlGroup, error))
+    return false;
   if (options.controlTcpPort >= 0 &&
       !control.ListenTcp(uint16_t(options.controlTcpPort), options.controlPortFile, error)) {
     return false;
@@ -283,9 +286,9 @@ int Simulator::Run(const sigset_t& stopSignals) {
         now, [this](const uint8_t* bytes, size_t count) { return long(line.Write(bytes, count)); });
 
     std::vector<pollfd> fds = {{signals, POLLIN, 0}, {line.Fd(), POLLIN, 0}};
-    control.AddPollFds(fds);  // last
-    int64_t wake =
-        std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs(), late.NextDueUs()});
+    control.AddPollFds(fds, now);  // last
+    int64_t wake = std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs(),
+                             late.NextDueUs(), control.DeadlineUs()});
     if (replugAtUs >= 0) wake = std::min(wake, replugAtUs);
     // A shell that gives a job the terminal without continuing it is seen too.
     if (control.StdinWaiting()) wake = std::min(wake, now + kForegroundCheckUs);
@@ -307,7 +310,7 @@ int Simulator::Run(const sigset_t& stopSignals) {
       close(signals);
       return 1;
     }
-    control.Service(fds, [this](const std::string& text) { return Command(text); });
+    control.Service(fds, now, [this](const std::string& text) { return Command(text); });
   }
   close(signals);
   return 0;

@@ -77,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlotLook look;
     look.quantity = quantity;
     look.title = "fuzz";
-    const std::string svg = PlotSvg(series, {from, to, gatherer.OffsetMinutes()}, look);
+    std::string svg, why;
+    if (!PlotSvg(series, {from, to, gatherer.OffsetMinutes()}, look, svg, why)) {
+      FUZZ_CHECK(!why.empty() && svg.empty());
+      continue;
+    }
     FUZZ_CHECK(CountOf(svg, "<path class=\"series\"") == series.size());
     FUZZ_CHECK(CountOf(svg, "nan") == 0 && CountOf(svg, "inf") == 0);
     FUZZ_CHECK(svg.size() >= 7 && svg.compare(svg.size() - 7, 7, "</svg>\n") == 0);

@@ -68,6 +68,10 @@ TEST(LogLayoutTest, NamesWhatAFileHoldsAndTakesWhatIsNoLogOrACutHeader) {
       {std::string(100, 'x') + ",y", kJson,
        ("holds a CSV file with the columns " + std::string(80, 'x') +
         "...; this log writes JSON lines of one transmitter")},
+      {"a,\x1b]0;title\x07,c", kCsv,
+       "holds a CSV file with the columns a,\\x1B]0;title\\x07,c; this log writes a CSV log with "
+       "the "
+       "columns time,resistance_ohm,resistance_flag,temperature_c,temperature_flag"},
       {"{", kJson,
        "holds JSON that is not a log of zv3 log; this log writes JSON lines of one transmitter"},
       {"{\"units\": []}", kText,

@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <ctime>
 
 #include "cli/log_line.h"
+#include "cli/log_lines.h"
 #include "cli/log_reader.h"
 #include "cli/plot_columns.h"
 #include "cli/plot_command.h"
 #include "cli/plot_series.h"
 #include "cli/plot_svg.h"
 #include "cli/plot_ticks.h"
+#include "cli/round_steps.h"
 #include "cli/time_stamp.h"
+#include "cli/value_text.h"
+#include "cli/xml_text.h"
 #include "runtime/time_units.h"
 #include "tests/support/text_lines.h"
 
@@ -206,6 +211,82 @@ TEST(LogReaderTest, KeepsTheFirstSkippedLinesCountsTheRestAndStopsWhereTheFormat
   EXPECT_EQ(json.formatChangeLine, 3u);
 }
 
+// The lines of a text given in pieces of `size` bytes.
+std::vector<LogLine> LinesInPieces(const std::string& text, size_t size,
+                                   std::vector<std::string>& texts) {
+  std::vector<LogLine> lines;
+  LogLineSplitter splitter([&](const LogLine& line) {
+    lines.push_back(line);
+    texts.emplace_back(line.text);
+    return true;
+  });
+  for (size_t at = 0; at < text.size(); at += size)
+    EXPECT_TRUE(splitter.Take(std::string_view(text).substr(at, size)));
+  EXPECT_TRUE(splitter.Finish());
+  return lines;
+}
+
+TEST(LogLinesTest, LinesComeWholeHoweverTheBytesArriveAndALongOneIsCut) {
+  const std::string longest(kMaxLogLineBytes, 'a');
+  const std::string tooLong = std::string(kMaxLogLineBytes, 'b') + "c";
+  const std::string text = "first\r\n\n" + longest + "\n" + tooLong + "\n" +
+                           std::string(3 * kMaxLogLineBytes, 'd') + "\nlast";
+  for (size_t size : {size_t(1), size_t(7), size_t(4096), kMaxLogLineBytes + 1, text.size()}) {
+    std::vector<std::string> texts;
+    const std::vector<LogLine> lines = LinesInPieces(text, size, texts);
+    ASSERT_EQ(lines.size(), 6u) << size;
+    const std::pair<std::string, bool> expected[] = {
+        {"first\r", false},
+        {"", false},
+        {longest, false},
+        {tooLong.substr(0, kMaxLogLineBytes), true},
+        {std::string(kMaxLogLineBytes, 'd'), true},
+        {"last", false},
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].number, i + 1) << size;
+      EXPECT_EQ(texts[i], expected[i].first) << size << ": line " << i + 1;
+      EXPECT_EQ(lines[i].tooLong, expected[i].second) << size << ": line " << i + 1;
+    }
+  }
+  // The reader stops at the line it says so.
+  size_t seen = 0;
+  LogLineSplitter splitter([&](const LogLine& line) { return ++seen, line.number < 2; });
+  EXPECT_FALSE(splitter.Take("a\nb\nc\n"));
+  EXPECT_FALSE(splitter.Finish());
+  EXPECT_EQ(seen, 2u);
+}
+
+// A line's bytes reach a message only as far as kQuotedBytes, printable:
+// what the reader tells of it cannot flood or drive a terminal.
+TEST(LogReaderTest, WhatIsToldOfALineIsShortAndPrintable) {
+  const std::string time = "2024-05-01T14:03:22.004+02:00";
+  const std::string title = "\x1b]0;owned\x07";
+  const std::string bigCell = title + std::string(20000, '9');
+  const std::string printableTitle = "\\x1B]0;owned\\x07";
+  const std::pair<std::string, std::string> cases[] = {
+      {title + time + ",108.38,,21.49,", "not a time stamp: \"" + printableTitle + time + "\""},
+      {time + "," + bigCell + ",,21.49,", "not a number: \"" + printableTitle +
+                                              std::string(kQuotedBytes - title.size(), '9') +
+                                              "\"..."},
+      {time + ",1,3" + title + ",108.38,,21.49,",
+       "not a serial number: \"3" + printableTitle + "\""},
+      {"{\"time\": \"" + time +
+           "\", \"resistance_ohm\": null, \"resistance_flag\": \"\\u001b]0;owned\\u0007\", "
+           "\"temperature_c\": 1, \"temperature_flag\": null}",
+       "not a flag: \"" + printableTitle + "\""},
+      {time + "," + std::string(kMaxLogLineBytes, '1'),
+       "longer than 65536 bytes: \"" + time + "," +
+           std::string(kQuotedBytes - time.size() - 1, '1') + "\"..."},
+  };
+  for (const auto& [line, why] : cases) {
+    const LogContents log = ReadLog(line + "\n" + time + ",108.38,,21.49,\n");
+    ASSERT_EQ(log.skipped.size(), 1u) << why;
+    EXPECT_EQ(log.skipped[0].why, why);
+    EXPECT_EQ(log.readings.size(), 1u) << "the next line is read: " << why;
+  }
+}
+
 LogContents LogOf(const std::vector<LogEntry>& entries) {
   std::string text = LogCsvHeader(entries.front().unit.has_value());
   for (const LogEntry& entry : entries)
@@ -337,7 +418,9 @@ TEST(PlotTicksTest, ValueScalesHaveRoundStepsAndAMargin) {
       {"no values: faults only", 1, 0, 8, 0, 1, 0.2, 1},
   };
   for (const Case& c : cases) {
-    const ValueScale scale = RoundScale(c.min, c.max, c.maxTicks);
+    const std::optional<ValueScale> found = RoundScale(c.min, c.max, c.maxTicks);
+    ASSERT_TRUE(found) << c.name;
+    const ValueScale& scale = *found;
     EXPECT_NEAR(scale.low, c.low, 1e-9) << c.name;
     EXPECT_NEAR(scale.high, c.high, 1e-9) << c.name;
     EXPECT_NEAR(scale.step, c.step, 1e-12) << c.name;
@@ -358,6 +441,65 @@ TEST(PlotTicksTest, ValueScalesHaveRoundStepsAndAMargin) {
   EXPECT_EQ(TickText(-0.0000001, 2), "0.00");
   EXPECT_EQ(TickText(21.35, 2), "21.35");
   EXPECT_EQ(TickText(-400, 0), "-400");
+}
+
+// Values a log can hold but no transmitter sends: the scale has a bounded
+// number of ticks, each a number and all apart, or there is none.
+TEST(PlotTicksTest, AnyValuesGiveAFewTicksApartOrNoScale) {
+  struct Case {
+    const char* name;
+    double min, max;
+    int maxTicks;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"an eighth apart at 1e15", 1e15, 1e15 + 0.125, 10, false},
+      {"ten apart at 1.1e17", 111111111111111110.38, 111111111111111120.38, 10, false},
+      {"a thousand apart at 1e15", 1e15, 1e15 + 1000, 10, true},
+      {"zero and the least subnormal", 0, 4.9e-324, 10, true},
+      {"closer than a label's last decimal", 21.5, 21.5 + 1e-12, 10, true},
+      {"a flat line at 1e15", 1e15, 1e15, 10, true},
+      {"a flat line at the largest single", FLT_MAX, FLT_MAX, 10, true},
+      {"the singles from end to end", -FLT_MAX, FLT_MAX, 12, true},
+      {"a picture taller than its ticks", 0, 100, 500, true},
+      {"the least singles", FLT_MIN, 2 * FLT_MIN, 10, true},
+      {"no ticks asked", 0, 100, 0, true},
+      {"the doubles from end to end", -DBL_MAX, DBL_MAX, 10, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ValueScale> scale = RoundScale(c.min, c.max, c.maxTicks);
+    ASSERT_EQ(scale.has_value(), c.shown) << c.name;
+    if (!scale) continue;
+    EXPECT_TRUE(std::isfinite(scale->step) && scale->step > 0) << c.name;
+    EXPECT_TRUE(IsRoundStep(scale->step)) << c.name;
+    EXPECT_GE(scale->decimals, 0) << c.name;
+    EXPECT_LE(scale->low, c.min) << c.name;
+    EXPECT_GE(scale->high, c.max) << c.name;
+    EXPECT_LT(scale->low, scale->high) << c.name;
+    ASSERT_GE(scale->ticks.size(), 2u) << c.name;
+    EXPECT_LE(scale->ticks.size(), size_t(kMaxValueTicks)) << c.name;
+    for (size_t i = 0; i < scale->ticks.size(); ++i) {
+      EXPECT_TRUE(std::isfinite(scale->ticks[i])) << c.name;
+      if (i > 0) {
+        EXPECT_GT(scale->ticks[i], scale->ticks[i - 1]) << c.name;
+      }
+    }
+  }
+}
+
+TEST(RoundStepsTest, StepsStayNumbersForStepsNoAxisTakes) {
+  EXPECT_EQ(RoundStepAtLeast(0), kLeastRoundStep);
+  EXPECT_EQ(RoundStepAtLeast(4.9e-324), kLeastRoundStep);
+  EXPECT_EQ(RoundStepAtLeast(-1), kLeastRoundStep);
+  EXPECT_EQ(RoundStepAtLeast(NAN), kLeastRoundStep);
+  EXPECT_EQ(RoundStepAtLeast(INFINITY), kMostRoundStep);
+  EXPECT_EQ(RoundStepAtLeast(DBL_MAX), kMostRoundStep);
+  EXPECT_EQ(NextRoundStep(kMostRoundStep), kMostRoundStep);
+  EXPECT_DOUBLE_EQ(RoundStepAtLeast(0.3), 0.5);
+  EXPECT_DOUBLE_EQ(NextRoundStep(0.5), 1);
+  for (double step : {0.0, -1.0, double(INFINITY), double(NAN)})
+    EXPECT_EQ(DecimalsOfStep(step), 0) << step;
+  EXPECT_EQ(DecimalsOfStep(0.02), 2);
 }
 
 TEST(PlotTicksTest, TimeTicksAreRoundInTheLogsZoneWithTheDateOnceTheSpanPassesMidnight) {
@@ -452,8 +594,10 @@ TEST(PlotSvgTest, ADayOfEightUnitsAtASecondStaysUnderAMegabyte) {
     }
     series.push_back(std::move(one));
   }
-  const std::string svg =
-      PlotSvg(series, {kMayFirst, kMayFirst + kMsPerDay - kMsPerSecond, kCest}, {});
+  std::string svg, why;
+  ASSERT_TRUE(
+      PlotSvg(series, {kMayFirst, kMayFirst + kMsPerDay - kMsPerSecond, kCest}, {}, svg, why))
+      << why;
   EXPECT_LT(svg.size(), 1000000u);
   EXPECT_EQ(Count(svg, "<path class=\"series\""), 8u);
   EXPECT_GT(Count(svg, "<rect x="), 8u) << "fault marks";
@@ -463,10 +607,39 @@ TEST(PlotSvgTest, TextsAreEscapedAndWhatXmlCannotHoldIsReplaced) {
   PlotLook look;
   look.title = "a<b & \"c\"\x01\xff\xc3\xa1";
   const std::vector<PlotSeries> series = {{"x&y", {{kMayFirst, 1}, {kMayFirst + kMsPerSecond, 2}}}};
-  const std::string svg = PlotSvg(series, {kMayFirst, kMayFirst + kMsPerSecond, kCest}, look);
-  EXPECT_TRUE(Contains(svg, "<title>a&lt;b &amp; &quot;c&quot;??\xc3\xa1</title>")) << svg;
+  std::string svg, why;
+  ASSERT_TRUE(PlotSvg(series, {kMayFirst, kMayFirst + kMsPerSecond, kCest}, look, svg, why));
+  const std::string bad = kReplacementCharacter;
+  EXPECT_TRUE(Contains(svg, "<title>a&lt;b &amp; &quot;c&quot;" + bad + bad + "\xc3\xa1</title>"))
+      << svg;
   EXPECT_TRUE(Contains(svg, "data-name=\"x&amp;y\""));
   EXPECT_TRUE(Contains(svg, ">x&amp;y  min 1.00  max 2.00  mean 1.50<"));
+}
+
+TEST(XmlTextTest, OnlyCharactersXmlAllowsPassTheRestIsReplaced) {
+  using namespace std::string_literals;
+  const std::string r = kReplacementCharacter;
+  const std::pair<std::string, std::string> cases[] = {
+      {"Bench 3 <\"A\" & B>", "Bench 3 &lt;&quot;A&quot; &amp; B&gt;"},
+      {"tab\there", "tab\there"},
+      {"nul\0, bell\a, line\n, return\r, escape\x1b"s,
+       "nul" + r + ", bell" + r + ", line" + r + ", return" + r + ", escape" + r},
+      {"\xc3\xa1 \xe2\x82\xac \xf0\x9f\x98\x80", "\xc3\xa1 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"\xef\xbf\xbd \xf4\x8f\xbf\xbd", "\xef\xbf\xbd \xf4\x8f\xbf\xbd"},
+      {"\x7f\xc2\x85", "\x7f\xc2\x85"},  // allowed, if discouraged
+      {"stray \x80 and \xbf", "stray " + r + " and " + r},
+      {"lead \xff \xfe \xf8\x88\x80\x80\x80", "lead " + r + " " + r + " " + r + r + r + r + r},
+      {"overlong \xc0\xaf \xc1\xbf", "overlong " + r + r + " " + r + r},
+      {"overlong \xe0\x80\xaf \xf0\x82\x82\xac", "overlong " + r + r + r + " " + r + r + r + r},
+      {"surrogates \xed\xa0\x80\xed\xbf\xbf", "surrogates " + r + r + r + r + r + r},
+      {"past U+10FFFF \xf4\x90\x80\x80 \xf7\xbf\xbf\xbf",
+       "past U+10FFFF " + r + r + r + r + " " + r + r + r + r},
+      {"noncharacters \xef\xbf\xbe\xef\xbf\xbf", "noncharacters " + r + r},
+      {"cut \xe2\x82", "cut " + r + r},
+      {"cut \xf0\x9f\x98 short", "cut " + r + r + r + " short"},
+  };
+  for (const auto& [text, xml] : cases)
+    EXPECT_EQ(XmlText(text), xml) << PrintableText(text);
 }
 
 TEST(PlotCommandTest, ThePictureIsTheFirstLogsNameWithSvgForItsExtension) {

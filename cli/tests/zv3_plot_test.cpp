@@ -1,20 +1,26 @@
 // zv3 plot on logs as zv3 log writes them: the SVG read by an XML parser,
 // and the picture as rsvg-convert renders it, read back pixel by pixel.
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "cli/log_line.h"
@@ -24,6 +30,15 @@
 #include "cli/value_text.h"
 #include "runtime/time_units.h"
 #include "tests/support/text_lines.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV3_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV3_ADDRESS_SANITIZER 1
+#endif
 
 namespace {
 
@@ -379,6 +394,13 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
   const std::string notALog =
       " is not a log to plot: it is a text log; zv3 plot reads the logs of zv3 log --csv or "
       "--jsonl";
+  const std::string header = LogCsvHeader(false);
+  const std::string closeValues = header + "2024-05-01T23:59:58.004+02:00,1,,1000000000000000,\n" +
+                                  "2024-05-01T23:59:59.004+02:00,2,,1000000000000000.125,\n";
+  const std::string row = "2024-05-01T23:59:59.004+02:00,108.38,,21.49,\n";
+  const std::string hostile = header + std::string(100000, 'x') + "\n\x1b]0;owned\x07" +
+                              std::string(20000, 'y') + ",108.38,,21.49,\n" + row +
+                              "2024-05-01T23:59:59.004+02:00,108.38,\x1b[2J,21.49,\n";
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
@@ -457,6 +479,21 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
        {"DIR/a.csv", "--from", "2024-05-03T00:00:00Z"},
        1,
        {"zv3: nothing to plot: no reading with a value or a fault in the span given"}},
+      {"values no axis tells apart at their size",
+       {{"v.csv", closeValues}},
+       {"DIR/v.csv"},
+       2,
+       {"zv3: cannot plot: the values from 1000000000000000.00 to 1000000000000000.12 lie too "
+        "close together for their size: no axis tells them apart"}},
+      {"lines too long and lines with control bytes",
+       {{"c.csv", hostile}},
+       {"DIR/c.csv"},
+       0,
+       {"zv3: DIR/c.csv:2: not a reading, skipped: longer than 65536 bytes: \"" +
+            std::string(80, 'x') + "\"...",
+        "zv3: DIR/c.csv:3: not a reading, skipped: not a time stamp: \"\\x1B]0;owned\\x07" +
+            std::string(80 - 10, 'y') + "\"...",
+        "zv3: DIR/c.csv:5: not a reading, skipped: not a flag: \"\\x1B[2J\""}},
       {"lines that are not readings",
        {{"j.csv", twelveBad}},
        {"DIR/j.csv"},
@@ -504,6 +541,121 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
       pictures += entry.path().extension() == ".svg" && !c.files.count(entry.path().filename());
     EXPECT_EQ(pictures, c.status == 0 ? 1u : 0u) << c.name;
   }
+}
+
+// Titles, log names and logs of bytes that are no characters: the picture
+// is XML all the same, as libxml2's xmllint reads it, with U+FFFD for them.
+TEST_F(Zv3PlotTest, ThePictureIsWellFormedXmlWhateverItsTextsHold) {
+  const std::string badBytes =
+      "\xed\xa0\x80 \xef\xbf\xbe \xc0\xaf \xf4\x90\x80\x80 \xff \x01\x1b]0;x\x07";
+  const std::string log = In("log " + badBytes + ".csv");
+  WriteAll(log, CsvOf({BusEntries()[0], BusEntries()[2], BusEntries()[4]}));
+  const std::string oneUnit = In("one " + badBytes + ".csv");
+  std::string single = LogCsvHeader(false);
+  for (LogEntry entry : {BusEntries()[0], BusEntries()[2]}) {
+    entry.unit.reset();
+    single += LogCsvLine(entry);
+  }
+  WriteAll(oneUnit, single);
+  const std::string picture = In("picture.svg");
+  const Args runs[] = {
+      {log, "-o", picture, "--title", "Bench " + badBytes},
+      {oneUnit, "-o", picture},  // the file's name titles it and names its series
+  };
+  for (const Args& args : runs) {
+    const ProgramResult plot = Plot(args);
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    const std::string command = std::string(ZV3_XMLLINT) + " --noout '" + picture + "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0];
+    const Svg svg(picture);
+    ASSERT_TRUE(svg.Parsed());
+    const std::vector<std::string> titles = svg.All("/s:svg/s:title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_TRUE(Contains(titles[0], "\xef\xbf\xbd")) << titles[0];
+    EXPECT_FALSE(Contains(plot.out + plot.err, "\x1b")) << "no control byte reaches a terminal";
+  }
+}
+
+// Values that no transmitter sends: closer than any label tells apart,
+// they draw a flat line with numbers for every point.
+TEST_F(Zv3PlotTest, ValuesCloserThanALabelTellsApartAreAFlatLine) {
+  const std::string log = In("tiny.csv");
+  WriteAll(log, LogCsvHeader(false) + "2024-05-01T23:59:58.004+02:00,0,,0,\n" +
+                    "2024-05-01T23:59:59.004+02:00,4.9e-324,,4.9e-324,\n");
+  const ProgramResult plot = Plot({log});
+  ASSERT_EQ(plot.status, 0) << plot.err;
+  const Svg svg(In("tiny.svg"));
+  ASSERT_TRUE(svg.Parsed());
+  const std::vector<std::string> paths = svg.All("//s:path[@class='series']", "d");
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_FALSE(Contains(paths[0], "nan") || Contains(paths[0], "inf")) << paths[0];
+  const std::vector<std::vector<Point>> subpaths = Subpaths(paths[0]);
+  ASSERT_FALSE(subpaths.empty()) << paths[0];
+  for (const Point& point : subpaths.front())
+    EXPECT_NEAR(point.second, subpaths.front().front().second, 0.1) << paths[0];
+  const std::vector<std::string> ticks =
+      svg.All("//s:text[@class='tick'][@data-value]", "data-value");
+  EXPECT_GE(ticks.size(), 2u);
+  EXPECT_LE(ticks.size(), 50u);
+}
+
+// A log read as it comes: a line longer than the whole memory zv3 may take
+// (its address space bounded) is skipped, and the readings after it drawn.
+// Natively only: the sanitizers' shadow memory needs more address space
+// than any bound.
+TEST_F(Zv3PlotTest, ALogIsReadAsAStreamInBoundedMemory) {
+#if ZV3_ADDRESS_SANITIZER
+  GTEST_SKIP() << "address space bounded: not under AddressSanitizer";
+#else
+  constexpr size_t kMemoryKiB = 96 * 1024;
+  constexpr size_t kLongLineBytes = 256 * 1024 * 1024;  // well past the bound
+  const std::string fifo = In("log.csv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);
+  ProgramResult plot;
+  std::thread run([&] {
+    plot.status = std::system(("ulimit -v " + std::to_string(kMemoryKiB) + "; exec '" + ZV3_PATH +
+                               "' plot '" + fifo + "' -o '" + In("log.svg") + "' 2>'" +
+                               In("err.txt") + "' >/dev/null")
+                                  .c_str());
+  });
+  // zv3 opens the FIFO once its checks are done; a bound on the wait keeps
+  // a zv3 that never does from hanging the test.
+  int writer = -1;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+       writer < 0 && std::chrono::steady_clock::now() < end;) {
+    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (writer >= 0) {
+    fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
+    const std::string head = LogCsvHeader(false);
+    std::string block(1024 * 1024, 'x');
+    bool written = write(writer, head.data(), head.size()) == ssize_t(head.size());
+    for (size_t sent = 0; written && sent < kLongLineBytes; sent += block.size())
+      written = write(writer, block.data(), block.size()) == ssize_t(block.size());
+    std::string rest = "\n";
+    for (int i = 0; i < 3; ++i) {
+      LogEntry entry = BusEntries()[size_t(2 * i)];
+      entry.unit.reset();
+      rest += LogCsvLine(entry);
+    }
+    if (written) written = write(writer, rest.data(), rest.size()) == ssize_t(rest.size());
+    close(writer);
+    EXPECT_TRUE(written) << "zv3 stopped reading: " << ReadAll(In("err.txt"));
+  }
+  run.join();
+  ASSERT_GE(writer, 0) << "zv3 never opened the log";
+  EXPECT_TRUE(WIFEXITED(plot.status) && WEXITSTATUS(plot.status) == 0)
+      << plot.status << ": " << ReadAll(In("err.txt"));
+  EXPECT_EQ(Lines(ReadAll(In("err.txt"))),
+            Strings({"zv3: " + fifo + ":2: not a reading, skipped: longer than 65536 bytes: \"" +
+                     std::string(80, 'x') + "\"..."}));
+  const Svg svg(In("log.svg"));
+  ASSERT_TRUE(svg.Parsed());
+  EXPECT_EQ(svg.All("//s:path[@class='series']").size(), 1u);
+#endif
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the start-up options give them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sim/control_commands.h"
 #include "sim/tests/device_fixture.h"
 
@@ -102,6 +104,46 @@ TEST_F(FaultsTest, SimulatedTemperatureAndBrokenSensor) {
   EXPECT_EQ(MeasurementBits(), std::make_pair(zv3::kNoValueBits, zv3::kNoValueBits));
   On("broken off");
   EXPECT_NEAR(Measurement().first, -35.25, 0.05);
+}
+
+// The temperature a sensor of the catalogue can be at, and no other: far
+// beyond it no single-precision reading is left, and the filter would
+// carry the infinity into every later reading.
+TEST_F(FaultsTest, TemperaturesOutsideTheSensorsRangeAreRefused) {
+  On("set 256 0");
+  const std::pair<const char*, float> taken[] = {
+      {"temperature -200", -200}, {"temperature 850", 850}, {"temperature 1e-300", 0}};
+  for (const auto& [line, degrees] : taken) {
+    On(line);
+    EXPECT_NEAR(Measurement().first, degrees, 0.05) << line;
+  }
+  On("set 256 5");
+  for (const char* line : {"temperature 1e300", "temperature -1e39", "temperature 850.01",
+                           "temperature -200.5", "temperature 0x1p1000"}) {
+    EXPECT_EQ(Command(line),
+              "error temperature takes degrees C from -200 to 850, the sensors' range")
+        << line;
+    nowMs += 1000;
+    EXPECT_TRUE(std::isfinite(Measurement().first)) << line;
+  }
+  On("temperature 20");
+  On("clear");
+  EXPECT_NEAR(Measurement().first, 20, 0.05);
+}
+
+// The filter's output jumps to the temperature: what clear leaves reads as
+// the simulated temperature at once, whatever the filter was carrying.
+TEST_F(FaultsTest, ClearSettlesTheInputFilter) {
+  On("set 256 10");
+  On("temperature 80");
+  nowMs += 1000;
+  EXPECT_LT(Measurement().first, 30);
+  On("clear");
+  EXPECT_NEAR(Measurement().first, 80, 0.05);
+  // And it goes on filtering from there.
+  On("temperature 70");
+  nowMs += 10000;
+  EXPECT_NEAR(Measurement().first, 70 + 10 * std::exp(-1.0), 0.05);
 }
 
 TEST_F(FaultsTest, ClearSwitchesEveryFaultOff) {

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "tests/support/child_argv.h"
 #include "tests/support/stopwatch.h"
@@ -26,6 +28,8 @@ constexpr long long kStartWaitMs = 10000;
 constexpr int kAnswerWaitMs = 5000;
 constexpr long long kStopWaitMs = 5000;
 constexpr unsigned kPollMs = 10;
+
+std::string SaidPath(const std::string& folder) { return folder + "/said"; }
 
 int ConnectControl(const std::string& path) {
   sockaddr_un address = {};
@@ -42,13 +46,18 @@ int ConnectControl(const std::string& path) {
 
 }  // namespace
 
-SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& link) {
+SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& link)
+    : SimProcess(args, SimSetup{link, "", false}) {}
+
+SimProcess::SimProcess(const std::vector<std::string>& args, const SimSetup& setup) {
   const char* temp = getenv("TMPDIR");
   std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/zv3sim-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return;
   const std::string folder = pattern;
   folder_ = folder;
-  link_ = link.empty() ? folder_ + "/line" : link;
+  link_ = setup.link.empty() ? folder_ + "/line" : setup.link;
+  control_path_ = setup.control.empty() ? folder_ + "/control" : setup.control;
+  keep_said_ = setup.keepSaid;
   std::vector<std::string> command = {ZV3SIM_PATH,
                                       "--link",
                                       link_,
@@ -64,6 +73,10 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
   if (pid_ == 0) {
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
+    if (setup.keepSaid) {
+      const int said = open(SaidPath(folder).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(said, STDERR_FILENO);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -88,6 +101,7 @@ SimProcess::~SimProcess() {
   Stop();
   if (!folder_.empty()) {
     unlink((folder_ + "/log.jsonl").c_str());
+    unlink(SaidPath(folder_).c_str());
     rmdir(folder_.c_str());
   }
 }
@@ -105,6 +119,20 @@ std::string SimProcess::Command(const std::string& line) {
   }
   answer.pop_back();
   return answer;
+}
+
+std::string SimProcess::Said() const {
+  std::ifstream said(SaidPath(folder_));
+  return std::string(std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>());
+}
+
+bool SimProcess::AwaitSaid(const std::string& text, int waitMs) const {
+  const Stopwatch clock;
+  while (Said().find(text) == std::string::npos) {
+    if (clock.ElapsedMs() > waitMs) return false;
+    PauseMs(kPollMs);
+  }
+  return true;
 }
 
 std::vector<std::string> SimProcess::LogLines() const {
@@ -147,10 +175,23 @@ int SimProcess::Stop() {
   pid_ = -1;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #ifdef ZV3_SANITIZER_EXIT_CODE
-  // Its report is on the test's standard error.
-  if (code == ZV3_SANITIZER_EXIT_CODE) ADD_FAILURE() << "zv3sim stopped at a sanitizer finding";
+  // Its report is on the test's standard error, or among what it said.
+  if (code == ZV3_SANITIZER_EXIT_CODE) {
+    ADD_FAILURE() << "zv3sim stopped at a sanitizer finding" << (keep_said_ ? ":\n" + Said() : "");
+  }
 #endif
   return code;
+}
+
+std::pair<int, std::string> RunToItsEnd(const std::string& args) {
+  FILE* program =
+      popen(("timeout 20 " ZV3SIM_PATH " --no-stdin-control " + args + " 2>&1").c_str(), "r");
+  std::string said;
+  char buffer[256];
+  while (program && std::fgets(buffer, sizeof buffer, program))
+    said += buffer;
+  const int status = program ? pclose(program) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
 }
 
 std::string LogField(const std::string& line, const std::string& key) {

@@ -7,12 +7,23 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// How a SimProcess is started, beyond its arguments.
+struct SimSetup {
+  std::string link;     // where the link is made; "": in its folder
+  std::string control;  // where its control socket is; "": in its folder
+  // What it says on its standard error is kept for Said() rather than
+  // passed to the test's.
+  bool keepSaid = false;
+};
 
 class SimProcess {
  public:
   // With `link`, the link is made there rather than in its folder.
   explicit SimProcess(const std::vector<std::string>& args = {}, const std::string& link = "");
+  SimProcess(const std::vector<std::string>& args, const SimSetup& setup);
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
@@ -21,10 +32,15 @@ class SimProcess {
   bool ready() const { return ready_; }
   const std::string& link() const { return link_; }
   const std::string& folder() const { return folder_; }
-  std::string controlPath() const { return folder_ + "/control"; }
+  const std::string& controlPath() const { return control_path_; }
+  int pid() const { return pid_; }
 
   // Sends one control command and returns its answer line.
   std::string Command(const std::string& line);
+  // What it has said on its standard error so far (with keepSaid).
+  std::string Said() const;
+  // Waits up to `waitMs` for Said() to hold `text`; false when it does not.
+  bool AwaitSaid(const std::string& text, int waitMs) const;
   // The request log so far, one entry a line.
   std::vector<std::string> LogLines() const;
   // Waits up to `waitMs` for the log to show what `holds` looks for;
@@ -40,7 +56,13 @@ class SimProcess {
   bool ready_ = false;
   std::string folder_;
   std::string link_;
+  std::string control_path_;
+  bool keep_said_ = false;
 };
+
+// zv3sim started with `args` (shell words), when it ends by itself: its exit
+// status and what it said. (One that serves is stopped after 20 s.)
+std::pair<int, std::string> RunToItsEnd(const std::string& args);
 
 // The value of "key" in a log line, as written ("" when absent).
 std::string LogField(const std::string& line, const std::string& key);

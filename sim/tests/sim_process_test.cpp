@@ -464,19 +464,6 @@ TEST(SimProcessStartTest, TellsTheProjectsVersion) {
   EXPECT_EQ(std::string(line), std::string("zv3sim ") + kVersion + "\n");
 }
 
-// zv3sim started with `args`, when it ends by itself: its exit status and
-// what it said. (One that serves is stopped after 20 s.)
-std::pair<int, std::string> RunToItsEnd(const std::string& args) {
-  FILE* program =
-      popen(("timeout 20 " ZV3SIM_PATH " --no-stdin-control " + args + " 2>&1").c_str(), "r");
-  std::string said;
-  char buffer[256];
-  while (program && std::fgets(buffer, sizeof buffer, program))
-    said += buffer;
-  const int status = program ? pclose(program) : -1;
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
-}
-
 std::string LinkTarget(const std::string& path) {
   char target[4096];
   const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
