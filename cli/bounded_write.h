@@ -1,9 +1,10 @@
-// Natively: writes to a descriptor that may stop taking them (a FIFO or a
+// Writes to an output that may stop taking them (a FIFO or a
 // pipe whose reader stopped reading, a terminal paused with Ctrl-S, a disk
 // that stalls), so that neither the log nor a stop request waits on it for
-// long. A pipe, a FIFO, a terminal or a socket is polled, at most so long
-// while it takes nothing; a regular file cannot be polled, and the stop
-// signal ends a write blocked in it.
+// long. Natively a pipe, a FIFO, a terminal or a socket is polled, at most
+// so long while it takes nothing; a regular file cannot be polled, and the
+// stop signal ends a write blocked in it. On Win32 a write that takes
+// longer is cancelled (WriteInProgress).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@ enum class WriteEnd {
   kStopped,  // a stop was asked for while it took nothing
 };
 
+#ifndef _WIN32
 // Writes the `size` bytes at `data` to `fd`. A descriptor that can be
 // polled is waited for at most `stallMs` at a time while it takes nothing
 // (until a stop when negative), and not at all once a stop is asked for;
@@ -26,3 +28,4 @@ enum class WriteEnd {
 // what it took.
 WriteEnd WriteBounded(int fd, const char* data, size_t size, int stallMs, size_t& written,
                       int& error);
+#endif

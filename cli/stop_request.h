@@ -22,15 +22,23 @@ bool SleepUnlessStopped(uint32_t ms);
 
 // Whether a write that may block (to a pipe nobody reads, a stalled disk)
 // goes on. Natively the stop signal makes a blocked write(2) return, since
-// its handler does not restart system calls; on Win32 a stop cancels the
-// synchronous I/O of the thread that writes within a WriteInProgress.
+// its handler does not restart system calls.
 #ifdef _WIN32
+// While one lives, a synchronous write of the program's main thread that
+// lasts longer than `stallMs` (no bound when negative), or a moment once a
+// stop is asked for, is cancelled (CancelSynchronousIo): the write fails
+// with ERROR_OPERATION_ABORTED. Only after CatchStopRequests.
 class WriteInProgress {
  public:
-  WriteInProgress();
+  explicit WriteInProgress(int stallMs);
   ~WriteInProgress();
   WriteInProgress(const WriteInProgress&) = delete;
   WriteInProgress& operator=(const WriteInProgress&) = delete;
+  // Whether it was cancelled for lasting longer than `stallMs`.
+  bool Stalled() const;
+
+ private:
+  bool mine = false;  // of the main thread
 };
 #else
 enum class WriteWait { kWritable, kTimedOut, kStopped };
