@@ -217,4 +217,16 @@ TEST_F(Zv3StallTest, AFifoThatIsReadAgainGetsTheLinesKeptMeanwhile) {
   EXPECT_TRUE(std::is_sorted(lines.begin() + 1, lines.end())) << "the times in order";
 }
 
+// A file that is replaced whole cannot be a FIFO: such a status would
+// stall every round, and is refused before anything is sent.
+TEST_F(Zv3StallTest, AFifoAsTheStatusOrTheMetricsIsRefusedAtTheStart) {
+  for (const char* option : {"--status", "--prometheus"}) {
+    const ProgramResult run = RunZv3(Log({option, In("pipe")}));
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_EQ(run.err, std::string("zv3: ") + option + " " + In("pipe") +
+                           " is a FIFO, not a regular file to replace\n");
+  }
+  EXPECT_TRUE(sim->LogLines().empty());
+}
+
 }  // namespace
