@@ -216,7 +216,7 @@ TEST_F(LogFilePosixTest, AStatusReadWhileItIsReplacedIsAlwaysOneWholeContent) {
 // lines are then kept and tried without waiting. Read again, it gets them
 // all, whole and in order, a line longer than the pipe takes at once too.
 TEST_F(LogFilePosixTest, AStalledFifoKeepsItsLinesUntilItIsReadAgain) {
-  constexpr int kSmallPipeBytes = 4096;  // two numbered lines fill it
+  constexpr int kSmallPipeBytes = 4096;  // a numbered line or two fill it
   const std::string path = In("pipe");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -91,6 +91,11 @@ uint64_t SummaryCount(const std::string& err, const std::string& what) {
   return std::stoull(match[1]);
 }
 
+// A line a reading or a miss, by the summary.
+uint64_t LinesLogged(const std::string& err) {
+  return SummaryCount(err, "readings?") + SummaryCount(err, "missed");
+}
+
 // Every line whole, with the columns of the header; the header first.
 void ExpectWholeCsvLines(const std::string& text) {
   ASSERT_FALSE(text.empty());
@@ -156,10 +161,11 @@ TEST_F(Zv3StallTest, AStopEndsALogWhoseFifoIsNotReadAndTheStatusGoesOnMeanwhile)
                                         (unwritten == 1 ? "" : "s") + " could not be written to " +
                                         In("pipe") + "\n"))
         << ended.err;
-    // What went out is whole lines, every reading but those told.
+    // What went out is whole lines, a line a reading or a miss, all but
+    // those told.
     const std::string got = reader.ReadToEnd(kStopWaitMs);
     ExpectWholeCsvLines(got);
-    EXPECT_EQ(Lines(got).size(), 1 + SummaryCount(ended.err, "readings?") - unwritten);
+    EXPECT_EQ(Lines(got).size(), 1 + LinesLogged(ended.err) - unwritten);
   }
 }
 
@@ -196,7 +202,7 @@ TEST_F(Zv3StallTest, AStopEndsALogWhoseStandardOutputIsNotRead) {
   EXPECT_GT(unwritten, 0u) << ended.err;
   EXPECT_TRUE(Contains(ended.err, " could not be written to standard output\n")) << ended.err;
   ExpectWholeCsvLines(ended.out);
-  EXPECT_EQ(Lines(ended.out).size(), 1 + SummaryCount(ended.err, "readings?") - unwritten);
+  EXPECT_EQ(Lines(ended.out).size(), 1 + LinesLogged(ended.err) - unwritten);
 }
 
 // A reader that reads again gets the lines kept meanwhile, in order, and
