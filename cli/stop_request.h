@@ -42,9 +42,9 @@ class WriteInProgress {
 };
 #else
 enum class WriteWait { kWritable, kTimedOut, kStopped };
-// Waits at most `ms` (no bound when negative) for `fd` to take a write: kWritable as soon as it
-// does, even after a stop; kStopped when a stop is asked for before or
-// meanwhile and it takes nothing yet.
+// Waits at most `ms` (no bound when negative) for `fd` to take a write:
+// kWritable as soon as it does, even after a stop; kStopped when a stop is
+// asked for before or meanwhile and it takes nothing yet.
 WriteWait WaitWritable(int fd, int ms);
 #endif
 
