@@ -256,9 +256,10 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
          std::to_string(kExitOk) +
          " when a\n"
          "reading succeeded, else " +
-         std::to_string(kExitFailure) +
-         ". It says once when a reading cannot fit the\n"
-         "interval at the rate.\n"
+         std::to_string(kExitFailure) + "; " + std::to_string(kExitReadingsLost) +
+         " when its output did not take all its readings\n"
+         "(a file or a pipe that stalls: they wait in memory meanwhile). It says once\n"
+         "when a reading cannot fit the interval at the rate.\n"
          "\n"
          "Several units on one line (--address 1,3,10-12, or --all) are read once an\n"
          "interval each, in address order, and every line names its unit by address\n"
