@@ -77,6 +77,7 @@ const Skipped kSkipped[] = {
     {"ctest --preset asan", "runs the sanitized tests"},
     {"ctest --preset win32", "runs the Wine tests"},
     {"bench/fuzz.sh 60", "a minute of fuzzing for each target: a benchmark"},
+    {"bench/fuzz.sh --together 900", "a quarter of an hour of fuzzing: a benchmark"},
     {"mosquitto -p 1883",
      "a broker on the machine's own port 1883; cli_mqtt_tests run a broker of their own"},
     {"zv3 log --port /dev/ttyUSB0 --all --mqtt mqtt://127.0.0.1/plant/line1",
