@@ -18,12 +18,13 @@ constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | P
 constexpr uint32_t kWriteTimeoutMs = 100;
 constexpr int64_t kNoDeadline = INT64_MAX;
 constexpr uint16_t kRequestHeadSize = 6;  // address, function and two words
-// A write's reply echoes the request's two words: the register, and the
-// value or the count.
+// What a reply must match of its request: a read's byte count against the
+// low byte of the request's count, a write's echo of the request's two
+// words (the register, and the value or the count).
+constexpr uint16_t kByteCountAt = 2;
+constexpr uint16_t kCountLowAt = 5;
 constexpr uint16_t kWordsAt = 2;
 constexpr uint16_t kWordsSize = 4;
-constexpr uint16_t kCountLowAt = 5;
-constexpr uint16_t kByteCountAt = 2;
 
 uint32_t RtsControl(RtsMode mode) {
   switch (mode) {
