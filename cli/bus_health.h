@@ -1,9 +1,8 @@
 // The health of a log's units: a table at its end, and the status file's
-// JSON object after every interval. Pure.
-//
-//   address  serial    readings  missed  no answer  CRC error  broken reply  exception  longest
-//   outage  online 3        23050017  120       4       4          0          0 0          6.2 s
-//   yes
+// JSON object after every interval. Pure. The table's columns: address,
+// serial, readings, missed, the failures by kind (no answer, CRC error,
+// broken reply, exception, stray), longest outage and online, each as
+// wide as its widest cell.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@ FailureKind FailureKindOf(const RequestFailure& failure) {
   switch (failure.kind) {
     case RequestFailure::kCrcError: return FailureKind::kCrcError;
     case RequestFailure::kException: return FailureKind::kException;
+    case RequestFailure::kStray: return FailureKind::kStray;
     case RequestFailure::kShortReply:
     case RequestFailure::kEchoDiffers:
     case RequestFailure::kLineError:
@@ -29,10 +30,8 @@ namespace {
 constexpr struct {
   const char *text, *key;
 } kFailureKinds[kFailureKindCount] = {
-    {"no answer", "no_answer"},
-    {"CRC error", "crc_error"},
-    {"broken reply", "broken_reply"},
-    {"exception", "exception"},
+    {"no answer", "no_answer"}, {"CRC error", "crc_error"}, {"broken reply", "broken_reply"},
+    {"exception", "exception"}, {"stray", "stray"},
 };
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "transmitter/transmitter_steps.h"
 
 // Failed requests by what went wrong, as the health table counts them.
-enum class FailureKind { kNoAnswer, kCrcError, kBrokenReply, kException };
-constexpr size_t kFailureKindCount = 4;
+enum class FailureKind { kNoAnswer, kCrcError, kBrokenReply, kException, kStray };
+constexpr size_t kFailureKindCount = 5;
 FailureKind FailureKindOf(const RequestFailure& failure);
-// "no answer", "CRC error", "broken reply", "exception".
+// "no answer", "CRC error", "broken reply", "exception", "stray".
 const char* FailureKindText(FailureKind kind);
-// "no_answer", "crc_error", "broken_reply", "exception".
+// "no_answer", "crc_error", "broken_reply", "exception", "stray".
 const char* FailureKindKey(FailureKind kind);
 
 constexpr uint32_t kMissesBeforeOffline = 2;

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "cli/bounded_write.h"
 #include "cli/console.h"
 #include "cli/file_text_win32.h"
+#include "cli/stop_request.h"
 
 namespace {
 
@@ -15,9 +17,16 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != FALSE;
 }
 
-void Print(DWORD which, const std::string& utf8) {
+// A command's output is its result: a pager may hold it for as long as the
+// user reads. Messages that nobody takes are given up, so that a stalled
+// standard error holds up no log.
+constexpr int kOutWaitMs = -1;
+constexpr int kErrWaitMs = kOutputStallMs;
+
+void Print(DWORD which, const std::string& utf8, int waitMs) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  WriteInProgress writing(waitMs);
   DWORD done = 0;
   if (IsConsole(handle)) {
     const std::wstring wide = WideText(utf8);
@@ -30,8 +39,8 @@ void Print(DWORD which, const std::string& utf8) {
 
 }  // namespace
 
-void PrintOut(const std::string& utf8) { Print(STD_OUTPUT_HANDLE, utf8); }
+void PrintOut(const std::string& utf8) { Print(STD_OUTPUT_HANDLE, utf8, kOutWaitMs); }
 
-void PrintErr(const std::string& utf8) { Print(STD_ERROR_HANDLE, utf8); }
+void PrintErr(const std::string& utf8) { Print(STD_ERROR_HANDLE, utf8, kErrWaitMs); }
 
 bool ErrIsTerminal() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }

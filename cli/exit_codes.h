@@ -16,13 +16,17 @@ constexpr int kExitNoPort = 3;
 // the transmitter holds a mix of old and new settings (its read-back is
 // printed).
 constexpr int kExitPartlyWritten = 4;
+// A log ended with readings that its output (its file, or standard output)
+// did not take: dropped beyond what is held, or still held at the end,
+// such as those for a pipe that nobody reads.
+constexpr int kExitReadingsLost = 5;
 // The scan was stopped by Ctrl-C before it found a ZV3; `set` or `write`
 // before it wrote anything.
 constexpr int kExitStopped = 130;
 
 // The account of every status, as the help and the README give it. A log
-// ended by Ctrl-C has ended, as ping's does: 0, or 1 when no reading
-// succeeded.
+// ended by Ctrl-C has ended, as ping's does: 0, 1 when no reading
+// succeeded, or 5 when readings were lost.
 struct ExitStatus {
   int code = 0;
   const char* meaning = "";
@@ -39,7 +43,9 @@ constexpr ExitStatus kExitStatuses[] = {
      "the port cannot be opened, or the MQTT broker refuses the login or its "
      "certificate fails"},
     {kExitPartlyWritten, "set failed or was stopped after part of its changes were written"},
+    {kExitReadingsLost,
+     "a log ended with readings its output did not take (dropped, or still held at the end)"},
     {kExitStopped,
      "a scan stopped by Ctrl-C (also that of log --all), or a set or write stopped before it "
-     "wrote anything (a log stopped by Ctrl-C has ended: 0, or 1 when no reading succeeded)"},
+     "wrote anything (a log stopped by Ctrl-C has ended: 0, 1 or 5)"},
 };

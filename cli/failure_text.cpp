@@ -108,6 +108,9 @@ std::string RequestFailureText(const RequestFailure& failure) {
     case RequestFailure::kNoEcho:
       return "no echo of the request from the adapter: is --echo right?";
     case RequestFailure::kUnexpectedEcho: return "the adapter echoes what it sends: use --echo";
+    case RequestFailure::kStray:
+      return "a reply that is not this request's (address " + std::to_string(failure.replyAddress) +
+             ", function " + std::to_string(failure.replyFunction) + ")";
     case RequestFailure::kException: break;
   }
   const char* name = modbus::ExceptionName(failure.exceptionCode);

@@ -16,5 +16,6 @@ bool IsSetUpError(const PortError& error);
 std::string NotFoundHint(const std::string& port);
 
 // "no answer", "CRC error: noise on the line, or another parity?",
-// "exception 4 (server device failure) at register 32", ...
+// "exception 4 (server device failure) at register 32", "a reply that is
+// not this request's (address 3, function 4)", ...
 std::string RequestFailureText(const RequestFailure& failure);

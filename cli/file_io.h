@@ -25,6 +25,10 @@ class AppendFile {
   // opens it: the open waits for a reader, and a reader that goes ends the
   // writer as a closed pipe on standard output does.
   bool Open(const std::string& path, int& error);
+  // The program's standard output, named so in what is told: its lines
+  // are not flushed to the device (it is the shell's file, not the log's).
+  bool OpenStandardOutput(int& error);
+  static constexpr char kStandardOutput[] = "standard output";
   void Close();
   bool IsOpen() const { return handle != kClosed; }
   const std::string& Path() const { return path; }
@@ -45,15 +49,24 @@ class AppendFile {
   // that was removed (with its folder) or moved away takes writes that
   // nobody will find.
   bool AtItsPath() const;
-  // Appends `text` with one write and flushes it to the device; false with
-  // `error` when it is not all there, and then none of it stays behind
-  // where the system lets it be taken back.
-  bool Append(const std::string& text, int& error);
+  enum class Result {
+    kWritten,
+    kFailed,   // with `error`
+    kStalled,  // the output took nothing for `stallMs`
+    kStopped,  // a stop was asked for while it took nothing
+  };
+  // Appends `text` with one write and flushes it to the device. A pipe, a
+  // FIFO or a terminal takes it as it drains, waited for at most `stallMs`
+  // while it takes nothing, and not at all once a stop is asked for. When
+  // not all of it is there, `kept` is what stays in the output: none
+  // where the system lets it be taken back (natively a regular file).
+  Result Append(const std::string& text, int stallMs, size_t& kept, int& error);
 
  private:
   static constexpr intptr_t kClosed = -1;  // also Win32's INVALID_HANDLE_VALUE
   intptr_t handle = kClosed;               // a file descriptor, or a Win32 HANDLE
   std::string path;
+  bool flushes = true;
 };
 
 // How content goes into a file: as the platform's text files have it, or

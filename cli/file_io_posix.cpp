@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/bounded_write.h"
 #include "cli/file_io.h"
 #include "link/port_error.h"
 
@@ -22,20 +23,12 @@ constexpr char kTemporarySuffix[] = ".XXXXXX";
 
 int Descriptor(intptr_t handle) { return int(handle); }
 
-// Writes all of `text`: one call, unless the system takes less (a disk
-// that fills up, a signal); false with `written`, what it took.
+// Writes all of `text`: one call to a file, unless the system takes less
+// (a disk that fills up, a signal); false with `written`, what it took.
 bool WriteAll(int fd, const std::string& text, size_t& written, int& error) {
-  written = 0;
-  while (written < text.size()) {
-    const ssize_t done = write(fd, text.data() + written, text.size() - written);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) {
-      error = errno;
-      return false;
-    }
-    written += size_t(done);
-  }
-  return true;
+  const WriteEnd end = WriteBounded(fd, text.data(), text.size(), kOutputStallMs, written, error);
+  if (end == WriteEnd::kStalled || end == WriteEnd::kStopped) error = EINTR;
+  return end == WriteEnd::kDone;
 }
 
 // A terminal, a pipe or a device has nothing to flush.
@@ -46,11 +39,23 @@ bool Flush(int fd, int& error) {
 }
 
 // Takes the last `written` bytes back off a regular file, so that a line
-// the disk took only part of leaves no torn line behind.
-void TakeBack(int fd, size_t written) {
+// the disk took only part of leaves no torn line behind; true when none of
+// them stays. Only a file written at its end: elsewhere the next write
+// would leave a hole.
+bool TakeBack(int fd, size_t written) {
   struct stat status;
-  if (written == 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (ftruncate(fd, status.st_size - off_t(written)) != 0) return;  // what is there stays
+  if (written == 0) return true;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if ((fcntl(fd, F_GETFL) & O_APPEND) == 0) return false;
+  return ftruncate(fd, status.st_size - off_t(written)) == 0;
+}
+
+// A FIFO or a terminal of the log's own is written as it drains, so that
+// one that stalls holds up no write beyond its time.
+void DontBlock(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)))
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 }  // namespace
@@ -71,8 +76,25 @@ bool AppendFile::Open(const std::string& name, int& error) {
     error = errno;
     return false;
   }
+  DontBlock(fd);
   handle = fd;
   path = name;
+  flushes = true;
+  return true;
+}
+
+bool AppendFile::OpenStandardOutput(int& error) {
+  Close();
+  // Its own descriptor, which Close may close; its flags are the shell's,
+  // shared with other programs, and stay as they are.
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  handle = fd;
+  path = kStandardOutput;
+  flushes = false;
   return true;
 }
 
@@ -116,17 +138,27 @@ bool AppendFile::FirstLine(std::string& line) const {
 }
 
 bool AppendFile::AtItsPath() const {
+  if (!flushes) return true;  // standard output has no path
   struct stat open, named;
   return fstat(Descriptor(handle), &open) == 0 && stat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-bool AppendFile::Append(const std::string& text, int& error) {
+AppendFile::Result AppendFile::Append(const std::string& text, int stallMs, size_t& kept,
+                                      int& error) {
   const int fd = Descriptor(handle);
   size_t written = 0;
-  if (WriteAll(fd, text, written, error) && Flush(fd, error)) return true;
-  TakeBack(fd, written);
-  return false;
+  Result result = Result::kFailed;
+  switch (WriteBounded(fd, text.data(), text.size(), stallMs, written, error)) {
+    case WriteEnd::kDone:
+      if (!flushes || Flush(fd, error)) return Result::kWritten;
+      break;
+    case WriteEnd::kFailed: break;
+    case WriteEnd::kStalled: result = Result::kStalled; break;
+    case WriteEnd::kStopped: result = Result::kStopped; break;
+  }
+  kept = TakeBack(fd, written) ? 0 : written;
+  return result;
 }
 
 namespace {

@@ -11,8 +11,10 @@
 
 #include <cstdio>
 
+#include "cli/bounded_write.h"
 #include "cli/file_io.h"
 #include "cli/file_text_win32.h"
+#include "cli/stop_request.h"
 #include "link/port_error.h"
 
 namespace {
@@ -26,24 +28,36 @@ constexpr int kTemporaryTries = 16;
 
 HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool WriteAll(HANDLE handle, const std::string& bytes, int& error) {
+// A write that a stop or a stall cancels (WriteInProgress) may have put
+// part of it into a pipe: the rest is not written again.
+WriteEnd WriteAll(HANDLE handle, const std::string& bytes, int stallMs, int& error) {
+  WriteInProgress writing(stallMs);
   size_t written = 0;
   while (written < bytes.size()) {
     DWORD done = 0;
     if (!WriteFile(handle, bytes.data() + written, DWORD(bytes.size() - written), &done, nullptr)) {
       error = int(GetLastError());
-      return false;
+      if (error == ERROR_OPERATION_ABORTED && StopRequested()) return WriteEnd::kStopped;
+      if (error == ERROR_OPERATION_ABORTED && writing.Stalled()) return WriteEnd::kStalled;
+      return WriteEnd::kFailed;
     }
     if (done == 0) {  // taken, but nothing written
       error = ERROR_WRITE_FAULT;
-      return false;
+      return WriteEnd::kFailed;
     }
     written += done;
   }
-  return true;
+  return WriteEnd::kDone;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != FALSE;
 }
 
 bool Flush(HANDLE handle, int& error) {
+  // A device such as NUL has nothing to flush either; Wine refuses it.
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;
   if (FlushFileBuffers(handle)) return true;
   // A console or a pipe has nothing to flush.
   const DWORD code = GetLastError();
@@ -105,6 +119,21 @@ bool AppendFile::Open(const std::string& name, int& error) {
   }
   handle = reinterpret_cast<intptr_t>(opened);
   path = name;
+  flushes = true;
+  return true;
+}
+
+bool AppendFile::OpenStandardOutput(int& error) {
+  Close();
+  HANDLE own = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(),
+                       &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    error = int(GetLastError());
+    return false;
+  }
+  handle = reinterpret_cast<intptr_t>(own);
+  path = kStandardOutput;
+  flushes = false;
   return true;
 }
 
@@ -158,10 +187,30 @@ bool AppendFile::FirstLine(std::string& line) const {
 bool AppendFile::AtItsPath() const { return true; }
 
 // A handle with append access alone cannot cut the file back; a full disk
-// fails the write as a whole (ERROR_DISK_FULL).
-bool AppendFile::Append(const std::string& text, int& error) {
-  const std::string bytes = FileText(text);
-  return WriteAll(Handle(handle), bytes, error) && Flush(Handle(handle), error);
+// fails the write as a whole (ERROR_DISK_FULL). What a cancelled write put
+// into a pipe is not known: none of it is taken as kept. A console window
+// (standard output) gets UTF-16.
+AppendFile::Result AppendFile::Append(const std::string& text, int stallMs, size_t& kept,
+                                      int& error) {
+  kept = 0;
+  if (!flushes && IsConsole(Handle(handle))) {
+    WriteInProgress writing(stallMs);
+    const std::wstring wide = WideText(text);
+    DWORD done = 0;
+    if (WriteConsoleW(Handle(handle), wide.data(), DWORD(wide.size()), &done, nullptr))
+      return Result::kWritten;
+    error = int(GetLastError());
+    return StopRequested() ? Result::kStopped : Result::kFailed;
+  }
+  switch (WriteAll(Handle(handle), FileText(text), stallMs, error)) {
+    case WriteEnd::kDone:
+      if (!flushes || Flush(Handle(handle), error)) return Result::kWritten;
+      return Result::kFailed;
+    case WriteEnd::kFailed: break;
+    case WriteEnd::kStalled: return Result::kStalled;
+    case WriteEnd::kStopped: return Result::kStopped;
+  }
+  return Result::kFailed;
 }
 
 bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
@@ -173,9 +222,9 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
     why = SystemErrorText(error);
     return false;
   }
-  const bool written =
-      WriteAll(file, form == FileForm::kText ? FileText(content) : content, error) &&
-      Flush(file, error);
+  const bool written = WriteAll(file, form == FileForm::kText ? FileText(content) : content,
+                                kOutputStallMs, error) == WriteEnd::kDone &&
+                       Flush(file, error);
   CloseHandle(file);
   if (written && MoveOver(temporary, path, error)) return true;
   why = SystemErrorText(error);

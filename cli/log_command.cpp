@@ -11,6 +11,7 @@
 #include "cli/connection.h"
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/failure_text.h"
 #include "cli/file_io.h"
 #include "cli/help_text.h"
 #include "cli/log_file.h"
@@ -71,6 +72,9 @@ bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<ui
            RangeText(kMinSlaveAddress, kMaxSlaveAddress) + "; about " +
            DurationText(uint64_t(kScanAddressCount) * SilentTryMs(rate, kDefaultScanWaitMs)) +
            " if none answers.\n");
+  // A try that is not answered is not asked again (a stray's sender would
+  // be lost to a retry): an answer is confirmed at the full time-outs.
+  transmitter.SetRetries(0, {});
   ScanTry tries(transmitter, kDefaultScanWaitMs);
   for (unsigned address = kMinSlaveAddress; address <= kMaxSlaveAddress; ++address) {
     if (StopRequested()) return false;
@@ -251,14 +255,14 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
          std::string(ui::kResistanceFault) + "\" and \"" + ui::kTemperatureFault +
          "\" with their fault flags. A\n"
          "reading without an answer is a \"missed\" line. A transmitter that is silent\n"
-         "at first is waited for; a port whose device goes away is opened again once\n"
-         "it is back. Ends after N readings or at Ctrl-C, with exit status " +
-         std::to_string(kExitOk) +
-         " when a\n"
-         "reading succeeded, else " +
-         std::to_string(kExitFailure) +
-         ". It says once when a reading cannot fit the\n"
-         "interval at the rate.\n"
+         "or answers wrongly at first is waited for; a port whose device goes away is\n"
+         "opened again once it is back. Ends after N readings or at Ctrl-C, with exit\n"
+         "status " +
+         std::to_string(kExitOk) + " when a reading succeeded, else " +
+         std::to_string(kExitFailure) + "; " + std::to_string(kExitReadingsLost) +
+         " when its output did\n"
+         "not take all its readings (a file or a pipe that stalls: they wait in memory\n"
+         "meanwhile). It says once when a reading cannot fit the interval at the rate.\n"
          "\n"
          "Several units on one line (--address 1,3,10-12, or --all) are read once an\n"
          "interval each, in address order, and every line names its unit by address\n"
@@ -289,14 +293,20 @@ int RunLog(const LogOptions& options, const SensorCatalogue& catalogue) {
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);
   const bool identified = connection.outcome == ConnectOutcome::kConnected;
-  if (!identified && !IsSilence(connection)) {
+  // A transmitter that is silent or answers wrongly is waited for, as it
+  // may be starting up or the line may be disturbed; a port that cannot be
+  // used, or a device that is not a ZV3, ends the log.
+  if (!identified && connection.outcome != ConnectOutcome::kNoAnswer) {
     PrintError(ConnectError(connection, options.link));
     return ExitStatusOf(connection.outcome);
   }
   if (!identified) {
-    PrintError("no answer yet on " + options.link.port + " at " +
-               CommText(options.link.comm.baudIndex, options.link.comm.parityIndex,
-                        options.link.comm.address) +
+    const std::string where = options.link.port + " at " +
+                              CommText(options.link.comm.baudIndex, options.link.comm.parityIndex,
+                                       options.link.comm.address);
+    PrintError((IsSilence(connection) ? "no answer yet on " + where
+                                      : "no valid answer yet on " + where + ": " +
+                                            RequestFailureText(connection.failure)) +
                "; logging missed readings until the transmitter answers");
   }
   CatchStopRequests();

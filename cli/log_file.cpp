@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cli/bounded_write.h"
 #include "cli/value_text.h"
 #include "link/port_error.h"
 
@@ -31,6 +32,11 @@ std::string DroppingText(const std::string& path, size_t limit) {
          ": dropping the oldest";
 }
 
+std::string StalledText(const std::string& path) {
+  return "cannot write " + path + ": it has taken nothing for " +
+         std::to_string(kOutputStallMs / 1000) + " s";
+}
+
 std::string NotWrittenText(const std::string& path, size_t held) {
   return CountText(held, "reading", "readings") + " could not be written to " + path;
 }
@@ -52,18 +58,29 @@ LogFile::LogFile(std::string path, LogRotation rotation, std::string header, Tel
       fits(std::move(fits)),
       trouble(std::move(tell)) {}
 
+LogFile::LogFile(ToStandardOutput, std::string header, Tell tell, size_t heldLimit)
+    : LogFile(AppendFile::kStandardOutput, LogRotation::kNone, std::move(header), std::move(tell),
+              heldLimit) {
+  standardOutput = true;
+}
+
 bool LogFile::Open(std::chrono::system_clock::time_point now, std::string& why) {
   return Ready(LocalRotatedPath(path, rotation, now), why);
 }
 
 void LogFile::Append(std::string line, std::chrono::system_clock::time_point when) {
   held.push_back({LocalRotatedPath(path, rotation, when), WithNewline(std::move(line))});
-  if (held.size() > heldLimit) {
-    if (droppedInTrouble++ == 0) trouble.Say(DroppingText(held.front().path, heldLimit));
-    held.pop_front();
-    ++dropped;
-  }
+  if (held.size() > heldLimit) DropOldest();
   Write();
+}
+
+void LogFile::DropOldest() {
+  if (droppedInTrouble++ == 0) trouble.Say(DroppingText(held.front().path, heldLimit));
+  held.pop_front();
+  ++dropped;
+  // The reader has the start of it: its line ends before the next.
+  if (frontCut) prefix = "\n";
+  frontCut = false;
 }
 
 void LogFile::Retry() {
@@ -71,6 +88,8 @@ void LogFile::Retry() {
 }
 
 void LogFile::Finish() {
+  // The last chance: an output that stalled is waited for once more.
+  finishing = true;
   Retry();
   if (!held.empty()) trouble.Say(NotWrittenText(held.front().path, held.size()));
 }
@@ -78,21 +97,27 @@ void LogFile::Finish() {
 void LogFile::Write() {
   while (!held.empty()) {
     std::string why;
-    if (!WriteBatch(why)) {
-      // Opened again at the next try: the folder may come back, or the
-      // disk have room.
-      file.Close();
-      trouble.Failed(KeepingText(why, heldLimit));
-      return;
+    switch (WriteBatch(why)) {
+      case AppendFile::Result::kWritten: continue;
+      case AppendFile::Result::kFailed:
+        // Opened again at the next try: the folder may come back, or the
+        // disk have room.
+        file.Close();
+        break;
+      case AppendFile::Result::kStalled: break;
+      // The log ends: what is left is told as lost.
+      case AppendFile::Result::kStopped: return;
     }
+    trouble.Failed(KeepingText(why, heldLimit));
+    return;
   }
   trouble.Worked(WrittenAgainText(file.Path(), droppedInTrouble));
   droppedInTrouble = 0;
 }
 
-bool LogFile::WriteBatch(std::string& why) {
+AppendFile::Result LogFile::WriteBatch(std::string& why) {
   const std::string& target = held.front().path;
-  if (!Ready(target, why)) return false;
+  if (!Ready(target, why)) return AppendFile::Result::kFailed;
   std::string batch = prefix;
   size_t count = 0;
   while (count < held.size() && held[count].path == target &&
@@ -100,19 +125,55 @@ bool LogFile::WriteBatch(std::string& why) {
     batch += held[count++].text;
   }
   int error = 0;
-  if (!file.Append(batch, error)) {
-    why = CannotWriteText(target, error);
-    return false;
+  size_t kept = 0;
+  // Once it has stalled, it is only tried until it drains.
+  const int stallMs = trouble.Ongoing() && !finishing ? 0 : kOutputStallMs;
+  const AppendFile::Result result = file.Append(batch, stallMs, kept, error);
+  switch (result) {
+    case AppendFile::Result::kWritten: Consume(batch.size(), count); break;
+    // Closed and opened again, the file tells itself what it holds.
+    case AppendFile::Result::kFailed: why = CannotWriteText(target, error); break;
+    case AppendFile::Result::kStalled:
+      why = StalledText(target);
+      Consume(kept, count);
+      break;
+    case AppendFile::Result::kStopped: Consume(kept, count); break;
   }
-  prefix.clear();
-  held.erase(held.begin(), held.begin() + std::ptrdiff_t(count));
-  return true;
+  return result;
+}
+
+void LogFile::Consume(size_t bytes, size_t count) {
+  const size_t ofPrefix = std::min(bytes, prefix.size());
+  prefix.erase(0, ofPrefix);
+  bytes -= ofPrefix;
+  for (; bytes > 0 && count > 0; --count) {
+    std::string& text = held.front().text;
+    if (bytes < text.size()) {
+      // Its rest goes first when the output drains, so the reader gets the
+      // line whole.
+      text.erase(0, bytes);
+      frontCut = true;
+      return;
+    }
+    bytes -= text.size();
+    held.pop_front();
+    frontCut = false;
+  }
 }
 
 bool LogFile::Ready(const std::string& target, std::string& why) {
   if (file.IsOpen() && file.Path() == target && file.AtItsPath()) return true;
   AppendFile::Ending ending;
   int error = 0;
+  if (standardOutput) {
+    if (!file.OpenStandardOutput(error)) {
+      why = CannotWriteText(target, error);
+      return false;
+    }
+    if (!headerWritten) prefix = header;
+    headerWritten = true;
+    return true;
+  }
   if (!file.Open(target, error) || !file.End(ending, error)) {
     file.Close();
     why = CannotWriteText(target, error);

@@ -5,9 +5,14 @@
 // written for a while (a full disk, a removed folder, a folder without
 // permission) does not stop the log: its lines wait in memory, in order,
 // and go out once it can be written again; past the limit the oldest are
-// dropped. A file that holds lines of another kind of log is not appended
+// dropped. An output that takes nothing for a while (a FIFO or a pipe whose
+// reader stopped reading, a terminal paused with Ctrl-S) is such a file
+// too: it holds up one write for kOutputStallMs, and is then only tried,
+// without waiting, until it drains; a stop request ends a wait on it at
+// once. A file that holds lines of another kind of log is not appended
 // to: its first line is judged before the first write. A rotated log
-// starts a new file each hour or day.
+// starts a new file each hour or day. The lines of a log without a file
+// go to standard output the same way.
 #pragma once
 
 #include <chrono>
@@ -36,6 +41,9 @@ class LogFile {
   // (none: any does).
   LogFile(std::string path, LogRotation rotation, std::string header, Tell tell,
           size_t heldLimit = kDefaultHeldLines, FirstLineCheck fits = nullptr);
+  // On standard output, `header` before the first line of the run.
+  struct ToStandardOutput {};
+  LogFile(ToStandardOutput, std::string header, Tell tell, size_t heldLimit = kDefaultHeldLines);
 
   // At the start of the log: opens the file of `now`, so that one that
   // cannot be written, or holds another log, is refused before anything
@@ -62,8 +70,12 @@ class LogFile {
     std::string text;
   };
   void Write();
-  // False with `why`, one sentence.
-  bool WriteBatch(std::string& why);
+  // Not written: with `why`, one sentence.
+  AppendFile::Result WriteBatch(std::string& why);
+  // Takes the first `bytes` of what went out, of the prefix and the first
+  // `count` held lines, off what is still to write.
+  void Consume(size_t bytes, size_t count);
+  void DropOldest();
   // Opens the file of `path` unless it is open, with what must come before
   // its first line in `prefix` (the header, or the newline of a cut line).
   bool Ready(const std::string& path, std::string& why);
@@ -73,7 +85,11 @@ class LogFile {
   std::string header;
   size_t heldLimit = kDefaultHeldLines;
   FirstLineCheck fits;
-  std::string prefix;  // for the open file, until its first write
+  bool standardOutput = false;
+  bool headerWritten = false;  // on standard output, once a run
+  std::string prefix;          // for the open file, until its first write
+  bool frontCut = false;       // the first held line is its rest alone
+  bool finishing = false;
   Trouble trouble;
   AppendFile file;
   std::deque<Line> held;

@@ -128,7 +128,7 @@ class LogSession {
         bus(IsBusLog(options)),
         start(Clock::now()),
         startEpochMs(EpochMs(std::chrono::system_clock::now())),
-        output(sinks.output) {
+        output(sinks.output ? sinks.output : &Screen()) {
     const LogFileOptions& files = options.file;
     if (!files.status.empty()) status.emplace(files.status, PrintError);
     if (!files.prometheus.empty())
@@ -169,17 +169,18 @@ class LogSession {
   bool AnyLeft() const {
     return std::any_of(units.begin(), units.end(), [](const BusUnit& u) { return !u.dropped; });
   }
+  // Standard output, held as a file when it takes nothing.
+  LogFile& Screen() {
+    return screen.emplace(LogFile::ToStandardOutput{},
+                          options.format == LogFormat::kCsv ? LogCsvHeader(bus) : "", PrintError);
+  }
   // A line to the log's file, or to standard output.
   void Emit(const std::string& line, std::chrono::system_clock::time_point when) {
-    if (output) {
-      output->Append(line, when);
-    } else {
-      PrintOut(line);
-    }
+    output->Append(line, when);
   }
-  // After every round: the file tried again, and the status.
+  // After every round: the output tried again, and the status.
   void EndRound() {
-    if (output) output->Retry();
+    output->Retry();
     WriteStatus();
   }
   void WriteStatus() {
@@ -203,6 +204,7 @@ class LogSession {
   const bool bus;
   const Clock::time_point start;
   const int64_t startEpochMs;
+  std::optional<LogFile> screen;
   LogFile* const output;
   std::vector<BusUnit> units;
   std::optional<StatusFile> status;
@@ -346,7 +348,6 @@ bool LogSession::WaitUntil(Clock::time_point until) {
 
 int LogSession::Run() {
   TellWhenTheIntervalIsTooShort(options, units.size());
-  if (options.format == LogFormat::kCsv && !output) PrintOut(LogCsvHeader(bus));
 
   const Clock::duration interval = std::chrono::milliseconds(options.intervalMs);
   Clock::time_point next = Clock::now();
@@ -371,9 +372,9 @@ int LogSession::Run() {
     next = std::max(next, Clock::now());
     stopped = !WaitUntil(next);
   }
-  if (output) output->Finish();
+  output->Finish();
   WriteStatus();
-  const uint64_t dropped = output ? output->Dropped() : 0;
+  const uint64_t dropped = output->Dropped(), unwritten = output->Held();
   uint64_t readings = 0, missed = 0;
   for (const BusUnit& unit : units) {
     const UnitHealth health = unit.HealthAt(NowMs());
@@ -382,11 +383,13 @@ int LogSession::Run() {
   }
   const std::string mqtt = EndMqtt();
   PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) + " missed" +
-           (dropped ? ", " + std::to_string(dropped) + " dropped" : "") + mqtt + ".\n");
+           (dropped ? ", " + std::to_string(dropped) + " dropped" : "") +
+           (unwritten ? ", " + std::to_string(unwritten) + " not written" : "") + mqtt + ".\n");
   if (bus) PrintErr(HealthTable(units, NowMs()));
   if (endStatus >= 0) return endStatus;
   // A log of misses alone is no log.
-  return readings > missed ? kExitOk : kExitFailure;
+  if (readings <= missed) return kExitFailure;
+  return dropped + unwritten > 0 ? kExitReadingsLost : kExitOk;
 }
 
 }  // namespace

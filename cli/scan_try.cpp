@@ -38,6 +38,13 @@ void ScanTry::Heard(uint8_t sender) {
   heard.push_back(sender);
 }
 
+bool ScanTry::HeardStray() {
+  const RequestFailure& failure = transmitter.LastFailure();
+  if (failure.kind != RequestFailure::kStray) return false;
+  Heard(failure.replyAddress);
+  return true;
+}
+
 ScanTry::Judgement ScanTry::Confirm(uint8_t address) {
   const uint32_t rate = BaudRateTable[setting.baudIndex];
   // The master's full time-outs, but never shorter than the try's: a
@@ -48,9 +55,8 @@ ScanTry::Judgement ScanTry::Confirm(uint8_t address) {
   transmitter.Configure(rate, setting.parityIndex, address, timeouts);
   for (int ask = 0; ask < kConfirmAsks; ++ask) {
     const char* identity = transmitter.ReadIdentity();
-    if (identity == nullptr) return Judgement::kSilent;
-    if (transmitter.ReplyAddress() != address) {
-      Heard(transmitter.ReplyAddress());
+    if (identity == nullptr) {
+      if (!HeardStray()) return Judgement::kSilent;
       continue;
     }
     if (IsZv3(identity)) return Judgement::kZv3;
@@ -71,7 +77,11 @@ std::vector<uint8_t> ScanTry::Try(const LineSetting& at, uint8_t address) {
   lastTried = address;
   const uint32_t rate = BaudRateTable[setting.baudIndex];
   transmitter.Configure(rate, setting.parityIndex, address, ScanTimeouts(rate, waitMs));
-  if (transmitter.ReadIdentity() != nullptr) Heard(transmitter.ReplyAddress());
+  if (transmitter.ReadIdentity() != nullptr) {
+    Heard(address);
+  } else {
+    HeardStray();
+  }
 
   // A short time-out lets an answer land in a later try: only what
   // answers again within the master's full time-outs counts.

@@ -5,7 +5,8 @@
 // A reply names its sender in its first byte. A USB adapter holds a short
 // reply for its latency timer (16 ms by default on common chips) before it
 // hands it over, so the answer of one address may come in the try for a
-// later one: it counts for the address it names, never for the try's.
+// later one: the master takes it for a stray, and it counts for the address
+// it names, never for the try's.
 // Each address is judged once at a rate and parity, however many of its
 // answers come.
 #pragma once
@@ -42,6 +43,9 @@ class ScanTry {
   // A reply that names `sender` came: its address is asked again, unless
   // it has been judged, or has not been tried at this setting yet.
   void Heard(uint8_t sender);
+  // After a failed identity request: whether it heard a stray, whose
+  // sender is then heard.
+  bool HeardStray();
   // Asks `address` again at the master's own time-outs.
   Judgement Confirm(uint8_t address);
   void TellLate();

@@ -7,12 +7,13 @@
 namespace {
 
 // Whether a request that failed may still have been carried out: its
-// confirmation, not the request, may be what was lost.
+// confirmation, not the request, may be what was lost (behind a stray, too).
 bool MayHaveArrived(const RequestFailure& failure) {
   switch (failure.kind) {
     case RequestFailure::kNoAnswer:
     case RequestFailure::kShortReply:
     case RequestFailure::kCrcError:
+    case RequestFailure::kStray:
     case RequestFailure::kPortGone: return true;
     default: return false;
   }

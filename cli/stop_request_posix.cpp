@@ -88,6 +88,23 @@ bool SleepUnlessStopped(uint32_t ms) {
   return false;
 }
 
+WriteWait WaitWritable(int fd, int ms) {
+  pollfd entries[] = {{fd, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
+  const nfds_t count = wakeRead >= 0 ? 2 : 1;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left =
+        ms < 0 ? int64_t(1)
+               : std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    const int ready = poll(entries, count, ms < 0 ? -1 : int(std::max<int64_t>(left, 0)));
+    // A reader that went (POLLERR) is told by the write that follows.
+    if (ready > 0 && entries[0].revents != 0) return WriteWait::kWritable;
+    if (StopRequested()) return WriteWait::kStopped;
+    if (ready == 0 || left <= 0) return WriteWait::kTimedOut;
+  }
+}
+
 HeldGroup::HeldGroup(const std::string& text) {
   const size_t size = std::min(text.size(), sizeof notice);
   std::memcpy(notice, text.data(), size);

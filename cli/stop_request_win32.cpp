@@ -3,6 +3,8 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+
 #include "cli/console.h"
 #include "cli/stop_request.h"
 
@@ -17,6 +19,37 @@ volatile LONG stopsSeen = 0;
 std::string notice;
 volatile LONG holding = 0;
 volatile LONG noticeTold = 0;
+
+// The write of the main thread that the watchdog may cancel. The lock is
+// held while the watchdog cancels, so that a cancel meant for one write
+// never hits the next.
+constexpr DWORD kWatchMs = 20;
+// Once a stop is asked for, a write that lasts longer is cancelled.
+constexpr ULONGLONG kStopGraceMs = 100;
+HANDLE mainThread = nullptr;
+DWORD mainThreadId = 0;
+CRITICAL_SECTION writeLock;
+ULONGLONG writeStart = 0;  // 0: none in progress
+int writeStallMs = -1;
+bool writeStalled = false;
+
+DWORD WINAPI WatchWrites(LPVOID) {
+  for (;;) {
+    Sleep(kWatchMs);
+    EnterCriticalSection(&writeLock);
+    if (writeStart != 0) {
+      const ULONGLONG lasted = GetTickCount64() - writeStart;
+      // A write that is not to wait still takes a moment.
+      const bool stalled =
+          writeStallMs >= 0 && lasted > std::max(ULONGLONG(writeStallMs), ULONGLONG(kWatchMs));
+      if (stalled || (StopRequested() && lasted > kStopGraceMs)) {
+        writeStalled = stalled && !StopRequested();
+        CancelSynchronousIo(mainThread);
+      }
+    }
+    LeaveCriticalSection(&writeLock);
+  }
+}
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
   InterlockedCompareExchange(&stopEventType, LONG(event), -1);
@@ -45,7 +78,38 @@ void AllowStopRequests() {
 
 void CatchStopRequests() {
   stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  InitializeCriticalSection(&writeLock);
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                      FALSE, DUPLICATE_SAME_ACCESS)) {
+    mainThreadId = GetCurrentThreadId();
+    CloseHandle(CreateThread(nullptr, 0, WatchWrites, nullptr, 0, nullptr));
+  }
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+WriteInProgress::WriteInProgress(int stallMs) {
+  mine = mainThreadId != 0 && GetCurrentThreadId() == mainThreadId;
+  if (!mine) return;
+  EnterCriticalSection(&writeLock);
+  writeStart = GetTickCount64();
+  writeStallMs = stallMs;
+  writeStalled = false;
+  LeaveCriticalSection(&writeLock);
+}
+
+WriteInProgress::~WriteInProgress() {
+  if (!mine) return;
+  EnterCriticalSection(&writeLock);
+  writeStart = 0;
+  LeaveCriticalSection(&writeLock);
+}
+
+bool WriteInProgress::Stalled() const {
+  if (!mine) return false;
+  EnterCriticalSection(&writeLock);
+  const bool stalled = writeStalled;
+  LeaveCriticalSection(&writeLock);
+  return stalled;
 }
 
 bool StopRequested() {

@@ -18,6 +18,13 @@ constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | P
 constexpr uint32_t kWriteTimeoutMs = 100;
 constexpr int64_t kNoDeadline = INT64_MAX;
 constexpr uint16_t kRequestHeadSize = 6;  // address, function and two words
+// What a reply must match of its request: a read's byte count against the
+// low byte of the request's count, a write's echo of the request's two
+// words (the register, and the value or the count).
+constexpr uint16_t kByteCountAt = 2;
+constexpr uint16_t kCountLowAt = 5;
+constexpr uint16_t kWordsAt = 2;
+constexpr uint16_t kWordsSize = 4;
 
 uint32_t RtsControl(RtsMode mode) {
   switch (mode) {
@@ -350,9 +357,29 @@ bool ModbusMaster::ReceiveReply(uint16_t expected) {
     port.Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
     return Fail(ownRequest ? RequestFailure::kUnexpectedEcho : RequestFailure::kCrcError);
   }
+  if (!AnswersRequest()) {
+    failure.replyAddress = reply[0];
+    failure.replyFunction = reply[1];
+    // The reply that was asked for may come right behind it: the next
+    // request listens for the line's silence before it sends.
+    lineUnknown = true;
+    return Fail(RequestFailure::kStray);
+  }
   if (exception) {
     failure.exceptionCode = reply[2];
     return Fail(RequestFailure::kException);
   }
   return true;
+}
+
+bool ModbusMaster::AnswersRequest() const {
+  if (reply[0] != request[0]) return false;
+  const uint8_t function = request[1];
+  if (reply[1] == (function | modbus::kExceptionBit)) return true;
+  if (reply[1] != function) return false;
+  if (function == modbus::kReadHoldingRegisters || function == modbus::kReadInputRegisters) {
+    // At most 125 registers: the count's high byte is 0.
+    return reply[kByteCountAt] == uint8_t(2 * request[kCountLowAt]);
+  }
+  return std::memcmp(reply + kWordsAt, request + kWordsAt, kWordsSize) == 0;
 }

@@ -27,6 +27,19 @@
 // no new wait: the master has heard the line since, and each request waits
 // out t3.5 at the new rate from the line's last byte.
 //
+// Strays: a reply must answer its request. It names the request's slave
+// address and function (an exception reply the function with bit 7 set); a
+// read's byte count is twice its register count; a write echoes its first
+// register and its value (function 6) or count (function 16). A whole reply
+// with a right CRC that fails any of these is a stray (kStray, with the
+// address and function it names): on a line of several units, mostly a
+// late reply of another unit's, which must not pass for this one's. It is
+// dropped, and the request fails; since the reply that was asked for may
+// still be on its way behind it, the next request first listens for t3.5
+// of silence, as the first after Open does. A reply of the right shape to
+// another register of the same unit cannot be told: Modbus RTU replies do
+// not name their registers.
+//
 // Echo: a two-wire adapter that keeps its receiver on while it sends reads
 // each request back before the reply. With echo on, the master reads those
 // bytes first (one deadline: their wire time and kEchoSlackMs) and fails
@@ -115,9 +128,6 @@ class ModbusMaster {
   bool KeepsLineSettings() const { return port.KeepsLineSettings(); }
   // What became of the last failed request; kNone after a success.
   const RequestFailure& LastFailure() const { return failure; }
-  // The slave address the last reply names, its first byte: the requests
-  // take a reply whatever it names. Meaningful after a success only.
-  uint8_t ReplyAddress() const { return reply[0]; }
   // Line settings (8 data bits, one stop bit, no flow control, DTR and RTS
   // as SetRts says) and the time-outs of TimeoutsFor. False for a rate of 0,
   // which is refused without touching the port, and when the open port
@@ -128,8 +138,9 @@ class ModbusMaster {
   // addresses that may not answer.
   bool Configure(uint32_t baudRate, uint8_t parity, const COMMTIMEOUTS& timeouts);
 
-  // True only for a complete normal reply with a correct CRC; on failure the
-  // caller's words are left as they were.
+  // True only for a complete normal reply with a correct CRC that answers
+  // the request (see Strays above); on failure the caller's words are left
+  // as they were.
   bool ReadInputRegisters(uint8_t slave, uint16_t first, uint16_t count, uint16_t* words);
   bool ReadHoldingRegisters(uint8_t slave, uint16_t first, uint16_t count, uint16_t* words);
   bool WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value);
@@ -161,7 +172,7 @@ class ModbusMaster {
   bool LineError();
   bool ReadRegisters(uint8_t function, uint8_t slave, uint16_t first, uint16_t count,
                      uint16_t* words);
-  // After Open: reads and drops what arrives until the line has been
+  // After Open or a stray: reads and drops what arrives until the line has been
   // silent for t3.5; false, with kLineBusy, after kQuietLineBoundUs of
   // traffic without such a pause, or with kPortGone.
   bool AwaitQuietLine();
@@ -171,6 +182,9 @@ class ModbusMaster {
   // With echo on: the request read back, whole and unchanged.
   bool ReceiveEcho();
   bool ReceiveReply(uint16_t expected);
+  // Whether the whole reply with a right CRC answers the request sent: its
+  // slave address, its function, a read's byte count, a write's echo.
+  bool AnswersRequest() const;
   // With echo off: whether the `received` bytes of a failed reply are the
   // request itself, reading on to its length.
   bool HeardOwnRequest(uint16_t& received);
@@ -197,7 +211,7 @@ class ModbusMaster {
   bool echo = false;
   RtsMode rts = RtsMode::kOn;
   bool settingsRefused = false;   // the last Configure of the open port failed
-  bool lineUnknown = false;       // opened, and not yet heard silent
+  bool lineUnknown = false;       // opened or after a stray, and not yet heard silent
   int64_t sentUs = 0;             // when the last request had left
   int64_t nowUs = 0;              // the clock as last read
   int64_t lineEndUs = INT64_MIN;  // when the line's last byte was heard (or sent)

@@ -17,6 +17,10 @@ struct RequestFailure {
     kShortReply,  // the reply stopped before its end
     kCrcError,    // a whole reply with a wrong CRC: noise, or another parity
     kException,   // the slave refused the request with an exception reply
+    // A whole reply with a right CRC that is not this request's: another
+    // slave address, another function, another byte count, or a write's
+    // echo of other registers. A late reply to an earlier request, mostly.
+    kStray,
     // With echo on (an adapter that hears what it sends):
     kEchoDiffers,  // the request came back changed: noise, or another sender at once
     kNoEcho,       // the request did not come back whole
@@ -27,6 +31,8 @@ struct RequestFailure {
   uint8_t function = 0;       // of the request
   uint16_t reg = 0;           // its first register
   uint8_t exceptionCode = 0;  // for kException
+  uint8_t replyAddress = 0;   // for kStray: the slave address the reply names
+  uint8_t replyFunction = 0;  // for kStray: its function code
   uint16_t received = 0;      // bytes of the reply (or of the echo) that came
   uint32_t lineErrors = 0;    // for kLineError: the CE_* flags
 };

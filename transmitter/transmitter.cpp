@@ -28,6 +28,7 @@ bool IsLost(const RequestFailure& failure) {
     case RequestFailure::kNoAnswer:
     case RequestFailure::kShortReply:
     case RequestFailure::kCrcError:
+    case RequestFailure::kStray:
     case RequestFailure::kEchoDiffers:
     case RequestFailure::kLineError:
     case RequestFailure::kNotSent: return true;

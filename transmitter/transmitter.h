@@ -6,8 +6,8 @@
 // write, the transmitter's confirmation). Outputs are written only on
 // success. What the values mean to the user is the caller's business. With
 // retries set, a request lost on the line (no answer, a short or garbled
-// reply) is sent again, up to that many times; a refusal is not, and
-// neither is the restart.
+// reply, a stray that answers another request) is sent again, up to that many times; a refusal is
+// not, and neither is the restart.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +54,6 @@ class Transmitter {
   // The identity text (up to 8 characters, zero-terminated), valid while the
   // transmitter lives and until the next successful read; null on failure.
   const char* ReadIdentity();
-  // Whom the last successful reply came from (ModbusMaster::ReplyAddress).
-  uint8_t ReplyAddress() const { return master.ReplyAddress(); }
   bool ReadFirmwareVersion(uint16_t& version);
   bool ReadSerialNumber(uint32_t& serialNumber);
   bool ReadMeasurement(float& temperature, float& resistance);

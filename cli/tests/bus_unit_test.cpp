@@ -82,13 +82,16 @@ TEST(BusUnitTest, HealthCountsKindsAndTheLongestOutage) {
   unit.Answered(4000);  // out from 1000 to 4000
   unit.Logged(false);
   unit.Failed(FailureKind::kException, 5000);
+  unit.Logged(true);
+  unit.Failed(FailureKind::kStray, 5500);
   UnitHealth health = unit.HealthAt(6000);
-  EXPECT_EQ(health.readings, 4u);
-  EXPECT_EQ(health.missed, 2u);
+  EXPECT_EQ(health.readings, 5u);
+  EXPECT_EQ(health.missed, 3u);
   EXPECT_EQ(health.failures[size_t(FailureKind::kNoAnswer)], 1u);
   EXPECT_EQ(health.failures[size_t(FailureKind::kCrcError)], 1u);
   EXPECT_EQ(health.failures[size_t(FailureKind::kBrokenReply)], 0u);
   EXPECT_EQ(health.failures[size_t(FailureKind::kException)], 1u);
+  EXPECT_EQ(health.failures[size_t(FailureKind::kStray)], 1u);
   EXPECT_EQ(health.longestOutageMs, 3000);
   // An outage still going on counts up to now.
   EXPECT_EQ(unit.HealthAt(10000).longestOutageMs, 5000);
@@ -101,18 +104,18 @@ TEST(BusHealthTest, TableAndStatusHoldEveryUnit) {
   units[0].lastReading = Measurement{21.49f, 108.38f};
   units[0].lastReadingTime = "2024-05-01T14:03:22.004+02:00";
   units[1].Failed(FailureKind::kNoAnswer, 0);
-  units[1].Failed(FailureKind::kNoAnswer, 1000);
+  units[1].Failed(FailureKind::kStray, 1000);
   units[1].Logged(true);
   units[1].Logged(true);
 
   const std::string table = HealthTable(units, 2500);
   EXPECT_EQ(table,
             "address  serial    readings  missed  no answer  CRC error  broken reply  exception  "
-            "longest outage  online\n"
+            "stray  longest outage  online\n"
             "3        23050017  1         0       0          0          0             0          "
-            "0 s             yes\n"
-            "4        ?         2         2       2          0          0             0          "
-            "2.5 s           no\n");
+            "0      0 s             yes\n"
+            "4        ?         2         2       1          0          0             0          "
+            "1      2.5 s           no\n");
 
   JsonValue status;
   std::string error;
@@ -128,7 +131,8 @@ TEST(BusHealthTest, TableAndStatusHoldEveryUnit) {
   const JsonValue& second = list->items[1];
   EXPECT_EQ(second.Member("serial")->kind, JsonValue::kNull);
   EXPECT_FALSE(second.Member("online")->boolean);
-  EXPECT_EQ(second.Member("failures")->Member("no_answer")->number, 2);
+  EXPECT_EQ(second.Member("failures")->Member("no_answer")->number, 1);
+  EXPECT_EQ(second.Member("failures")->Member("stray")->number, 1);
   EXPECT_EQ(second.Member("longest_outage_s")->number, 2.5);
   EXPECT_EQ(second.Member("last_reading")->kind, JsonValue::kNull);
 }

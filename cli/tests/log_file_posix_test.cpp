@@ -1,7 +1,8 @@
 // The log's files where POSIX lets a test do it: a writer killed mid-run,
 // a folder removed under an open file or made read-only (which root
-// ignores: run unprivileged too), a full disk, and a status file read
-// while it is replaced.
+// ignores: run unprivileged too), a full disk, a FIFO whose reader stops
+// reading, and a status file read while it is replaced.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -209,6 +210,51 @@ TEST_F(LogFilePosixTest, AStatusReadWhileItIsReplacedIsAlwaysOneWholeContent) {
   EXPECT_GT(reads, 0);
   EXPECT_EQ(torn, std::vector<size_t>{}) << "sizes of the reads that were neither content";
   EXPECT_EQ(Names(folder), std::set<std::string>{"status.json"});
+}
+
+// A FIFO whose reader stopped reading holds up one write for its time; its
+// lines are then kept and tried without waiting. Read again, it gets them
+// all, whole and in order, a line longer than the pipe takes at once too.
+TEST_F(LogFilePosixTest, AStalledFifoKeepsItsLinesUntilItIsReadAgain) {
+  constexpr int kSmallPipeBytes = 4096;  // a numbered line or two fill it
+  const std::string path = In("pipe");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, kSmallPipeBytes);
+  Strings lines = {NumberedLine(0), NumberedLine(1), NumberedLine(2),
+                   "long," + std::string(3 * kSmallPipeBytes, 'y'), NumberedLine(3)};
+  std::string got;
+  auto readSome = [&] {
+    char buffer[4096];
+    ssize_t size = 0;
+    while ((size = read(reader, buffer, sizeof buffer)) > 0)
+      got.append(buffer, size_t(size));
+  };
+  {
+    LogFile log(path, LogRotation::kNone, kHeader, Recorder());
+    std::string why;
+    ASSERT_TRUE(log.Open(kSomeTime, why)) << why;
+    for (const std::string& line : lines)
+      log.Append(line, kSomeTime);
+    ASSERT_EQ(told, Strings{"cannot write " + path +
+                            ": it has taken nothing for 2 s; keeping the readings in memory "
+                            "until it can be written, up to 86400"});
+    EXPECT_GE(log.Held(), 3u);
+    for (int waited = 0; log.Held() > 0 && waited < kWaitForLinesMs; waited += kPollMs) {
+      readSome();
+      log.Retry();
+      usleep(kPollMs * 1000);
+    }
+    EXPECT_EQ(log.Held(), 0u);
+    EXPECT_EQ(told.back(), path + " can be written again");
+  }
+  readSome();
+  close(reader);
+  std::string expected = kHeader;
+  for (const std::string& line : lines)
+    expected += line + "\n";
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ std::vector<BusUnit> Units(bool fault) {
   dead.Logged(true);
   dead.Failed(FailureKind::kCrcError, 3000);
   dead.Logged(true);
+  dead.Failed(FailureKind::kStray, 4000);
+  dead.Logged(true);
   return units;
 }
 
@@ -68,7 +70,7 @@ TEST(PrometheusTextTest, EveryFamilyOnceWithItsUnitsAndNoValueWhileThereIsNone) 
       "} 1\n"
       "zv3_readings_total" +
       labels10 +
-      "} 3\n"
+      "} 4\n"
       "# HELP zv3_missed_total Readings missed.\n"
       "# TYPE zv3_missed_total counter\n"
       "zv3_missed_total" +
@@ -76,7 +78,7 @@ TEST(PrometheusTextTest, EveryFamilyOnceWithItsUnitsAndNoValueWhileThereIsNone) 
       "} 0\n"
       "zv3_missed_total" +
       labels10 +
-      "} 2\n"
+      "} 3\n"
       "# HELP zv3_failures_total Failed requests, by kind.\n"
       "# TYPE zv3_failures_total counter\n"
       "zv3_failures_total" +
@@ -92,6 +94,9 @@ TEST(PrometheusTextTest, EveryFamilyOnceWithItsUnitsAndNoValueWhileThereIsNone) 
       labels3 +
       ",kind=\"exception\"} 0\n"
       "zv3_failures_total" +
+      labels3 +
+      ",kind=\"stray\"} 0\n"
+      "zv3_failures_total" +
       labels10 +
       ",kind=\"no_answer\"} 1\n"
       "zv3_failures_total" +
@@ -103,6 +108,9 @@ TEST(PrometheusTextTest, EveryFamilyOnceWithItsUnitsAndNoValueWhileThereIsNone) 
       "zv3_failures_total" +
       labels10 +
       ",kind=\"exception\"} 0\n"
+      "zv3_failures_total" +
+      labels10 +
+      ",kind=\"stray\"} 1\n"
       "# HELP zv3_last_reading_timestamp_seconds When the transmitter's last reading came, in "
       "seconds since the epoch.\n"
       "# TYPE zv3_last_reading_timestamp_seconds gauge\n"

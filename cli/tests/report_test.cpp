@@ -31,6 +31,12 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
     f.received = received;
     return f;
   };
+  auto stray = [&failure](uint8_t address, uint8_t function) {
+    RequestFailure f = failure(RequestFailure::kStray);
+    f.replyAddress = address;
+    f.replyFunction = function;
+    return f;
+  };
   const std::pair<RequestFailure, const char*> requests[] = {
       {failure(RequestFailure::kNoAnswer), "no answer"},
       {failure(RequestFailure::kShortReply, 0, 1), "the reply broke off after 1 byte"},
@@ -49,6 +55,9 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
       {failure(RequestFailure::kNotSetUp), "the port refused the line settings"},
       {failure(RequestFailure::kLineBusy),
        "the line is never silent (another master, or a unit that talks on its own?)"},
+      {stray(3, 4), "a reply that is not this request's (address 3, function 4)"},
+      {stray(1, 0x83), "a reply that is not this request's (address 1, function 131)"},
+      {stray(247, 16), "a reply that is not this request's (address 247, function 16)"},
   };
   for (const auto& [f, text] : requests)
     EXPECT_EQ(RequestFailureText(f), text);

@@ -116,7 +116,7 @@ TEST_F(Zv3BusTest, EveryUnitIsLoggedInAddressOrderWithItsSerialNumber) {
   for (int unit = 1; unit <= kUnits; ++unit) {
     EXPECT_TRUE(std::regex_match(
         err[1 + unit],
-        std::regex(std::to_string(unit) + " +" + Serial(unit) + " +3 +0 +0 +0 +0 +0 +0 s +yes")))
+        std::regex(std::to_string(unit) + " +" + Serial(unit) + " +3 +0 +0 +0 +0 +0 +0 +0 s +yes")))
         << err[1 + unit];
   }
 }
@@ -185,7 +185,7 @@ TEST_F(Zv3BusTest, AUnitThatFailsDoesNotHoldUpTheOthers) {
     period *= 2;
   }
   EXPECT_TRUE(std::regex_search(end.err, std::regex(R"(\n3 +)" + Serial(3) +
-                                                    R"( +\d+ +[1-9]\d* +[1-9]\d* +0 +0 +0 +)"
+                                                    R"( +\d+ +[1-9]\d* +[1-9]\d* +0 +0 +0 +0 +)"
                                                     R"([\d.]+ s +yes\n)")))
       << end.err;
 }

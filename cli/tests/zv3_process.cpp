@@ -78,7 +78,15 @@ Zv3Process::~Zv3Process() {
   if (err >= 0) close(err);
 }
 
-void Zv3Process::Pump(int waitMs) { PumpPipes(out, err, outText, errText, waitMs); }
+void Zv3Process::Pump(int waitMs) {
+  if (!outUnread) {
+    PumpPipes(out, err, outText, errText, waitMs);
+    return;
+  }
+  int none = -1;
+  std::string nothing;
+  PumpPipes(none, err, nothing, errText, waitMs);
+}
 
 bool Zv3Process::NextLine(std::string& line, int waitMs) {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -129,15 +137,20 @@ long long Zv3Process::CpuMs() const {
 ProgramResult Zv3Process::Finish(int waitMs) {
   ProgramResult result;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
-  while ((out >= 0 || err >= 0) && LeftMs(end) > 0)
+  // Standard error ends with the program, whatever waits unread on its
+  // output.
+  while (((out >= 0 && !outUnread) || err >= 0) && LeftMs(end) > 0)
     Pump(std::min(LeftMs(end), kPollSliceMs));
   if (pid > 0) {
     int status = 0;
-    if (out >= 0 || err >= 0) kill(pid, SIGKILL);
+    if ((out >= 0 && !outUnread) || err >= 0) kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     pid = -1;
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   }
+  outUnread = false;
+  while (out >= 0)
+    Pump(kPollSliceMs);
   result.out = outText;
   result.err = errText;
   return result;

@@ -33,6 +33,9 @@ class Zv3Process {
   bool NextLine(std::string& line, int waitMs);
   // Whether standard error shows `text` within `waitMs`.
   bool ErrShows(const std::string& text, int waitMs);
+  // From now on standard output is not read, as by a reader that stopped
+  // reading, until the program has ended: Finish takes it then.
+  void LeaveOutputUnread() { outUnread = true; }
   void Interrupt() { Signal(SIGINT); }
   void Signal(int signal);
   // SIGKILL: an end without any clean-up, as a crash has.
@@ -48,6 +51,7 @@ class Zv3Process {
 
   pid_t pid = -1;
   int out = -1, err = -1;
+  bool outUnread = false;
   std::string outText, errText;
   size_t outTaken = 0;  // of outText, by NextLine
 };

@@ -579,6 +579,46 @@ TEST_F(Zv3ProgramTest, LogWaitsForATransmitterSilentAtFirst) {
   EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
 }
 
+// A transmitter that answers wrongly when the log starts is waited for as
+// a silent one is: its readings are missed, why is told once, and it is
+// logged once it answers right.
+TEST_F(Zv3ProgramTest, LogWaitsForATransmitterThatAnswersWronglyAtFirst) {
+  struct Case {
+    const char* fault;
+    const char* mend;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"cut 4", "cut 0", "the reply broke off after 4 bytes"},
+      {"crc on", "crc off", "CRC error: noise on the line, or another parity?"},
+      {"echo on", "echo off", "the adapter echoes what it sends: use --echo"},
+      {"exception 4 0", "exception off", "exception 4 (server device failure) at register 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    StartSim();
+    ASSERT_EQ(sim->Command(c.fault), "ok");
+    Zv3Process log(On("log", {"--interval", "0.1", "--csv"}));
+    std::string line;
+    ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+    ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"([^,]+,,missed,,missed)"))) << line;
+    ASSERT_TRUE(log.ErrShows("zv3: no valid answer yet on " + sim->link() +
+                                 " at 19200 bit/s, Even parity, address 1: " + c.told +
+                                 "; logging missed readings until the transmitter answers\n",
+                             kLineWaitMs));
+    ASSERT_EQ(sim->Command(c.mend), "ok");
+    const std::regex value(R"([^,]+,\d+\.\d\d,,-?\d+\.\d\d,)");
+    bool read = false;
+    for (int i = 0; i < kMaxLinesWaited && !read && log.NextLine(line, kLineWaitMs); ++i)
+      read = std::regex_match(line, value);
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(log.ErrShows("zv3: the transmitter on " + sim->link() + " answers\n", kLineWaitMs));
+    log.Interrupt();
+    EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
+  }
+}
+
 // Driven by what it prints: a fault once it shows values, silence once it
 // shows the fault, the line back once it shows a miss, Ctrl-C once it
 // shows values again.

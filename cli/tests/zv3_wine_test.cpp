@@ -132,6 +132,42 @@ TEST(Zv3WineTest, LogLinesAsTheyCome) {
   EXPECT_EQ(log.err, "2 readings, 0 missed.\r\n");
 }
 
+// Standard output a pipe that nobody reads: the blocked write is
+// cancelled after its time, the lines are kept, and the log reaches its
+// count and ends, telling what it could not write.
+TEST(Zv3WineTest, ALogWhoseStandardOutputIsNotReadEndsTellingWhatItLost) {
+  constexpr DWORD kSmallPipeBytes = 4096;  // a few dozen lines fill it
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE unread = nullptr, out = nullptr;
+  ASSERT_TRUE(CreatePipe(&unread, &out, &inherit, kSmallPipeBytes));
+  SetHandleInformation(unread, HANDLE_FLAG_INHERIT, 0);
+  const std::string errPath = TempFile("zve");
+  HANDLE err = Inheritable(errPath);
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(StartZv3("log --port " ZV3_PORT " --interval 0 --csv --count 150",
+                       INVALID_HANDLE_VALUE, out, err, process));
+  CloseHandle(out);
+  CloseHandle(err);
+  const bool ended = WaitForSingleObject(process.hProcess, kRunWaitMs) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 255);
+  DWORD status = DWORD(-1);
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(unread);
+  const std::string told = FileContents(errPath);
+  DeleteFileA(errPath.c_str());
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(status, 5u) << told;
+  EXPECT_TRUE(Contains(told,
+                       "zv3: cannot write standard output: it has taken nothing for 2 s; keeping "
+                       "the readings in memory until it can be written, up to 86400\r\n"))
+      << told;
+  EXPECT_TRUE(std::regex_search(
+      told, std::regex("zv3: \\d+ readings could not be written to standard output\r\n")))
+      << told;
+}
+
 // Three units on one line: each line names its unit, in address order.
 TEST(Zv3WineTest, LogOfSeveralUnitsOnALine) {
   const Zv3Run log = Zv3("log --port " BUS_PORT " --address 1-3 --count 2 --interval 0.2 --csv");

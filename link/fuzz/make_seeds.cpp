@@ -1,6 +1,7 @@
 // Writes the seed corpus of modbus_master_fuzz into the folder given:
 //   modbus_master_fuzz_seeds link/fuzz/corpus
-// Replies as a slave gives them, whole, in pieces, refused and broken.
+// Replies as a slave gives them, whole, in pieces, refused and broken, and
+// replies to other requests.
 #include <string>
 #include <vector>
 
@@ -99,6 +100,25 @@ int main(int argc, char** argv) {
         With({Kind::kReadInput, 1, {Read(in, 1)}}, false, true, 9),
         With({Kind::kWriteMultiple, 2, {WriteEcho(multiple, 2)}}, false, true),
         With({Kind::kReadHolding, 3, {}}, false, true)}},
+      // Replies that answer another request: of another unit, another
+      // function, another count or another write; then the request's own,
+      // right behind one, and a request after it.
+      {"stray-address",
+       {{Kind::kReadInput, 4, {ReadReply(kSlave + 1, in, Words(4))}},
+        {Kind::kReadInput, 4, {measurement}}}},
+      {"stray-function", {{Kind::kReadInput, 4, {Read(hold, 4)}}}},
+      {"stray-byte-count",
+       {{Kind::kReadInput,
+         4,
+         {WithCrc({kSlave, in, 0xFF, 0x41, 0x00, 0x41, 0x01, 0x41, 0x02, 0x41, 0x03})}}}},
+      {"stray-exception-function", {{Kind::kReadInput, 4, {Exception(hold, 2)}}}},
+      {"stray-write-single", {{Kind::kWriteSingle, 1, {WriteEcho(single, 0x8002)}}}},
+      {"stray-write-multiple",
+       {{Kind::kWriteMultiple, 20, {WriteEcho(multiple, 21)}},
+        {Kind::kWriteMultiple, 20, {WriteEcho(multiple, 20)}}}},
+      {"stray-then-own-reply",
+       {{Kind::kReadHolding, 3, {ReadReply(kSlave + 1, hold, Words(3)), Read(hold, 3)}},
+        {Kind::kReadHolding, 3, {Read(hold, 3)}}}},
       {"pauses",
        {With({Kind::kReadInput, 1, {Read(in, 1)}}, false, false, 0),
         With({Kind::kReadInput, 1, {Read(in, 1)}}, false, false, 7),

@@ -7,9 +7,12 @@
 // only when the caller has not paused that long; the request on the wire;
 // the echo read and judged first when echo is on; reads that stay within
 // the expected reply (or the request, when an echo is looked for) and the
-// frame; success exactly for a complete normal reply with a correct CRC;
-// the failure's kind; the caller's words untouched on failure; the time
-// taken within the phases' budgets.
+// frame; success exactly for a complete normal reply with a correct CRC
+// that answers the request (its address, function, byte count or echo);
+// a stray, with its sender, for a whole one that does not, and a listen for
+// t3.5 of silence before the next request; the failure's kind; the
+// caller's words untouched on failure; the time taken within the phases'
+// budgets.
 //
 // The stand-in's clock moves only when the master reads or sleeps: the
 // target neither sleeps nor reads a real clock.
@@ -147,9 +150,10 @@ class ExchangeCheck {
     // not paused; then stale bytes go, then the request goes out whole.
     size_t at = 0;
     int64_t readyUs = startUs;
-    if (lineEndUs == kNothingHeard) {
-      // The first request after Open listens for t3.5 of silence first,
-      // on a line that is quiet here.
+    const bool listens = lineEndUs == kNothingHeard || listenFirst;
+    if (listens) {
+      // The first request after Open, or after a stray, listens for t3.5
+      // of silence first, on a line that is quiet here.
       for (; at < line.calls.size() && line.calls[at].kind != LineCall::kPurge; ++at) {
         const LineCall& call = line.calls[at];
         FUZZ_CHECK(call.kind == LineCall::kSetTimeouts || call.kind == LineCall::kRead);
@@ -160,7 +164,8 @@ class ExchangeCheck {
       FUZZ_CHECK(readyUs >= startUs + silenceUs);
       FUZZ_CHECK(readyUs <= startUs + silenceUs + kUsPerMs);
     }
-    const bool quiet = lineEndUs == kNothingHeard || startUs >= lineEndUs + silenceUs;
+    const bool quiet = listens || startUs >= lineEndUs + silenceUs;
+    listenFirst = false;
     FUZZ_CHECK(line.calls.size() >= at + 2);
     if (!quiet) {
       FUZZ_CHECK(line.calls[0].kind == LineCall::kSleep);
@@ -288,23 +293,44 @@ class ExchangeCheck {
     FUZZ_CHECK(main.size() <= frameLength);
     const bool complete = main.size() == frameLength;
     const bool crcRight = complete && ModbusCrc(main.data(), main.size()) == 0;
-    const bool good = complete && crcRight && !exception;
+    const bool stray = crcRight && !Answers(exchange, main, exception);
+    const bool good = crcRight && !stray && !exception;
     FUZZ_CHECK(ok == good);
-    const bool judged = !good && mayReadOn && !exception && main.size() >= modbus::kReplyHeaderSize;
+    const bool judged =
+        !crcRight && mayReadOn && !exception && main.size() >= modbus::kReplyHeaderSize;
     recognition = judged && main.size() < request.size() && StartsWith(main, request, main.size());
     FUZZ_CHECK(readOn == recognition);
     FUZZ_CHECK(all.size() <= std::max(frameLength, request.size()));
     const bool ownRequest = judged && StartsWith(all, request, request.size());
     FUZZ_CHECK(purgedBoth == ((complete && !crcRight) || ownRequest));
     if (good) return RequestFailure::kNone;
-    if (complete && crcRight) return RequestFailure::kException;
+    if (stray) {
+      FUZZ_CHECK(master.LastFailure().replyAddress == main[0]);
+      FUZZ_CHECK(master.LastFailure().replyFunction == main[1]);
+      listenFirst = true;
+      return RequestFailure::kStray;
+    }
+    if (crcRight) return RequestFailure::kException;
     if (main.empty()) return RequestFailure::kNoAnswer;
     if (ownRequest) return RequestFailure::kUnexpectedEcho;
     return complete ? RequestFailure::kCrcError : RequestFailure::kShortReply;
   }
 
+  // Whether the whole `reply` answers the request: the slave and the
+  // function (with bit 7 for an exception), a read's byte count, a
+  // write's register and value or count.
+  bool Answers(const Exchange& exchange, const Bytes& reply, bool exception) const {
+    const uint8_t function = Function(exchange.kind);
+    if (reply[0] != kSlave) return false;
+    if (exception) return reply[1] == (function | modbus::kExceptionBit);
+    if (reply[1] != function) return false;
+    if (IsRead(exchange.kind)) return reply[2] == 2 * exchange.count;
+    return std::equal(reply.begin() + 2, reply.begin() + 6, request.begin() + 2);
+  }
+
   ModbusMaster& master;
   int64_t& lineEndUs;
+  bool listenFirst = false;  // after a stray
   Bytes request, reply;
   std::vector<uint16_t> words;
   size_t next = 0;  // the call to look at
