@@ -14,24 +14,13 @@
 #include <memory>
 
 #include "tests/support/text_lines.h"
+#include "tests/support/unix_socket.h"
 
 namespace {
 
 constexpr int64_t kStartUs = 1000000;
 // Rounds of the loop that a client's commands take at most here.
 constexpr int kMostRounds = 100000;
-
-int Connect(const std::string& path) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // What has come on `fd` by now, without waiting; "" at its end too.
 std::string Arrived(int fd, bool* ended = nullptr) {
@@ -85,7 +74,7 @@ class ControlChannelTest : public ::testing::Test {
 // listener ready: polled again at once, the loop would spin. It is left
 // out for a while, the lack told once, and the connection is taken later.
 TEST_F(ControlChannelTest, WithoutDescriptorsConnectionsWaitAndTheLackIsToldOnce) {
-  const int client = Connect(path);
+  const int client = ConnectUnixSocket(path);
   ASSERT_GE(client, 0);
   ASSERT_EQ(write(client, "clear\n", 6), 6);
   rlimit before;
@@ -123,8 +112,8 @@ TEST_F(ControlChannelTest, WithoutDescriptorsConnectionsWaitAndTheLackIsToldOnce
 // once its answers not taken pass the bound, and told once; another
 // client goes on being answered meanwhile.
 TEST_F(ControlChannelTest, AClientThatDoesNotReadItsAnswersIsCutOff) {
-  const int deaf = Connect(path);
-  const int other = Connect(path);
+  const int deaf = ConnectUnixSocket(path);
+  const int other = ConnectUnixSocket(path);
   ASSERT_GE(deaf, 0);
   ASSERT_GE(other, 0);
   std::string commands;
@@ -157,7 +146,7 @@ TEST_F(ControlChannelTest, AClientThatDoesNotReadItsAnswersIsCutOff) {
 
 // Whatever is queued when a client ends its side is still sent.
 TEST_F(ControlChannelTest, AnswersQueuedWhenTheClientEndsItsSideStillGoOut) {
-  const int client = Connect(path);
+  const int client = ConnectUnixSocket(path);
   ASSERT_GE(client, 0);
   ASSERT_EQ(write(client, "clear\nclear\n", 12), 12);
   ASSERT_EQ(shutdown(client, SHUT_WR), 0);

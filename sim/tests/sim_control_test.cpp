@@ -17,6 +17,7 @@
 #include "sim/tests/sim_process.h"
 #include "tests/support/stopwatch.h"
 #include "tests/support/text_lines.h"
+#include "tests/support/unix_socket.h"
 #include "transmitter/registers.h"
 
 namespace {
@@ -27,18 +28,6 @@ constexpr int kSaidWaitMs = 10000;
 // How long a client waits for the simulator to take more of its bytes.
 constexpr int kStallMs = 20000;
 constexpr size_t kMostCommandBytes = 64 << 20;
-
-int ConnectTo(const std::string& path) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Whether the transmitter reads as a healthy sensor: broken, it reads all
 // ones.
@@ -157,7 +146,7 @@ TEST(SimControlClientTest, AClientThatNeverReadsIsCutOffAndTheOthersGoOn) {
   setup.keepSaid = true;
   SimProcess sim({}, setup);
   ASSERT_TRUE(sim.ready());
-  const int deaf = ConnectTo(sim.controlPath());
+  const int deaf = ConnectUnixSocket(sim.controlPath());
   ASSERT_GE(deaf, 0);
   std::string commands;
   while (commands.size() < 65536)

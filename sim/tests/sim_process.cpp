@@ -17,6 +17,7 @@
 
 #include "tests/support/child_argv.h"
 #include "tests/support/stopwatch.h"
+#include "tests/support/unix_socket.h"
 
 #ifdef ZV3_SANITIZER_EXIT_CODE
 #include <gtest/gtest.h>
@@ -30,19 +31,6 @@ constexpr long long kStopWaitMs = 5000;
 constexpr unsigned kPollMs = 10;
 
 std::string SaidPath(const std::string& folder) { return folder + "/said"; }
-
-int ConnectControl(const std::string& path) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 }  // namespace
 
@@ -93,7 +81,7 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const SimSetup& set
     if (clock.ElapsedMs() > kStartWaitMs) return;
     PauseMs(kPollMs);
   }
-  control_ = ConnectControl(controlPath());
+  control_ = ConnectUnixSocket(controlPath());
   ready_ = control_ >= 0;
 }
 
