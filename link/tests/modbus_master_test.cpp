@@ -30,11 +30,13 @@ TEST(ModbusCrcTest, MatchesPublishedValues) {
 TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
   struct Rate {
     uint32_t baud, multiplier, constant, firstFiveMs, writeMultiplier;
+    int64_t requestWireUs;  // 8 bytes of 11 bits, rounded up
   };
   // A write may take one character time a byte, rounded up, plus 100 ms.
-  const Rate rates[] = {{1200, 10, 350, 400, 10}, {2400, 5, 225, 250, 5},  {4800, 3, 162, 177, 3},
-                        {9600, 2, 131, 141, 2},   {19200, 1, 115, 120, 1}, {38400, 1, 107, 112, 1},
-                        {57600, 1, 105, 110, 1},  {115200, 1, 102, 107, 1}};
+  const Rate rates[] = {{1200, 10, 350, 400, 10, 73334}, {2400, 5, 225, 250, 5, 36667},
+                        {4800, 3, 162, 177, 3, 18334},   {9600, 2, 131, 141, 2, 9167},
+                        {19200, 1, 115, 120, 1, 4584},   {38400, 1, 107, 112, 1, 2292},
+                        {57600, 1, 105, 110, 1, 1528},   {115200, 1, 102, 107, 1, 764}};
   for (const Rate& rate : rates) {
     SCOPED_TRACE(rate.baud);
     FakeLine& line = FakeLine::Get();
@@ -58,7 +60,15 @@ TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
     EXPECT_EQ(line.timeouts.ReadTotalTimeoutConstant, rate.constant);
     EXPECT_EQ(line.timeouts.WriteTotalTimeoutMultiplier, rate.writeMultiplier);
     EXPECT_EQ(line.timeouts.WriteTotalTimeoutConstant, 100u);
-    EXPECT_EQ(5 * rate.multiplier + rate.constant, rate.firstFiveMs);
+
+    // A silent slave: the reply's first five bytes are waited for as long
+    // as the line's time-outs give them, from when the request has left.
+    line.onWrite = nullptr;
+    uint16_t words[4];
+    EXPECT_FALSE(master.ReadInputRegisters(1, 32, 4, words));
+    EXPECT_EQ(master.LastFailure().kind, RequestFailure::kNoAnswer);
+    ASSERT_EQ(line.WriteTimes().size(), 1u);
+    ExpectTookUs(line.nowUs - line.WriteTimes()[0], rate.requestWireUs + rate.firstFiveMs * kUs);
   }
 }
 
