@@ -17,9 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every input in `folder`, a missing folder failing the test: a path that
+// went wrong would otherwise replay nothing, and pass.
 std::vector<fs::path> InputsIn(const fs::path& folder) {
   std::vector<fs::path> inputs;
-  if (!fs::is_directory(folder)) return inputs;
+  if (!fs::is_directory(folder)) {
+    ADD_FAILURE() << "no folder " << folder;
+    return inputs;
+  }
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().filename().string().front() != '.') {
       inputs.push_back(entry.path());
@@ -45,7 +50,11 @@ TEST(FuzzReplayTest, SeedCorpusPasses) {
     Replay(input);
 }
 
+// The folder may hold no crash yet (only its placeholder), but it must be
+// there, and a target is never replayed without any input at all.
 TEST(FuzzReplayTest, FoundCrashesStayFixed) {
+  ASSERT_TRUE(fs::is_directory(ZV3_FUZZ_REGRESSIONS)) << "no folder " << ZV3_FUZZ_REGRESSIONS;
+  ASSERT_FALSE(InputsIn(ZV3_FUZZ_CORPUS).empty()) << "no seeds in " << ZV3_FUZZ_CORPUS;
   for (const fs::path& input : InputsIn(ZV3_FUZZ_REGRESSIONS))
     Replay(input);
 }
