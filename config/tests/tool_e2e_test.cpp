@@ -243,4 +243,21 @@ TEST_F(ToolTest, UnknownSensorTableLeavesTheSensorBoxAsItWas) {
   EXPECT_EQ(Row(kSensorBox), 0);
 }
 
+// The shared transmitter as the next test finds it: whatever one test left
+// changed, or left behind when it failed, is put back.
+TEST_F(ToolTest, RestoreBringsBackTheTransmitterAsItCameUp) {
+  Connect();
+  PressKey(Item(kSensorBox), VK_DOWN);  // another code, range and table
+  ASSERT_EQ(Row(kSensorBox), 1);
+  for (const char* command : {"serial 23050099", "nan 2", "broken on", "delay 20"}) {
+    ASSERT_EQ(sim.Command(command), "ok");
+  }
+  ASSERT_TRUE(sim.Restore());
+  Connect();
+  EXPECT_EQ(Shown(kSerialDisplay), "23050017");
+  EXPECT_EQ(Row(kSensorBox), 0);
+  EXPECT_NEAR(Number(kTemperatureDisplay), 21.5, 0.1);
+  EXPECT_NEAR(Number(kResistanceDisplay), 108.4, 0.1);
+}
+
 }  // namespace
