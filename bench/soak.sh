@@ -25,7 +25,7 @@ tool=$!
 demo_drive wait
 demo_drive port "$ZV3_DEMO_PORT"
 demo_drive read
-pid=$(pgrep -f 'zv3config\.exe' | head -n1)
+pid=$(demo_tool_pid) || { echo "soak: the tool of this session is not running" >&2; exit 1; }
 
 faults=("silence on" "crc on" "delay 300" "cut 6" "late 3" "broken on" "extra 4"
         "exception 4 32" "identity XYZ" "unplug 1500")

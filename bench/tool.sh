@@ -59,10 +59,7 @@ for row_rate in "0 1200" "4 19200" "7 115200"; do
     printf "  %6d bit/s: %6.1f ms, wire-time bound %6.1f ms, ratio %.2f\n", rate, mean, bound, mean / bound
   }'
   if [ "$2" = 19200 ]; then
-    # The tool of this session's prefix, not another one on the machine.
-    for p in $(pgrep -f 'zv3config\.exe'); do
-      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && pid=$p
-    done
+    pid=$(demo_tool_pid)
     hz=$(getconf CLK_TCK)
     before=$(cpu_ticks "$pid"); sleep "$seconds"; idle=$(($(cpu_ticks "$pid") - before))
     demo_drive read

@@ -5,6 +5,7 @@
 #                           session, simulator on COM5, COM5 registered
 #   demo_stop               simulator, then the session
 #   demo_sim COMMAND...     a control command to the simulator
+#   demo_tool_pid           the process id of the tool in this session
 #
 # The prefix lives in STATE_DIR/wineprefix, never the user's own. With
 # ZV3_DISPLAY set the tool shows on that display, otherwise on an Xvfb.
@@ -43,6 +44,16 @@ demo_sim() {
 
 demo_drive() {
   wine "$ZV3_DRIVE" "$@" 2>/dev/null </dev/null
+}
+
+# The tool of this session's prefix, not another one on the machine, which
+# the command line alone does not tell apart; fails when there is none.
+demo_tool_pid() {
+  local p pid=""
+  for p in $(pgrep -f 'zv3config\.exe'); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && pid=$p
+  done
+  [ -n "$pid" ] && echo "$pid"
 }
 
 demo_stop() {

@@ -158,7 +158,7 @@ TEST_F(ToolClosingTest, DriverQuitWhileTheSettingsDialogIsOpenIsRefusedAndCloses
   EXPECT_TRUE(IsWindow(main));
   EXPECT_TRUE(IsWindow(dialog));
   ASSERT_EQ(Drive("close-dialog"), 0u);
-  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_TRUE(WaitUntilGone(dialog));
   ASSERT_EQ(Drive("quit"), 0u);
   ExpectEndsWithZero();
 }

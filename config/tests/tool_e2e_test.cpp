@@ -93,21 +93,19 @@ TEST_F(ToolTest, MissingMeasurementsShowWhiteOnRedThenAGoodOneGreyAgain) {
   Connect();
   ASSERT_EQ(sim.Command("broken on"), "ok");
   Click(Item(kReadCheck));
-  Sleep(300);  // painted
   EXPECT_EQ(Shown(kResistanceDisplay), "Porucha");
   EXPECT_EQ(Shown(kTemperatureDisplay), "Neplatn\xE1");
   for (int field : {kResistanceDisplay, kTemperatureDisplay}) {
-    EXPECT_EQ(BackgroundOf(NthControl(main, field)), kRed) << field;
-    EXPECT_TRUE(Shows(field, kWhite)) << field;
+    EXPECT_TRUE(WaitUntil([&] { return ShowsWhiteOnRed(field); })) << field;
   }
   EXPECT_EQ(BackgroundOf(NthControl(main, kSerialDisplay)), kGrey);
 
   ASSERT_EQ(sim.Command("broken off"), "ok");
-  Sleep(1500);  // the next reading
+  // The next reading, within a second.
+  EXPECT_TRUE(WaitUntil([&] { return Shown(kTemperatureDisplay) != "Neplatn\xE1"; }));
   EXPECT_NEAR(Number(kTemperatureDisplay), 21.5, 0.1);
   for (int field : {kResistanceDisplay, kTemperatureDisplay}) {
-    EXPECT_EQ(BackgroundOf(NthControl(main, field)), kGrey) << field;
-    EXPECT_FALSE(Shows(field, kWhite)) << field;
+    EXPECT_TRUE(WaitUntil([&] { return ShowsGrey(field); })) << field;
   }
 }
 
@@ -210,13 +208,10 @@ TEST_F(ToolTest, FaultOfTheTemperatureAloneShowsOnlyItsFieldWhiteOnRed) {
   for (const char* command : {"set 802 65535", "set 803 65535"})
     ASSERT_EQ(sim.Command(command), "ok");
   Click(Item(kReadCheck));
-  Sleep(300);  // painted
   EXPECT_EQ(Shown(kTemperatureDisplay), "Neplatn\xE1");
   EXPECT_NEAR(Number(kResistanceDisplay), 108.4, 0.1);
-  EXPECT_EQ(BackgroundOf(NthControl(main, kTemperatureDisplay)), kRed);
-  EXPECT_TRUE(Shows(kTemperatureDisplay, kWhite));
-  EXPECT_EQ(BackgroundOf(NthControl(main, kResistanceDisplay)), kGrey);
-  EXPECT_FALSE(Shows(kResistanceDisplay, kWhite));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsWhiteOnRed(kTemperatureDisplay); }));
+  EXPECT_TRUE(ShowsGrey(kResistanceDisplay));  // painted with it
   Click(Item(kReadCheck));
   PressKey(Item(kSensorBox), VK_DOWN);  // a table written, and the one before
   PressKey(Item(kSensorBox), VK_UP);
@@ -241,6 +236,23 @@ TEST_F(ToolTest, UnknownSensorTableLeavesTheSensorBoxAsItWas) {
   EXPECT_EQ(Row(kSensorBox), 0);
   ChoosePort(kSimPort);
   EXPECT_EQ(Row(kSensorBox), 0);
+}
+
+// The shared transmitter as the next test finds it: whatever one test left
+// changed, or left behind when it failed, is put back.
+TEST_F(ToolTest, RestoreBringsBackTheTransmitterAsItCameUp) {
+  Connect();
+  PressKey(Item(kSensorBox), VK_DOWN);  // another code, range and table
+  ASSERT_EQ(Row(kSensorBox), 1);
+  for (const char* command : {"serial 23050099", "nan 2", "broken on", "delay 20"}) {
+    ASSERT_EQ(sim.Command(command), "ok");
+  }
+  ASSERT_TRUE(sim.Restore());
+  Connect();
+  EXPECT_EQ(Shown(kSerialDisplay), "23050017");
+  EXPECT_EQ(Row(kSensorBox), 0);
+  EXPECT_NEAR(Number(kTemperatureDisplay), 21.5, 0.1);
+  EXPECT_NEAR(Number(kResistanceDisplay), 108.4, 0.1);
 }
 
 }  // namespace

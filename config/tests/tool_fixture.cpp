@@ -96,3 +96,11 @@ bool ToolTest::Shows(int nth, COLORREF colour) const {
 }
 
 double ToolTest::Number(int nth) const { return std::atof(Shown(nth).c_str()); }
+
+bool ToolTest::ShowsWhiteOnRed(int nth) const {
+  return BackgroundOf(NthControl(main, nth)) == tool::kRed && Shows(nth, tool::kWhite);
+}
+
+bool ToolTest::ShowsGrey(int nth) const {
+  return BackgroundOf(NthControl(main, nth)) == tool::kGrey && !Shows(nth, tool::kWhite);
+}

@@ -57,6 +57,10 @@ class ToolTest : public ::testing::Test {
   // Whether any pixel of a control on the screen has this colour.
   bool Shows(int nth, COLORREF colour) const;
   double Number(int nth) const;
+  // A value field as the screen shows a fault in it: white on red; and as
+  // it shows a value: on grey, with no white.
+  bool ShowsWhiteOnRed(int nth) const;
+  bool ShowsGrey(int nth) const;
 
   SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
   PROCESS_INFORMATION process = {};
