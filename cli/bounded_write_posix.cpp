@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/bounded_write.h"
+#include "cli/file_calls.h"
 #include "cli/stop_request.h"
 
 namespace {
@@ -45,7 +46,7 @@ WriteEnd WriteBounded(int fd, const char* data, size_t size, int stallMs, size_t
       }
       chunk = PipeChunk(data + written, chunk);
     }
-    const ssize_t done = write(fd, data + written, chunk);
+    const long done = FileCallsInUse().Write(fd, data + written, chunk);
     if (done < 0 && errno == EINTR) {
       if (StopRequested()) return WriteEnd::kStopped;
       continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/bounded_write.h"
+#include "cli/file_calls.h"
 #include "cli/file_io.h"
 #include "link/port_error.h"
 
@@ -33,7 +34,7 @@ bool WriteAll(int fd, const std::string& text, size_t& written, int& error) {
 
 // A terminal, a pipe or a device has nothing to flush.
 bool Flush(int fd, int& error) {
-  if (fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS) return true;
+  if (FileCallsInUse().Sync(fd) || errno == EINVAL || errno == EROFS) return true;
   error = errno;
   return false;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "cli/bounded_write.h"
+#include "cli/file_calls.h"
 #include "cli/file_io.h"
 #include "cli/file_text_win32.h"
 #include "cli/stop_request.h"
@@ -34,8 +35,9 @@ WriteEnd WriteAll(HANDLE handle, const std::string& bytes, int stallMs, int& err
   WriteInProgress writing(stallMs);
   size_t written = 0;
   while (written < bytes.size()) {
-    DWORD done = 0;
-    if (!WriteFile(handle, bytes.data() + written, DWORD(bytes.size() - written), &done, nullptr)) {
+    const long done = FileCallsInUse().Write(reinterpret_cast<intptr_t>(handle),
+                                             bytes.data() + written, bytes.size() - written);
+    if (done < 0) {
       error = int(GetLastError());
       if (error == ERROR_OPERATION_ABORTED && StopRequested()) return WriteEnd::kStopped;
       if (error == ERROR_OPERATION_ABORTED && writing.Stalled()) return WriteEnd::kStalled;
@@ -45,7 +47,7 @@ WriteEnd WriteAll(HANDLE handle, const std::string& bytes, int stallMs, int& err
       error = ERROR_WRITE_FAULT;
       return WriteEnd::kFailed;
     }
-    written += done;
+    written += size_t(done);
   }
   return WriteEnd::kDone;
 }
@@ -58,7 +60,7 @@ bool IsConsole(HANDLE handle) {
 bool Flush(HANDLE handle, int& error) {
   // A device such as NUL has nothing to flush either; Wine refuses it.
   if (GetFileType(handle) != FILE_TYPE_DISK) return true;
-  if (FlushFileBuffers(handle)) return true;
+  if (FileCallsInUse().Sync(reinterpret_cast<intptr_t>(handle))) return true;
   // A console or a pipe has nothing to flush.
   const DWORD code = GetLastError();
   if (code == ERROR_INVALID_HANDLE || code == ERROR_INVALID_FUNCTION) return true;

@@ -1,0 +1,28 @@
+// The system's calls that put the bytes of zv3's files into them and flush
+// them to the device: natively write(2) and fdatasync(2), on Win32
+// WriteFile and FlushFileBuffers. What a crash or a power cut leaves of the
+// log rests on them alone (one write of each whole line, then its flush),
+// so the file layer makes them through this one place, where a test can
+// put in its own calls that see each one and pass it on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  // Writes up to `size` bytes at `data` to `handle` (a file descriptor, or
+  // a Win32 HANDLE): how many it took, or -1 with the system's error left
+  // where the system puts it (errno, GetLastError).
+  virtual long Write(intptr_t handle, const char* data, size_t size);
+  // Flushes what `handle` was given to its device; false with the system's
+  // error left as Write leaves it.
+  virtual bool Sync(intptr_t handle);
+};
+
+// The calls in use: the system's, unless a test put in others.
+FileCalls& FileCallsInUse();
+// Puts `calls` in place, or the system's again for none; before any file
+// is written, from the thread that writes them.
+void UseFileCalls(FileCalls* calls);
