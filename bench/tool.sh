@@ -6,18 +6,27 @@
 #    table, filter, measurement) at 1200, 19200 and 115200 bit/s with the
 #    simulator paced both ways (a request is taken once its last byte would
 #    have arrived, replies go out at the line rate), against the wire-time
-#    bound of those 18 frames and the silence before each (goal: at most 1.05);
+#    bound of those requests and replies and t3.5 before each frame, the
+#    first being the silence the tool listens for once it has opened the
+#    port (goal: at most 1.05); the requests are counted from the tool's
+#    own steps (bench/connect_bound);
 # 2. the tool's CPU time over 30 s idle, over 30 s of "Číst" polling, and
 #    over 30 s of polling with the trend window ("Průběh měření") open on a
 #    span of a minute (goal: at most 0.2 %, as polling without it).
 # Figures only.
-#   bench/tool.sh [ROUNDS [SECONDS]]
+#   bench/tool.sh [--no-setup] [ROUNDS [SECONDS]]
+# --no-setup: build without installing what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=(scripts/build.sh)
+if [ "${1:-}" = --no-setup ]; then
+  build+=(--no-setup)
+  shift
+fi
 rounds=${1:-10}
 seconds=${2:-30}
 
-scripts/build.sh >/dev/null
+"${build[@]}" native win32 >/dev/null
 . scripts/demo-session.sh
 unset ZV3_DISPLAY
 state=$PWD/build/bench-tool
@@ -26,16 +35,11 @@ cpu_ticks() {  # user and system time of a process, in clock ticks
   awk '{print $14 + $15}' "/proc/$1/stat"
 }
 
-# Request bytes and reply bytes of the 9 requests (8 each; 2n + 5 for n registers).
-wire_ms() {
-  LC_ALL=C awk -v rate="$1" 'BEGIN {
-    bytes = 9 * 8 + (13 + 7 + 9 + 11 + 9 + 45 + 7 + 13 + 13)
-    t35 = rate > 19200 ? 1.75 : 3.5 * 11 * 1000 / rate
-    printf "%.1f", bytes * 11 * 1000 / rate + 18 * t35
-  }'
-}
+connect_bound=$PWD/build/native/bin/connect_bound
+read -r requests bytes silences _ < <("$connect_bound" 1200)
 
-echo "Connect and read-back, $rounds rounds each (a quarter of them at 1200 bit/s), simulator paced both ways:"
+echo "Connect and read-back, $rounds rounds each (a quarter of them at 1200 bit/s), simulator paced both ways;"
+echo "bound: $requests requests and their replies, $bytes bytes, $silences x t3.5:"
 for row_rate in "0 1200" "4 19200" "7 115200"; do
   set -- $row_rate
   n=$rounds
@@ -53,7 +57,7 @@ for row_rate in "0 1200" "4 19200" "7 115200"; do
   done
   demo_drive text '#4' >"$demo_state/device.txt"
   [ "$(tr -d '\r\n' <"$demo_state/device.txt")" = "ZV3" ] || echo "  (the tool did not connect at $2 bit/s)"
-  bound=$(wire_ms "$2")
+  read -r _ _ _ bound < <("$connect_bound" "$2")
   LC_ALL=C awk -v rate="$2" -v total="$total" -v n="$n" -v bound="$bound" 'BEGIN {
     mean = total / n
     printf "  %6d bit/s: %6.1f ms, wire-time bound %6.1f ms, ratio %.2f\n", rate, mean, bound, mean / bound
