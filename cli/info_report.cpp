@@ -80,10 +80,11 @@ class Report {
   JsonObject& Json() { return json; }
 
   std::string TextLines() const { return lines; }
-  std::string JsonText() {
+  // The whole object, which ends the report.
+  const JsonObject& Finished() {
     json.Strings("not_read", notRead);
     json.Object("invalid", invalid);
-    return json.Text();
+    return json;
   }
   const std::vector<std::string>& NotReadKeys() const { return notRead; }
 
@@ -232,7 +233,13 @@ std::string InfoJson(const InfoSubject& subject, const ReadBackValues& values,
   Report report;
   Fill(report, subject, values);
   if (!error.empty()) report.Json().String("error", error).Int("exit_code", exitCode);
-  return report.JsonText();
+  return report.Finished().Text();
+}
+
+std::string InfoJsonLine(const InfoSubject& subject, const ReadBackValues& values) {
+  Report report;
+  Fill(report, subject, values);
+  return report.Finished().Inline();
 }
 
 bool IsInfoKey(const std::string& key) {

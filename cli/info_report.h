@@ -32,6 +32,9 @@ std::string InfoText(const InfoSubject& subject, const ReadBackValues& values);
 // JSON report of a failure does.
 std::string InfoJson(const InfoSubject& subject, const ReadBackValues& values,
                      const std::string& error = "", int exitCode = 0);
+// The same object as InfoJson's without a failure, on one line without a
+// line end, as an MQTT payload is.
+std::string InfoJsonLine(const InfoSubject& subject, const ReadBackValues& values);
 
 // The JSON keys of the values whose read failed, in report order.
 std::vector<std::string> NotRead(const ReadBackValues& values);

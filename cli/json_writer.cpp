@@ -1,6 +1,7 @@
 #include "cli/json_writer.h"
 
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -83,7 +84,12 @@ bool IsJsonNumber(const std::string& text) {
 }
 
 JsonObject& JsonObject::Add(const std::string& key, std::string token) {
-  members.emplace_back(JsonString(key), std::move(token));
+  std::string oneLine = token;
+  return Add(key, std::move(token), std::move(oneLine));
+}
+
+JsonObject& JsonObject::Add(const std::string& key, std::string token, std::string oneLine) {
+  members.push_back({JsonString(key), std::move(token), std::move(oneLine)});
   return *this;
 }
 
@@ -118,16 +124,19 @@ JsonObject& JsonObject::Object(const std::string& key, const JsonObject& value) 
 
 JsonObject& JsonObject::Objects(const std::string& key, const std::vector<JsonObject>& values) {
   if (values.empty()) return Add(key, "[]");
-  std::string token = "[\n";
-  for (size_t i = 0; i < values.size(); ++i)
-    token += "    " + values[i].Inline() + (i + 1 < values.size() ? ",\n" : "\n");
-  return Add(key, token + "  ]");
+  std::string token = "[\n", oneLine = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    const bool last = i + 1 == values.size();
+    token += "    " + values[i].Inline() + (last ? "\n" : ",\n");
+    oneLine += values[i].Inline() + (last ? "" : ", ");
+  }
+  return Add(key, token + "  ]", oneLine + "]");
 }
 
 std::string JsonObject::Inline() const {
   std::string text = "{";
   for (size_t i = 0; i < members.size(); ++i)
-    text += (i ? ", " : "") + members[i].first + ": " + members[i].second;
+    text += (i ? ", " : "") + members[i].key + ": " + members[i].oneLine;
   return text + "}";
 }
 
@@ -135,7 +144,7 @@ std::string JsonObject::Text() const {
   if (members.empty()) return "{}\n";
   std::string text = "{\n";
   for (size_t i = 0; i < members.size(); ++i)
-    text += "  " + members[i].first + ": " + members[i].second +
-            (i + 1 < members.size() ? ",\n" : "\n");
+    text +=
+        "  " + members[i].key + ": " + members[i].token + (i + 1 < members.size() ? ",\n" : "\n");
   return text + "}\n";
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 // A JSON string of UTF-8 text (invalid sequences become U+FFFD).
@@ -22,18 +21,25 @@ class JsonObject {
   JsonObject& Null(const std::string& key);
   JsonObject& Strings(const std::string& key, const std::vector<std::string>& values);
   JsonObject& Object(const std::string& key, const JsonObject& value);
-  // An array of objects, each on a line of its own.
+  // An array of objects: in Text(), each on a line of its own.
   JsonObject& Objects(const std::string& key, const std::vector<JsonObject>& values);
 
   // One member a line, indented by two spaces; nested objects on one line.
   std::string Text() const;
-  // All on one line, without a line end.
+  // All on one line, without a line end, arrays of objects too: a line of
+  // JSON lines, or an MQTT payload that line-oriented readers take whole.
   std::string Inline() const;
 
  private:
+  struct Member {
+    std::string key;      // as a JSON string
+    std::string token;    // as Text() writes it
+    std::string oneLine;  // as Inline() writes it
+  };
   JsonObject& Add(const std::string& key, std::string token);
+  JsonObject& Add(const std::string& key, std::string token, std::string oneLine);
 
-  std::vector<std::pair<std::string, std::string>> members;
+  std::vector<Member> members;
 };
 
 // Whether `text` is a JSON number (as the window tool's number texts are,

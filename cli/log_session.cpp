@@ -315,7 +315,7 @@ void LogSession::PublishInfo(const BusUnit& unit, const std::string& identity) {
   CommSettings reached = options.link.comm;
   reached.address = unit.Address();
   const std::string json =
-      InfoJson({options.link.port, identity, reached, transmitter.KeepsLineSettings()}, values);
+      InfoJsonLine({options.link.port, identity, reached, transmitter.KeepsLineSettings()}, values);
   gateway->Info(unit.Address(), {*unit.serial, VersionText(*values.firmwareVersion)}, json);
 }
 

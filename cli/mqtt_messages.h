@@ -4,12 +4,14 @@
 //   PREFIX/23050017/reading  a JSON-lines log object with its address and
 //                            serial number, QoS 1, not retained
 //   PREFIX/23050017/status   "online" or "offline", retained
-//   PREFIX/23050017/info     the unit's `zv3 info --json` object, retained
+//   PREFIX/23050017/info     the unit's `zv3 info --json` object on one
+//                            line, retained
 //   PREFIX/gateway/CLIENT_ID/status  "online", retained; "offline" as the
 //                            last will, and at a clean end
 // With discovery, Home Assistant finds a temperature and a resistance
 // sensor of each unit under homeassistant/sensor/zv3_SERIAL/..., available
-// while both the unit and its gateway are online.
+// while both the unit and its gateway are online. Every payload is one
+// line, for readers of lines such as `mosquitto_sub -v`.
 #pragma once
 
 #include <cstdint>

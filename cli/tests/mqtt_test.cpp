@@ -254,6 +254,21 @@ TEST_F(MqttGatewayTest, DiscoveryConfigs) {
     EXPECT_EQ(device.Member("sw_version")->text, "1.05");
     EXPECT_EQ(device.Member("identifiers")->items.at(0).text, "zv3_23050017");
   }
+  // On one line, as every payload is.
+  EXPECT_EQ(sent[1].payload,
+            "{\"name\": \"Temperature\", \"unique_id\": \"zv3_23050017_temperature\", "
+            "\"object_id\": \"zv3_23050017_temperature\", "
+            "\"state_topic\": \"plant/23050017/reading\", "
+            "\"value_template\": \"{{ value_json.temperature_c }}\", "
+            "\"unit_of_measurement\": \"\\u00b0C\", \"device_class\": \"temperature\", "
+            "\"state_class\": \"measurement\", \"availability\": ["
+            "{\"topic\": \"plant/23050017/status\", \"payload_available\": \"online\", "
+            "\"payload_not_available\": \"offline\"}, "
+            "{\"topic\": \"plant/gateway/zv3-gw/status\", \"payload_available\": \"online\", "
+            "\"payload_not_available\": \"offline\"}], \"availability_mode\": \"all\", "
+            "\"device\": {\"identifiers\": [\"zv3_23050017\"], \"name\": \"ZV3 23050017\", "
+            "\"model\": \"ZV3\", \"serial_number\": \"23050017\", \"sw_version\": \"1.05\"}}");
+  EXPECT_EQ(sent[2].payload.find('\n'), std::string::npos) << sent[2].payload;
 }
 
 }  // namespace

@@ -230,6 +230,23 @@ TEST(InfoReportTest, JsonHasNumbersTextsAndFaultFlags) {
   EXPECT_TRUE(NotRead(Complete(catalogue)).empty());
 }
 
+// What a gateway publishes as a unit's info: the same object, on one line.
+TEST(InfoReportTest, JsonLineIsTheSameObjectOnOneLine) {
+  const SensorCatalogue catalogue;
+  EXPECT_EQ(InfoJsonLine(kAtItsSettings, Complete(catalogue)),
+            "{\"port\": \"COM5\", \"identity\": \"ZV3\", \"firmware\": \"1.05\", "
+            "\"serial_number\": 23050017, \"address\": 200, \"baud_rate\": 38400, "
+            "\"parity\": \"Odd\", \"parity_letter\": \"O\", "
+            "\"reached_at\": {\"address\": 200, \"baud_rate\": 38400, \"parity_letter\": \"O\"}, "
+            "\"comm_after_restart\": false, \"wiring\": \"\\u010cty\\u0159dr\\u00e1t\", "
+            "\"wires\": 4, \"sensor\": \"Pt 1000 (3850)\", \"sensor_short_name\": \"pt1000\", "
+            "\"sensor_code\": 6, \"filter\": 5, \"resistance\": null, "
+            "\"resistance_text\": \"Porucha\", \"resistance_fault\": true, "
+            "\"resistance_flag\": \"fault\", \"temperature\": 21.50, "
+            "\"temperature_text\": \"21.50\", \"temperature_fault\": false, "
+            "\"temperature_flag\": null, \"not_read\": [], \"invalid\": {}}");
+}
+
 // A profile may hold every member info writes, and no other.
 TEST(InfoReportTest, EveryMemberOfTheReportIsAProfileKey) {
   const SensorCatalogue catalogue;
@@ -463,6 +480,29 @@ TEST(JsonWriterTest, ObjectsKeepTheirOrderAndNestInline) {
             "{\n  \"s\": \"x\",\n  \"n\": null,\n  \"l\": [\"p\", \"q\"],\n"
             "  \"o\": {\"a\": -1, \"b\": false},\n  \"f\": 1.50\n}\n");
   EXPECT_EQ(JsonObject().Text(), "{}\n");
+}
+
+// An array of objects: one a line in a report, all on one line inline,
+// nested as deep as it goes.
+TEST(JsonWriterTest, ArraysOfObjectsAreOneALineInTextAndOnOneLineInline) {
+  const JsonObject first = JsonObject().Int("a", 1), second = JsonObject().Int("a", 2);
+  JsonObject list;
+  list.Objects("l", {first, second}).Objects("e", {});
+  const struct {
+    const char* what;
+    std::string written;
+    const char* expected;
+  } cases[] = {
+      {"text", list.Text(),
+       "{\n  \"l\": [\n    {\"a\": 1},\n    {\"a\": 2}\n  ],\n  \"e\": []\n}\n"},
+      {"inline", list.Inline(), "{\"l\": [{\"a\": 1}, {\"a\": 2}], \"e\": []}"},
+      {"nested in text", JsonObject().Object("o", list).Text(),
+       "{\n  \"o\": {\"l\": [{\"a\": 1}, {\"a\": 2}], \"e\": []}\n}\n"},
+      {"nested inline", JsonObject().Objects("n", {list}).Inline(),
+       "{\"n\": [{\"l\": [{\"a\": 1}, {\"a\": 2}], \"e\": []}]}"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.written, c.expected) << c.what;
 }
 
 }  // namespace

@@ -160,6 +160,32 @@ TEST_F(Zv3MqttTest, ReadingsArriveAsTheLogsLinesAndTheStateIsRetained) {
         << "a reading is not retained: " << m.topic;
 }
 
+// Every payload is one line, so that `mosquitto_sub -v` shows each message
+// on a line of its own and a line-oriented reader takes it whole: the
+// readings, the statuses, the info and Home Assistant's configs alike.
+TEST_F(Zv3MqttTest, EveryPayloadIsOneLine) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  MqttSubscriber all(*broker, "#");
+  ASSERT_TRUE(all.Ready()) << broker->Log();
+  const ProgramResult log =
+      RunZv3(Log({"--address", "1-2", "--count", "1", "--jsonl"}, {"--mqtt-discovery"}));
+  ASSERT_EQ(log.status, 0) << log.err;
+  ASSERT_TRUE(all.WaitFor(
+      [](const std::vector<ArrivedMessage>& arrived) {
+        return Has(arrived, 2, "/reading") && Has(arrived, 2, "/info") &&
+               Has(arrived, 4, "/config") && Has(arrived, 2, "bench/status");
+      },
+      kArriveWaitMs))
+      << broker->Log();
+  for (const ArrivedMessage& m : all.Messages()) {
+    EXPECT_EQ(m.payload.find_first_of("\r\n"), std::string::npos) << m.topic << ":\n" << m.payload;
+    JsonValue json;
+    std::string error;
+    if (!m.payload.empty() && m.payload.front() == '{')
+      EXPECT_TRUE(ParseJson(m.payload, json, error)) << m.topic << ": " << error;
+  }
+}
+
 // A log of one names its unit in what it publishes, though its lines do not.
 TEST_F(Zv3MqttTest, AReadingOfALogOfOneNamesItsUnit) {
   ASSERT_NO_FATAL_FAILURE(Start());
