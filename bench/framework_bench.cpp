@@ -24,7 +24,7 @@ constexpr char kCallingClass[] = "ZV3CallingBench";
 constexpr int kRounds = 7;
 
 // The windows measured, in the order of each round.
-enum Measured { kInstance, kPlain, kCalling, kMeasuredCount };
+enum MeasuredWindow { kInstance, kPlain, kCalling, kMeasuredCount };
 
 double CpuSeconds() {
   FILETIME created, exited, kernel, user;

@@ -6,7 +6,7 @@ namespace {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-// "info, set, log, scan, read or write".
+// Every command of the table, in its order: "info, set, ... or write".
 std::string CommandNames() {
   std::vector<std::string> names;
   for (const CommandRow& command : Commands())

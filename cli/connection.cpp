@@ -107,7 +107,7 @@ std::string ConnectError(const Connection& connection, const LinkOptions& link) 
 int ExitStatusOf(ConnectOutcome outcome) {
   switch (outcome) {
     case ConnectOutcome::kConnected: return kExitOk;
-    case ConnectOutcome::kNoPort: return kExitNoPort;
+    case ConnectOutcome::kNoPort: return kExitNoConnection;
     case ConnectOutcome::kNoAnswer:
     case ConnectOutcome::kNotZv3: break;
   }

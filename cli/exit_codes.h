@@ -11,7 +11,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 // The port cannot be opened, or the MQTT broker refuses the gateway's
 // login or certificate, or its own certificate fails the gateway's check.
-constexpr int kExitNoPort = 3;
+constexpr int kExitNoConnection = 3;
 // `set` failed, or was stopped, after it had written part of its changes:
 // the transmitter holds a mix of old and new settings (its read-back is
 // printed).
@@ -39,7 +39,7 @@ constexpr ExitStatus kExitStatuses[] = {
     {kExitUsage,
      "a bad command line, profile, firmware file or log to plot (nothing was sent), a "
      "picture that cannot be written, or a log's file that cannot be opened"},
-    {kExitNoPort,
+    {kExitNoConnection,
      "the port cannot be opened, or the MQTT broker refuses the login or its "
      "certificate fails"},
     {kExitPartlyWritten, "set failed or was stopped after part of its changes were written"},

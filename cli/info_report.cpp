@@ -100,8 +100,8 @@ class Report {
   std::vector<std::string> notRead;
 };
 
-void Measured(Report& report, const char* label, const char* key, std::optional<float> value,
-              const char* faultText) {
+void ReportMeasured(Report& report, const char* label, const char* key, std::optional<float> value,
+                    const char* faultText) {
   const std::string textKey = std::string(key) + "_text", faultKey = std::string(key) + "_fault",
                     flagKey = std::string(key) + "_flag";
   if (!value) {
@@ -216,8 +216,8 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
     resistance = values.measurement->resistance;
     temperature = values.measurement->temperature;
   }
-  Measured(report, "Resistance [Ohm]", "resistance", resistance, ui::kResistanceFault);
-  Measured(report, "Temperature [°C]", "temperature", temperature, ui::kTemperatureFault);
+  ReportMeasured(report, "Resistance [Ohm]", "resistance", resistance, ui::kResistanceFault);
+  ReportMeasured(report, "Temperature [°C]", "temperature", temperature, ui::kTemperatureFault);
 }
 
 }  // namespace

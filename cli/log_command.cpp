@@ -117,7 +117,7 @@ int StartMqtt(const LogOptions& options, MqttSettings& settings,
   }
   if (outcome == MqttStart::kRefused || outcome == MqttStart::kDistrusted) {
     PrintError(broker + MqttRefusalText(outcome) + reason);
-    return kExitNoPort;
+    return kExitNoConnection;
   }
   if (outcome == MqttStart::kAway) {
     PrintError(broker + " cannot be reached (" + reason +
@@ -178,11 +178,11 @@ int RunBusLog(const LogOptions& options, const LogSinks& sinks) {
   Transmitter transmitter;
   if (!transmitter.Open(options.link.port.c_str())) {
     PrintError(OpenError(options.link.port, transmitter.PortState()));
-    return kExitNoPort;
+    return kExitNoConnection;
   }
   if (!ConfigureLink(transmitter, options.link)) {
     PrintError(OpenError(options.link.port, transmitter.PortState()));
-    return kExitNoPort;
+    return kExitNoConnection;
   }
   CatchStopRequests();
   std::vector<uint8_t> addresses = options.addresses;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/set_command.h"
+#include "cli/set_options.h"
 #include "transmitter/sensor_catalogue.h"
 
 // Fills the changes of `set` that its options left out from the profile

@@ -26,7 +26,7 @@ std::string EpochSeconds(int64_t epochMs) {
 }
 
 // A measured value of the last request, when it answered with one.
-std::vector<Sample> Measured(const BusUnit& unit, float Measurement::*value) {
+std::vector<Sample> MeasuredSamples(const BusUnit& unit, float Measurement::*value) {
   if (!unit.lastReading || unit.Missing()) return {};
   const float measured = (*unit.lastReading).*value;
   if (FlagOf(measured) != ValueFlag::kNone) return {};
@@ -44,11 +44,11 @@ const std::vector<Family>& Families() {
   static const std::vector<Family> families = {
       {"zv3_temperature_celsius", "gauge", "Temperature of the transmitter's last reading.",
        [](const BusUnit& unit, const UnitHealth&) {
-         return Measured(unit, &Measurement::temperature);
+         return MeasuredSamples(unit, &Measurement::temperature);
        }},
       {"zv3_resistance_ohms", "gauge", "Resistance of the transmitter's last reading.",
        [](const BusUnit& unit, const UnitHealth&) {
-         return Measured(unit, &Measurement::resistance);
+         return MeasuredSamples(unit, &Measurement::resistance);
        }},
       {"zv3_up", "gauge", "Whether the transmitter answered its last request (1) or not (0).",
        [](const BusUnit& unit, const UnitHealth&) {

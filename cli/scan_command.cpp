@@ -182,7 +182,8 @@ int Scanner::Report() {
 
 int Scanner::Run() {
   if (!transmitter.Open(options.link.port.c_str())) {
-    return Fail(OpenError(options.link.port, transmitter.PortState()), kExitNoPort, options.json);
+    return Fail(OpenError(options.link.port, transmitter.PortState()), kExitNoConnection,
+                options.json);
   }
   transmitter.SetEcho(options.link.echo);
   transmitter.SetRts(options.link.rts);
@@ -205,7 +206,7 @@ int Scanner::Run() {
       const PortError& why = transmitter.PortState();
       if (why.kind != PortError::kSettingsRefused || ++refused == order.size()) {
         progress.Clear();
-        return Fail(OpenError(options.link.port, why), kExitNoPort, options.json);
+        return Fail(OpenError(options.link.port, why), kExitNoConnection, options.json);
       }
       progress.Clear();
       PrintError("the port refused " + LineSettingText(setting) + ": " + SystemErrorText(why.code) +

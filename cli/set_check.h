@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/set_command.h"
+#include "cli/set_options.h"
+#include "transmitter/sensor_catalogue.h"
 #include "transmitter/transmitter_steps.h"
 
 // Each change as "wiring Čtyřdrát", "filter 5 s", "baud rate 38400", ...,

@@ -34,20 +34,6 @@
 #include "texts/list_text.h"
 #include "transmitter/transmitter_steps.h"
 
-bool SetOptions::ChangesComm() const {
-  for (const SetSetting& setting : SetSettings()) {
-    if (setting.IsComm() && ChangeOf(setting)) return true;
-  }
-  return false;
-}
-
-bool SetOptions::ChangesAnything() const {
-  for (const SetSetting& setting : SetSettings()) {
-    if (ChangeOf(setting)) return true;
-  }
-  return restart;
-}
-
 namespace {
 
 using Rule = cmdline::Rule<SetOptions>;

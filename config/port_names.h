@@ -17,7 +17,6 @@ class PortNameList {
   static constexpr size_t kMaxNames = 16380;
 
   PortNameList() = default;
-  virtual ~PortNameList() = default;
 
   // Inserts a copy of `name` in its place; an equal name already listed, or
   // a full list, drops it.

@@ -114,7 +114,7 @@ enum class RtsMode : uint8_t { kOn, kOff, kSend };
 class ModbusMaster {
  public:
   ModbusMaster();
-  virtual ~ModbusMaster();
+  ~ModbusMaster();
   ModbusMaster(const ModbusMaster&) = delete;
   ModbusMaster& operator=(const ModbusMaster&) = delete;
 

@@ -29,7 +29,7 @@ class SerialPort {
 #endif
 
   SerialPort();
-  virtual ~SerialPort();
+  ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 

@@ -12,7 +12,7 @@ constexpr int kSensorTypeCount = 6;
 class SensorCatalogue {
  public:
   SensorCatalogue();
-  virtual ~SensorCatalogue();
+  ~SensorCatalogue();
   SensorCatalogue(const SensorCatalogue&) = delete;
   SensorCatalogue& operator=(const SensorCatalogue&) = delete;
 

@@ -26,7 +26,7 @@ class Transmitter {
   // With the program's firmware codes as they are at construction.
   Transmitter();
   explicit Transmitter(const FirmwareCodes& firmware);
-  virtual ~Transmitter();
+  ~Transmitter();
   Transmitter(const Transmitter&) = delete;
   Transmitter& operator=(const Transmitter&) = delete;
 
