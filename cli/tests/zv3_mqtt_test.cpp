@@ -181,8 +181,9 @@ TEST_F(Zv3MqttTest, EveryPayloadIsOneLine) {
     EXPECT_EQ(m.payload.find_first_of("\r\n"), std::string::npos) << m.topic << ":\n" << m.payload;
     JsonValue json;
     std::string error;
-    if (!m.payload.empty() && m.payload.front() == '{')
+    if (!m.payload.empty() && m.payload.front() == '{') {
       EXPECT_TRUE(ParseJson(m.payload, json, error)) << m.topic << ": " << error;
+    }
   }
 }
 
