@@ -27,9 +27,9 @@ targets=(
   "modbus_master_fuzz link/fuzz"
   "request_handler_fuzz sim/fuzz"
   "control_line_fuzz sim/fuzz/control_line"
-  "log_reader_fuzz cli/fuzz"
-  "plot_picture_fuzz cli/fuzz/picture -rss_limit_mb=1024 -malloc_limit_mb=256"
-  "profile_fuzz cli/fuzz/profile"
+  "log_reader_fuzz readings/fuzz"
+  "plot_picture_fuzz plot/fuzz -rss_limit_mb=1024 -malloc_limit_mb=256"
+  "profile_fuzz cli/fuzz"
   "firmware_ini_fuzz firmware/fuzz"
 )
 

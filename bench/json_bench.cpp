@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/json_reader.h"
 #include "cli/profile.h"
+#include "readings/json_reader.h"
 #include "transmitter/sensor_catalogue.h"
 
 namespace {

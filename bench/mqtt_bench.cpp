@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/json_reader.h"
 #include "cli/tests/mqtt_broker.h"
 #include "cli/tests/zv3_process.h"
-#include "cli/time_stamp.h"
+#include "readings/json_reader.h"
+#include "readings/time_stamp.h"
 #include "runtime/time_units.h"
 #include "sim/tests/sim_process.h"
 

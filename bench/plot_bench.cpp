@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/log_line.h"
 #include "cli/tests/zv3_process.h"
-#include "cli/time_stamp.h"
+#include "readings/log_line.h"
+#include "readings/time_stamp.h"
 #include "runtime/time_units.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/failure_text.h"
-#include "cli/json_writer.h"
-#include "cli/value_text.h"
+#include "platform/console.h"
+#include "readings/failure_text.h"
+#include "readings/json_writer.h"
+#include "readings/value_text.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "cli/info_command.h"
 
 #include "cli/connection.h"
-#include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
 #include "cli/info_report.h"
-#include "cli/value_text.h"
+#include "platform/console.h"
+#include "readings/value_text.h"
 #include "texts/list_text.h"
 #include "texts/ui_texts.h"
 

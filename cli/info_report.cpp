@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "cli/json_writer.h"
-#include "cli/value_text.h"
+#include "readings/json_writer.h"
+#include "readings/value_text.h"
 #include "texts/ui_texts.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"

@@ -1,7 +1,7 @@
 #include "cli/link_options.h"
 
-#include "cli/option_values.h"
 #include "cmdline/number_value.h"
+#include "cmdline/option_values.h"
 #include "cmdline/transmitter_values.h"
 #include "link/modbus_master.h"
 #include "transmitter/comm_names.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cli/link_options.h"
-#include "cli/log_file_options.h"
-#include "cli/log_layout.h"
-#include "cli/mqtt_options.h"
 #include "cmdline/option_rules.h"
+#include "log/log_file_options.h"
+#include "log/mqtt/mqtt_options.h"
+#include "readings/log_layout.h"
 #include "transmitter/sensor_catalogue.h"
 
 constexpr uint32_t kDefaultLogIntervalMs = 1000;

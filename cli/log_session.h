@@ -17,10 +17,10 @@
 
 #include <vector>
 
-#include "cli/bus_unit.h"
 #include "cli/log_command.h"
-#include "cli/log_file.h"
-#include "cli/mqtt_client.h"
+#include "log/bus_unit.h"
+#include "log/log_file.h"
+#include "log/mqtt/mqtt_client.h"
 #include "transmitter/transmitter.h"
 
 // Where a log's readings go beside its lines and files.

@@ -4,11 +4,11 @@
 
 #include "cli/arguments.h"
 #include "cli/connection.h"
-#include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_option.h"
 #include "cli/help_text.h"
-#include "cli/stop_request.h"
+#include "platform/console.h"
+#include "platform/stop_request.h"
 #include "transmitter/sensor_catalogue.h"
 #include "version.h"
 

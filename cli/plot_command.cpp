@@ -7,18 +7,18 @@
 #include <climits>
 
 #include "cli/connection.h"
-#include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/file_io.h"
 #include "cli/help_text.h"
-#include "cli/log_file_reading.h"
-#include "cli/log_lines.h"
-#include "cli/log_reader.h"
-#include "cli/option_values.h"
-#include "cli/output_files.h"
-#include "cli/plot_series.h"
-#include "cli/value_text.h"
 #include "cmdline/number_value.h"
+#include "cmdline/option_values.h"
+#include "log/output_files.h"
+#include "platform/console.h"
+#include "platform/file_io.h"
+#include "plot/log_file_reading.h"
+#include "plot/plot_series.h"
+#include "readings/log_lines.h"
+#include "readings/log_reader.h"
+#include "readings/value_text.h"
 #include "runtime/time_units.h"
 
 namespace {

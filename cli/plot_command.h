@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/plot_svg.h"
-#include "cli/time_stamp.h"
 #include "cmdline/option_rules.h"
+#include "plot/plot_svg.h"
+#include "readings/time_stamp.h"
 #include "transmitter/sensor_catalogue.h"
 
 struct PlotSize {

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "cli/info_report.h"
-#include "cli/json_reader.h"
 #include "cmdline/number_value.h"
-#include "firmware/program_file.h"
+#include "platform/program_file.h"
+#include "readings/json_reader.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include "cli/read_command.h"
 
 #include "cli/connection.h"
-#include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
 #include "cli/register_report.h"
 #include "cli/request_text.h"
 #include "cmdline/number_value.h"
 #include "link/modbus_master.h"
+#include "platform/console.h"
 
 cmdline::Rules<ReadOptions> ReadRules(const SensorCatalogue&) {
   cmdline::Rules<ReadOptions> rules = LinkRulesOf<ReadOptions>();

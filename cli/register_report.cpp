@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/json_writer.h"
+#include "readings/json_writer.h"
 #include "texts/hex_text.h"
 #include "transmitter/sensor_table.h"
 

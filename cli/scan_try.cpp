@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "cli/connection.h"
-#include "cli/console.h"
-#include "cli/value_text.h"
+#include "platform/console.h"
+#include "readings/value_text.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {

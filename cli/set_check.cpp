@@ -1,6 +1,6 @@
 #include "cli/set_check.h"
 
-#include "cli/value_text.h"
+#include "readings/value_text.h"
 #include "texts/list_text.h"
 #include "transmitter/comm_settings.h"
 

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "cli/value_text.h"
 #include "cmdline/number_value.h"
 #include "cmdline/transmitter_values.h"
+#include "readings/value_text.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_names.h"

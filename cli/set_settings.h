@@ -14,8 +14,8 @@
 #include <span>
 #include <string>
 
-#include "cli/json_reader.h"
 #include "cli/set_steps.h"
+#include "readings/json_reader.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/sensor_catalogue.h"
 #include "transmitter/step_requests.h"

@@ -3,14 +3,14 @@
 #include "cli/write_command.h"
 
 #include "cli/connection.h"
-#include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
 #include "cli/request_text.h"
 #include "cli/scan_plan.h"
-#include "cli/stop_request.h"
 #include "cmdline/number_value.h"
 #include "link/modbus_master.h"
+#include "platform/console.h"
+#include "platform/stop_request.h"
 #include "transmitter/register_map.h"
 #include "transmitter/step_requests.h"
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "cli/log_line.h"
-#include "cli/time_stamp.h"
+#include "readings/log_line.h"
+#include "readings/time_stamp.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/round_steps.h"
+#include "readings/round_steps.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_table.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "cli/round_steps.h"
-#include "cli/time_stamp.h"
+#include "readings/round_steps.h"
+#include "readings/time_stamp.h"
 #include "runtime/time_units.h"
 
 namespace {

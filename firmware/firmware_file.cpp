@@ -1,6 +1,6 @@
 #include "firmware/firmware_file.h"
 
-#include "firmware/program_file.h"
+#include "platform/program_file.h"
 
 namespace {
 

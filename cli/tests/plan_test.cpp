@@ -7,9 +7,9 @@
 
 #include "cli/scan_plan.h"
 #include "cli/set_check.h"
-#include "cli/tests/broken_down_time.h"
-#include "cli/time_stamp.h"
 #include "link/modbus_master.h"
+#include "readings/time_stamp.h"
+#include "tests/support/broken_down_time.h"
 
 namespace {
 

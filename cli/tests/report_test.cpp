@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "cli/connection.h"
-#include "cli/failure_text.h"
 #include "cli/info_report.h"
-#include "cli/json_reader.h"
-#include "cli/json_writer.h"
-#include "cli/log_line.h"
 #include "cli/profile.h"
-#include "cli/value_text.h"
 #include "link/comm_types.h"
+#include "readings/failure_text.h"
+#include "readings/json_reader.h"
+#include "readings/json_writer.h"
+#include "readings/log_line.h"
+#include "readings/value_text.h"
 #include "texts/ui_texts.h"
 #include "transmitter/registers.h"
 

@@ -12,8 +12,8 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/json_reader.h"
 #include "cli/tests/zv3_process.h"
+#include "readings/json_reader.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/stopwatch.h"
 #include "tests/support/text_lines.h"

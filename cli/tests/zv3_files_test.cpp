@@ -11,11 +11,11 @@
 #include <memory>
 #include <thread>
 
-#include "cli/json_reader.h"
-#include "cli/log_rotation.h"
-#include "cli/tests/scratch_folder.h"
 #include "cli/tests/zv3_process.h"
+#include "log/log_rotation.h"
+#include "readings/json_reader.h"
 #include "sim/tests/sim_process.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/text_lines.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <map>
 #include <memory>
 
-#include "cli/json_reader.h"
 #include "cli/tests/mqtt_broker.h"
 #include "cli/tests/zv3_process.h"
+#include "readings/json_reader.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/text_lines.h"
 

@@ -23,12 +23,12 @@
 #include <thread>
 #include <tuple>
 
-#include "cli/log_line.h"
-#include "cli/tests/scratch_folder.h"
 #include "cli/tests/zv3_process.h"
-#include "cli/time_stamp.h"
-#include "cli/value_text.h"
+#include "readings/log_line.h"
+#include "readings/time_stamp.h"
+#include "readings/value_text.h"
 #include "runtime/time_units.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/text_lines.h"
 
 #if defined(__has_feature)

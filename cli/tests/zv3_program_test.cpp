@@ -16,9 +16,9 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/json_reader.h"
 #include "cli/tests/zv3_process.h"
 #include "link/serial_port.h"
+#include "readings/json_reader.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/text_lines.h"
 #include "transmitter/registers.h"

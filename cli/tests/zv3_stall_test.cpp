@@ -15,9 +15,9 @@
 #include <memory>
 #include <regex>
 
-#include "cli/tests/scratch_folder.h"
 #include "cli/tests/zv3_process.h"
 #include "sim/tests/sim_process.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/text_lines.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "cli/json_reader.h"
 #include "cli/tests/zv3_process.h"
+#include "readings/json_reader.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/text_lines.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "firmware/firmware_problem_text.h"
-#include "firmware/program_file.h"
+#include "platform/program_file.h"
 
 namespace {
 

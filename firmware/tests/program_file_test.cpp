@@ -1,6 +1,6 @@
 // Whole files read within a bound: a file up to it is read, a larger one
 // is refused after one byte past it, and so are files without an end.
-#include "firmware/program_file.h"
+#include "platform/program_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,47 @@
+// The SVG picture of `zv3 plot`: the series over wall-clock time, one path
+// each in a colour of a colour-blind-safe palette, faults as red marks
+// across the plot at their columns, round ticks on both axes and a legend
+// with each series' min, max and mean. Pure.
+//
+// The parts are marked for readers of the picture: the series'
+// <path class="series" data-name=...>, the fault marks' <rect>s in
+// <g class="faults">, the ticks' <text class="tick"> with data-ms (UTC) or
+// data-value, and the legend's <text class="entry">.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plot/plot_series.h"
+
+constexpr int kDefaultPlotWidth = 1200;
+constexpr int kDefaultPlotHeight = 500;
+constexpr int kMinPlotWidth = 400;
+constexpr int kMinPlotHeight = 300;
+constexpr int kMaxPlotSide = 20000;
+
+struct PlotLook {
+  std::string title;
+  int width = kDefaultPlotWidth, height = kDefaultPlotHeight;
+  PlotQuantity quantity = PlotQuantity::kTemperature;
+};
+
+// A span of one instant is widened by this much on each side.
+constexpr int64_t kInstantMarginMs = 5000;
+
+struct PlotSpan {
+  int64_t fromMs = 0, toMs = 0;  // UTC; toMs > fromMs
+  int offsetMinutes = 0;         // the zone of the time axis
+};
+
+// The colour of the series at `index`, "#rrggbb"; the palette repeats.
+const char* SeriesColour(size_t index);
+// The fault marks' colour, the window tool's.
+extern const char kFaultColour[];
+
+// The picture; false with `why` for values that no axis can show (see
+// RoundScale).
+bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const PlotLook& look,
+             std::string& svg, std::string& why);

@@ -1,0 +1,90 @@
+// Fuzz target: arbitrary bytes as a log for `zv3 plot`. Checks what the
+// reader promises whatever the file holds: skipped lines told in order,
+// within the file and at most kSkippedLinesTold of them, the count at least
+// as many; a format change after them and within the file; each reading a
+// number or a flag, a number within a single's range; then the picture of
+// what was read: one path a series, no number that is not one, the SVG
+// closed.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "plot/plot_series.h"
+#include "plot/plot_svg.h"
+#include "readings/log_reader.h"
+#include "tests/support/fuzz_check.h"
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+void CheckValue(const LoggedValue& value) {
+  if (value.flag == ValueFlag::kNone) {
+    FUZZ_CHECK(std::isfinite(value.number) && std::abs(value.number) <= FLT_MAX);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+  const LogContents log = ReadLog(text);
+
+  FUZZ_CHECK(log.skipped.size() <= kSkippedLinesTold);
+  FUZZ_CHECK(log.skipped.size() <= log.skippedCount);
+  FUZZ_CHECK(log.skippedCount == log.skipped.size() || log.skipped.size() == kSkippedLinesTold);
+  for (size_t i = 0; i < log.skipped.size(); ++i) {
+    FUZZ_CHECK(log.skipped[i].line >= 1 && log.skipped[i].line <= lines);
+    FUZZ_CHECK(!log.skipped[i].why.empty());
+    if (i > 0) FUZZ_CHECK(log.skipped[i].line > log.skipped[i - 1].line);
+  }
+  if (log.formatChangeLine != 0) {
+    FUZZ_CHECK(log.formatChangeLine <= lines);
+    FUZZ_CHECK(log.format != LoggedFormat::kUnknown);
+    if (!log.skipped.empty()) FUZZ_CHECK(log.skipped.back().line < log.formatChangeLine);
+  }
+  FUZZ_CHECK(log.readings.empty() || log.format != LoggedFormat::kUnknown);
+  FUZZ_CHECK(log.readings.size() + log.skippedCount <= lines);
+  for (const LoggedReading& reading : log.readings) {
+    CheckValue(reading.resistance);
+    CheckValue(reading.temperature);
+    if (reading.unit) FUZZ_CHECK(reading.unit->address >= 1 && reading.unit->address <= 247);
+  }
+
+  for (PlotQuantity quantity : {PlotQuantity::kTemperature, PlotQuantity::kResistance}) {
+    SeriesGatherer gatherer(quantity);
+    gatherer.Add(log, "fuzz.csv");
+    FUZZ_CHECK(gatherer.ReadingCount() == log.readings.size());
+    const std::vector<PlotSeries> series = gatherer.Series(INT64_MIN, INT64_MAX);
+    int64_t from = INT64_MAX, to = INT64_MIN;
+    for (const PlotSeries& one : series) {
+      FUZZ_CHECK(!one.points.empty());
+      for (const SeriesPoint& point : one.points) {
+        from = std::min(from, point.utcMs);
+        to = std::max(to, point.utcMs);
+      }
+    }
+    if (series.empty()) continue;
+    if (from == to) ++to;
+    PlotLook look;
+    look.quantity = quantity;
+    look.title = "fuzz";
+    std::string svg, why;
+    if (!PlotSvg(series, {from, to, gatherer.OffsetMinutes()}, look, svg, why)) {
+      FUZZ_CHECK(!why.empty() && svg.empty());
+      continue;
+    }
+    FUZZ_CHECK(CountOf(svg, "<path class=\"series\"") == series.size());
+    FUZZ_CHECK(CountOf(svg, "nan") == 0 && CountOf(svg, "inf") == 0);
+    FUZZ_CHECK(svg.size() >= 7 && svg.compare(svg.size() - 7, 7, "</svg>\n") == 0);
+  }
+  return 0;
+}
