@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "texts/utf8_text.h"
+
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
@@ -12,29 +14,6 @@ constexpr uint32_t kHighSurrogate = 0xD800, kLowSurrogate = 0xDC00;
 constexpr int kSurrogateShift = 10;
 constexpr uint32_t kSurrogateMask = 0x3FF;
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// The next code point of UTF-8 text from `at`, which moves past it.
-uint32_t NextCodePoint(const std::string& text, size_t& at) {
-  const uint8_t lead = uint8_t(text[at++]);
-  if (lead < 0x80) return lead;
-  int more;
-  uint32_t point, least;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1, point = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2, point = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3, point = lead & 0x07, least = kFirstSupplementary;
-  } else {
-    return kReplacement;
-  }
-  for (int i = 0; i < more; ++i) {
-    if (at >= text.size() || (uint8_t(text[at]) & 0xC0) != 0x80) return kReplacement;
-    point = point << 6 | (uint8_t(text[at++]) & 0x3F);
-  }
-  const bool surrogate = point >= kHighSurrogate && point < kLowSurrogate + kSurrogateMask + 1;
-  return point < least || point > 0x10FFFF || surrogate ? kReplacement : point;
-}
 
 void AppendEscape(std::string& out, uint32_t unit) {
   out += "\\u";
@@ -47,7 +26,11 @@ void AppendEscape(std::string& out, uint32_t unit) {
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
   for (size_t at = 0; at < utf8.size();) {
-    const uint32_t point = NextCodePoint(utf8, at);
+    // Bytes that are no character's are one replacement character with
+    // the continuation bytes that followed them.
+    const Utf8Char c = DecodeUtf8(utf8, at);
+    const uint32_t point = c.valid ? c.point : kReplacement;
+    at += c.length;
     if (point == '"' || point == '\\') {
       out += '\\';
       out += char(point);
