@@ -1,5 +1,7 @@
-// Reads every log a piece at a time, keeping its readings, then draws: the
-// span, the scales and the columns need all of them.
+// Reads the logs a piece at a time and reduces their readings to the
+// picture's columns as they come, never keeping them: twice, for logs that
+// are files, the span first and then the columns; once, with a span that
+// grows, for a log that cannot be read again (standard input, a FIFO).
 #include "cli/plot_command.h"
 
 #include <algorithm>
@@ -13,8 +15,10 @@
 #include "cmdline/option_values.h"
 #include "log/output_files.h"
 #include "platform/console.h"
+#include "platform/file_identity.h"
 #include "platform/file_io.h"
 #include "plot/log_file_reading.h"
+#include "plot/plot_reduction.h"
 #include "plot/plot_series.h"
 #include "readings/log_lines.h"
 #include "readings/log_reader.h"
@@ -90,53 +94,166 @@ std::string DefaultTitle(const std::vector<std::string>& logs) {
   return first + " and " + CountText(logs.size() - 1, "more log", "more logs");
 }
 
-// Reads every log into `gatherer`, telling what it skips; false (told)
-// for a log that cannot be read or that changes its format.
-bool GatherLogs(const std::vector<std::string>& logs, SeriesGatherer& gatherer) {
-  SkippedLines skipped;
-  for (const std::string& log : logs) {
-    LogContents contents;
-    std::string why;
-    if (ReadLogFile(log, contents, why) != FileRead::kRead) {
-      PrintError("cannot read the log " + log + ": " + why);
-      return false;
-    }
-    if (contents.format == LoggedFormat::kUnknown && contents.skippedCount > 0) {
-      skipped.TellTheRest();
-      PrintError(log + " is not a log to plot: " +
-                 (contents.textLines > 0 ? "it is a text log" : "none of its lines is a reading") +
-                 "; zv3 plot reads the logs of zv3 log --csv or --jsonl");
-      return false;
-    }
-    skipped.Tell(log, contents);
-    if (contents.formatChangeLine != 0) {
-      skipped.TellTheRest();
-      const LoggedFormat other =
-          contents.format == LoggedFormat::kCsv ? LoggedFormat::kJsonLines : LoggedFormat::kCsv;
-      PrintError(log + ":" + std::to_string(contents.formatChangeLine) + ": the log changes from " +
-                 LoggedFormatName(contents.format) + " to " + LoggedFormatName(other) +
-                 " here: a log holds one format");
-      return false;
-    }
-    gatherer.Add(contents, log);
+// The window of --from and --to, in the zone of the logs' first reading.
+class PlotWindow {
+ public:
+  explicit PlotWindow(const PlotOptions& options) : options(options) {}
+  // The first reading fixes the zone.
+  void See(const LoggedReading& reading) {
+    if (!started) Start(reading.offsetMinutes);
   }
-  skipped.TellTheRest();
+  int OffsetMinutes() {
+    if (!started) Start(0);
+    return offset;
+  }
+  int64_t From() {
+    OffsetMinutes();
+    return from;
+  }
+  int64_t To() {
+    OffsetMinutes();
+    return to;
+  }
+  bool Holds(int64_t utcMs) const { return utcMs >= from && utcMs <= to; }
+  bool Both() const { return options.from && options.to; }
+
+ private:
+  void Start(int offsetMinutes) {
+    started = true;
+    offset = offsetMinutes;
+    from = options.from ? InstantOf(*options.from, offset) : INT64_MIN;
+    to = options.to ? InstantOf(*options.to, offset) : INT64_MAX;
+  }
+
+  const PlotOptions& options;
+  bool started = false;
+  int offset = 0;
+  int64_t from = INT64_MIN, to = INT64_MAX;
+};
+
+// A log as the first reading found it.
+struct ReadLog {
+  std::string path;
+  uint64_t bytes = 0;
+  int64_t firstMs = INT64_MAX;  // of its first reading in the window
+};
+
+// What standard input is, for the picture not to replace the file it
+// comes from.
+std::string StandardInputPath() {
+#ifdef _WIN32
+  return kStandardInput;
+#else
+  return "/dev/stdin";
+#endif
+}
+
+// Whether each log is a file that a second reading finds as the first did.
+bool ReadableTwice(const std::vector<std::string>& logs) {
+  for (const std::string& log : logs) {
+    if (log == kStandardInput || IdentityOf(log).kind != FileKind::kRegular) return false;
+  }
   return true;
 }
 
-// The span from the first reading to the last; whether any has a value or
-// a fault to show.
-bool SpanOfReadings(const std::vector<PlotSeries>& series, PlotSpan& span) {
-  bool shown = false;
-  for (const PlotSeries& one : series) {
-    for (const SeriesPoint& point : one.points) {
-      span.fromMs = std::min(span.fromMs, point.utcMs);
-      span.toMs = std::max(span.toMs, point.utcMs);
-      shown = shown || IsShown(point);
-    }
+// Tells why a log that was read is no log to plot; false (told) then.
+bool CheckedLog(const std::string& log, const LogContents& contents, SkippedLines& skipped) {
+  if (contents.format == LoggedFormat::kUnknown && contents.skippedCount > 0) {
+    skipped.TellTheRest();
+    PrintError(log + " is not a log to plot: " +
+               (contents.textLines > 0 ? "it is a text log" : "none of its lines is a reading") +
+               "; zv3 plot reads the logs of zv3 log --csv or --jsonl");
+    return false;
   }
-  return shown;
+  skipped.Tell(log, contents);
+  if (contents.formatChangeLine != 0) {
+    skipped.TellTheRest();
+    const LoggedFormat other =
+        contents.format == LoggedFormat::kCsv ? LoggedFormat::kJsonLines : LoggedFormat::kCsv;
+    PrintError(log + ":" + std::to_string(contents.formatChangeLine) + ": the log changes from " +
+               LoggedFormatName(contents.format) + " to " + LoggedFormatName(other) +
+               " here: a log holds one format");
+    return false;
+  }
+  return true;
 }
+
+// Reads `log` handing its readings to `sink`; false (told) when it cannot.
+bool ReadOneLog(const std::string& log, const LoggedReadingSink& sink, LogFileRead& read,
+                LogContents& contents) {
+  std::string why;
+  if (ReadLogFile(log, sink, read, contents, why) == FileRead::kRead) return true;
+  PrintError("cannot read the log " + log + ": " + why);
+  return false;
+}
+
+// The logs read: what they hold, told as they are read, and the span of
+// their readings; reduced as well when they are read once only.
+struct PlotReading {
+  PlotReading(const PlotOptions& options, PlotQuantity quantity, int pixels)
+      : window(options), quantity(quantity), pixels(pixels) {}
+
+  // The first reading of every log; false (told) for a log that cannot be
+  // read or is no log to plot.
+  bool ReadAll(const std::vector<std::string>& paths, bool once) {
+    SkippedLines skipped;
+    for (const std::string& path : paths) {
+      ReadLog log = {path};
+      LogContents contents;
+      auto sink = [&](const LoggedReading& reading) {
+        window.See(reading);
+        if (once && !reduction) Reduce(window.Both() && window.From() < window.To());
+        const size_t index = names.IndexOf(reading, path);
+        if (!window.Holds(reading.utcMs)) return;
+        span.Add(reading.utcMs, PlottedValue(reading, quantity).flag);
+        log.firstMs = std::min(log.firstMs, reading.utcMs);
+        if (reduction) reduction->Add(index, reading);
+      };
+      LogFileRead read;
+      if (!ReadOneLog(path, sink, read, contents) || !CheckedLog(path, contents, skipped))
+        return false;
+      log.bytes = read.bytes;
+      logs.push_back(log);
+    }
+    skipped.TellTheRest();
+    return true;
+  }
+
+  // The second reading of the logs, in the order of their first readings
+  // (the days of a rotated log in whatever order they are given), over the
+  // span the first found; false (told) for a log that cannot be read.
+  bool ReduceAgain(const ColumnSpan& columns) {
+    reduction.emplace(quantity, columns, pixels);
+    std::vector<ReadLog> ordered = logs;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ReadLog& a, const ReadLog& b) { return a.firstMs < b.firstMs; });
+    for (const ReadLog& log : ordered) {
+      if (log.firstMs == INT64_MAX) continue;  // nothing in the window
+      auto sink = [&](const LoggedReading& reading) {
+        if (window.Holds(reading.utcMs)) reduction->Add(names.IndexOf(reading, log.path), reading);
+      };
+      LogFileRead read;
+      read.maxBytes = log.bytes;
+      LogContents contents;
+      if (!ReadOneLog(log.path, sink, read, contents)) return false;
+    }
+    return true;
+  }
+
+  void Reduce(bool knownSpan) {
+    std::optional<ColumnSpan> columns;
+    if (knownSpan) columns = ColumnSpan{window.From(), window.To(), pixels};
+    reduction.emplace(quantity, columns, pixels);
+  }
+
+  PlotWindow window;
+  PlotQuantity quantity;
+  int pixels;
+  SeriesNames names;
+  ReadingSpan span;
+  std::vector<ReadLog> logs;
+  std::optional<PlotReduction> reduction;
+};
 
 }  // namespace
 
@@ -185,6 +302,14 @@ bool CheckPlot(const PlotOptions& options, std::string& error) {
     error = "give the logs to plot: zv3 plot LOG...";
     return false;
   }
+  if (std::count(options.logs.begin(), options.logs.end(), kStandardInput) > 1) {
+    error = "standard input is read once: give - once";
+    return false;
+  }
+  if (options.logs.front() == kStandardInput && options.output.empty()) {
+    error = "give -o FILE for the picture of a log read from standard input";
+    return false;
+  }
   return true;
 }
 
@@ -218,7 +343,7 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
 int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
   std::vector<InputFile> logs;
   for (const std::string& log : options.logs)
-    logs.push_back({"the log", log});
+    logs.push_back({"the log", log == kStandardInput ? StandardInputPath() : log});
   const OutputFile picture = {"the picture", PlotOutputPath(options), OutputUse::kReplaced,
                               LogRotation::kNone, ": give another -o FILE"};
   std::string error;
@@ -226,35 +351,35 @@ int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
     PrintError(error);
     return kExitUsage;
   }
-  SeriesGatherer gatherer(options.resistance ? PlotQuantity::kResistance
-                                             : PlotQuantity::kTemperature);
-  if (!GatherLogs(options.logs, gatherer)) return kExitUsage;
-  const int offset = gatherer.OffsetMinutes();
-  const int64_t from = options.from ? InstantOf(*options.from, offset) : INT64_MIN;
-  const int64_t to = options.to ? InstantOf(*options.to, offset) : INT64_MAX;
+  PlotLook look;
+  look.title = options.title ? *options.title : DefaultTitle(options.logs);
+  look.width = options.size.width;
+  look.height = options.size.height;
+  look.quantity = options.resistance ? PlotQuantity::kResistance : PlotQuantity::kTemperature;
+  const bool twice = ReadableTwice(options.logs) && !(options.from && options.to);
+  PlotReading reading(options, look.quantity, PlotColumns(look));
+  if (!reading.ReadAll(options.logs, !twice)) return kExitUsage;
+  const int64_t from = reading.window.From(), to = reading.window.To();
   if (from >= to) {
     PrintError("--from must come before --to");
     return kExitUsage;
   }
-  const std::vector<PlotSeries> series = gatherer.Series(from, to);
-  PlotSpan span = {INT64_MAX, INT64_MIN, offset};
-  const bool shown = SpanOfReadings(series, span);
-  if (!shown) {
+  if (!reading.span.shown) {
     PrintError("nothing to plot: no reading with a value or a fault" +
                std::string(options.from || options.to ? " in the span given" : ""));
     return kExitFailure;
   }
+  PlotSpan span = {reading.span.fromMs, reading.span.toMs, reading.window.OffsetMinutes()};
   if (options.from) span.fromMs = from;
   if (options.to) span.toMs = to;
   if (span.fromMs == span.toMs) {
     span.fromMs -= kInstantMarginMs;
     span.toMs += kInstantMarginMs;
   }
-  PlotLook look;
-  look.title = options.title ? *options.title : DefaultTitle(options.logs);
-  look.width = options.size.width;
-  look.height = options.size.height;
-  look.quantity = gatherer.Quantity();
+  const ColumnSpan columns = {span.fromMs, span.toMs, PlotColumns(look)};
+  if (twice && !reading.ReduceAgain(columns)) return kExitUsage;
+  const std::vector<PlottedSeries> series =
+      reading.reduction->Series(reading.names.Names(), columns);
   const std::string output = PlotOutputPath(options);
   std::string svg, why;
   if (!PlotSvg(series, span, look, svg, why)) {
@@ -266,8 +391,8 @@ int RunPlot(const PlotOptions& options, const SensorCatalogue&) {
     return kExitUsage;
   }
   size_t readings = 0;
-  for (const PlotSeries& one : series)
-    readings += one.points.size();
+  for (const PlottedSeries& one : series)
+    readings += one.readings;
   PrintOut("Wrote " + output + ": " + CountText(series.size(), "series", "series") + ", " +
            CountText(readings, "reading", "readings") + ".\n");
   return kExitOk;

@@ -8,78 +8,41 @@ int ColumnSpan::ColumnOf(int64_t utcMs) const {
   return int(std::min<int64_t>(column, count - 1));
 }
 
-int64_t GapMs(const PlotSeries& series) {
-  std::vector<int64_t> intervals;
-  for (size_t i = 1; i < series.points.size(); ++i)
-    intervals.push_back(series.points[i].utcMs - series.points[i - 1].utcMs);
-  if (intervals.empty()) return 0;
-  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
-  return kGapIntervals * std::max<int64_t>(intervals[intervals.size() / 2], 1);
+int64_t GapMs(int64_t medianMs, bool twoReadings) {
+  return twoReadings ? kGapIntervals * std::max<int64_t>(medianMs, 1) : 0;
 }
 
 namespace {
 
-// The values of one column of a run as they come.
-struct ColumnBuilder {
-  int column = -1;
-  double min = 0, max = 0;
-  bool minFirst = true;
-
-  void Start(int at, double value) {
-    column = at;
-    min = max = value;
-    minFirst = true;
-  }
-  void Take(double value) {
-    if (value < min) {
-      min = value;
-      minFirst = false;  // the maximum came before it
-    } else if (value > max) {
-      max = value;
-      minFirst = true;
-    }
-  }
-  ColumnValues Values() const {
-    return minFirst ? ColumnValues{column, min, max} : ColumnValues{column, max, min};
-  }
-};
+ColumnValues ValuesOf(int column, const Stretch& stretch) {
+  return stretch.LowFirst() ? ColumnValues{column, stretch.low, stretch.high}
+                            : ColumnValues{column, stretch.high, stretch.low};
+}
 
 }  // namespace
 
-ReducedSeries ReduceSeries(const PlotSeries& series, const ColumnSpan& span) {
+ReducedSeries Resolve(const std::vector<PlotColumn>& columns, int64_t gapMs) {
   ReducedSeries reduced;
-  const int64_t gapMs = GapMs(series);
-  ColumnBuilder building;
-  bool broken = true;  // the next value starts a run
-  int64_t lastMs = 0;
-  auto close = [&] {
-    if (building.column >= 0) reduced.runs.back().push_back(building.Values());
-    building.column = -1;
-  };
-  for (const SeriesPoint& point : series.points) {
-    const int column = span.ColumnOf(point.utcMs);
-    if (gapMs > 0 && point.utcMs - lastMs > gapMs) broken = true;
-    lastMs = point.utcMs;
-    if (point.flag != ValueFlag::kNone) {
-      if (point.flag == ValueFlag::kFault &&
-          (reduced.faultColumns.empty() || reduced.faultColumns.back() != column)) {
-        reduced.faultColumns.push_back(column);
+  const Stretch* before = nullptr;  // the last stretch drawn
+  for (size_t at = 0; at < columns.size(); ++at) {
+    const PlotColumn& column = columns[at];
+    if (column.faultMs != kNoFault) reduced.faultColumns.push_back(int(at));
+    // The stretches of the column that join are one value of a run.
+    std::vector<Stretch> drawn;
+    for (const Stretch& stretch : column.stretches) {
+      if (!drawn.empty() && Joins(drawn.back(), stretch, gapMs)) {
+        drawn.back().Take(stretch);
+      } else {
+        drawn.push_back(stretch);
       }
-      broken = true;
-      continue;
     }
-    if (broken) {
-      close();
-      reduced.runs.emplace_back();
-      building.Start(column, point.value);
-      broken = false;
-    } else if (column != building.column) {
-      close();
-      building.Start(column, point.value);
-    } else {
-      building.Take(point.value);
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      // Within the column, what is left apart is broken.
+      const bool goesOn = i == 0 && before != nullptr && Joins(*before, drawn[0], gapMs);
+      if (!goesOn) reduced.runs.emplace_back();
+      reduced.runs.back().push_back(ValuesOf(int(at), drawn[i]));
     }
+    if (!column.stretches.empty()) before = &column.stretches.back();
   }
-  close();
   return reduced;
 }

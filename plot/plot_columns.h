@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plot/plot_series.h"
+#include "plot/column_stretches.h"
 
 // Readings further apart than this many usual intervals leave a gap.
 constexpr int64_t kGapIntervals = 3;
@@ -38,7 +38,11 @@ struct ReducedSeries {
   std::vector<int> faultColumns;  // in order, each once
 };
 
-ReducedSeries ReduceSeries(const PlotSeries& series, const ColumnSpan& span);
-// The time between readings of a series that leaves a gap; 0 for a series
-// of fewer than two readings.
-int64_t GapMs(const PlotSeries& series);
+// The time between readings that leaves a gap, for a series whose usual
+// interval is `medianMs`; 0 (no gap) for a series of fewer than two
+// readings.
+int64_t GapMs(int64_t medianMs, bool twoReadings);
+
+// The runs of `columns`, one a pixel column, broken where the stretches do
+// not join for `gapMs`.
+ReducedSeries Resolve(const std::vector<PlotColumn>& columns, int64_t gapMs);

@@ -7,7 +7,6 @@
 #include "plot/plot_ticks.h"
 #include "plot/xml_text.h"
 #include "readings/value_text.h"
-#include "texts/ui_texts.h"
 
 namespace {
 
@@ -35,18 +34,22 @@ constexpr int kLeastPlotHeight = 40;
 // Between ticks, at least.
 constexpr int kTimeTickPixels = 90;
 constexpr int kValueTickPixels = 40;
+constexpr int kFaultSwatchHeight = 10;
+
+// zv3's names of the quantities, as its text lines and reports have them.
+constexpr char kTemperatureAxis[] = "Temperature [°C]";
+constexpr char kResistanceAxis[] = "Resistance [Ohm]";
 
 struct Layout {
   int left = kLeft, top = kTop, width = 0, height = 0;  // of the plot
   int legendTop = 0, legendPerRow = 1;
 };
 
-Layout LayoutOf(const PlotLook& look, size_t seriesCount) {
+Layout LayoutOf(const PlotLook& look, size_t entries) {
   Layout layout;
-  layout.width = look.width - kLeft - kRight;
+  layout.width = PlotColumns(look);
   layout.legendPerRow = std::max(1, layout.width / kLegendColumn);
-  const int rows =
-      int((seriesCount + size_t(layout.legendPerRow) - 1) / size_t(layout.legendPerRow));
+  const int rows = int((entries + size_t(layout.legendPerRow) - 1) / size_t(layout.legendPerRow));
   layout.height = std::max(kLeastPlotHeight, look.height - kTop - kTimeLabels - rows * kLegendRow);
   layout.legendTop = kTop + layout.height + kTimeLabels;
   return layout;
@@ -88,10 +91,11 @@ std::string SeriesPath(const ReducedSeries& reduced, const ValueAxis& axis, cons
   return d;
 }
 
-std::string FaultMarks(std::vector<int> columns, const Layout& layout) {
-  std::sort(columns.begin(), columns.end());
-  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-  std::string marks = "<g class=\"faults\" fill=\"" + std::string(kFaultColour) +
+std::string FaultMarks(const PlottedSeries& series, const char* colour, const Layout& layout) {
+  const std::vector<int>& columns = series.reduced.faultColumns;
+  if (columns.empty()) return "";
+  std::string marks = "<g class=\"faults\" data-name=\"" + XmlText(series.name) + "\" fill=\"" +
+                      colour + "\" fill-opacity=\"" + kFaultOpacity +
                       "\" shape-rendering=\"crispEdges\">\n";
   for (size_t i = 0; i < columns.size();) {
     size_t end = i + 1;
@@ -142,57 +146,70 @@ std::string TimeTickMarks(const PlotSpan& span, const Layout& layout) {
   return ticks + "</g>\n";
 }
 
-std::string StatsText(const PlotSeries& series) {
-  const SeriesStats stats = StatsOf(series);
+std::string StatsText(const PlottedSeries& series) {
+  const SeriesStats& stats = series.stats;
   if (stats.count == 0) return series.name + "  no value";
   auto number = [](double value) { return TickText(value, kMeasuredDecimals); };
   return series.name + "  min " + number(stats.min) + "  max " + number(stats.max) + "  mean " +
          number(stats.mean);
 }
 
-std::string Legend(const std::vector<PlotSeries>& series, const Layout& layout) {
+std::string FaultsText(const PlottedSeries& series) {
+  return series.name + " — " + std::to_string(series.faults) +
+         (series.faults == 1 ? " fault" : " faults");
+}
+
+size_t LegendEntries(const std::vector<PlottedSeries>& series) {
+  size_t entries = series.size();
+  for (const PlottedSeries& one : series)
+    entries += one.faults > 0;
+  return entries;
+}
+
+// Each series' entry, then an entry for the faults of each series that has
+// them, with a swatch of its bands.
+std::string Legend(const std::vector<PlottedSeries>& series, const Layout& layout) {
   std::string legend = "<g class=\"legend\">\n";
+  size_t entry = 0;
+  auto add = [&](const char* colour, bool faults, const std::string& text) {
+    const int x = layout.left + int(entry % size_t(layout.legendPerRow)) * kLegendColumn;
+    const int y = layout.legendTop + int(entry / size_t(layout.legendPerRow)) * kLegendRow + 12;
+    const int height = faults ? kFaultSwatchHeight : kLineWidth + 1;
+    legend += "<rect x=\"" + std::to_string(x) + "\" y=\"" +
+              std::to_string(faults ? y - kFaultSwatchHeight + 1 : y - 6) + "\" width=\"" +
+              std::to_string(kLegendSwatch) + "\" height=\"" + std::to_string(height) +
+              "\" fill=\"" + colour + "\"" +
+              (faults ? std::string(" fill-opacity=\"") + kFaultOpacity + "\"" : "") + "/>\n";
+    legend += Text(std::string("class=\"") + (faults ? "fault-entry" : "entry") +
+                       "\" xml:space=\"preserve\" x=\"" + std::to_string(x + kLegendSwatch + 6) +
+                       "\" y=\"" + std::to_string(y) + "\"",
+                   text);
+    ++entry;
+  };
+  for (size_t i = 0; i < series.size(); ++i)
+    add(SeriesColour(i), false, StatsText(series[i]));
   for (size_t i = 0; i < series.size(); ++i) {
-    const int x = layout.left + int(i % size_t(layout.legendPerRow)) * kLegendColumn;
-    const int y = layout.legendTop + int(i / size_t(layout.legendPerRow)) * kLegendRow + 12;
-    legend += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y - 6) + "\" width=\"" +
-              std::to_string(kLegendSwatch) + "\" height=\"" + std::to_string(kLineWidth + 1) +
-              "\" fill=\"" + SeriesColour(i) + "\"/>\n";
-    legend += Text("class=\"entry\" xml:space=\"preserve\" x=\"" +
-                       std::to_string(x + kLegendSwatch + 6) + "\" y=\"" + std::to_string(y) + "\"",
-                   StatsText(series[i]));
+    if (series[i].faults > 0) add(SeriesColour(i), true, FaultsText(series[i]));
   }
   return legend + "</g>\n";
 }
 
-// The quantity's label, as the window tool has it, without its colon.
-std::string QuantityLabel(PlotQuantity quantity) {
-  std::string label =
-      quantity == PlotQuantity::kTemperature ? ui::kTemperatureLabel : ui::kResistanceLabel;
-  if (!label.empty() && label.back() == ':') label.pop_back();
-  return label;
-}
-
 }  // namespace
 
-const char kFaultColour[] = "#ff0000";
+const char kFaultOpacity[] = "0.3";
+
+int PlotColumns(const PlotLook& look) { return look.width - kLeft - kRight; }
 
 const char* SeriesColour(size_t index) {
   return kPalette[index % (sizeof kPalette / sizeof kPalette[0])];
 }
 
-bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const PlotLook& look,
+bool PlotSvg(const std::vector<PlottedSeries>& series, const PlotSpan& span, const PlotLook& look,
              std::string& svg, std::string& why) {
-  const Layout layout = LayoutOf(look, series.size());
-  const ColumnSpan columns = {span.fromMs, span.toMs, layout.width};
-  std::vector<ReducedSeries> reduced;
-  std::vector<int> faults;
+  const Layout layout = LayoutOf(look, LegendEntries(series));
   double low = 1, high = 0;  // none yet
-  for (const PlotSeries& one : series) {
-    reduced.push_back(ReduceSeries(one, columns));
-    faults.insert(faults.end(), reduced.back().faultColumns.begin(),
-                  reduced.back().faultColumns.end());
-    const SeriesStats stats = StatsOf(one);
+  for (const PlottedSeries& one : series) {
+    const SeriesStats& stats = one.stats;
     if (stats.count == 0) continue;
     low = high < low ? stats.min : std::min(low, stats.min);
     high = std::max(high, stats.max);
@@ -217,7 +234,8 @@ bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const 
   svg += Text("x=\"" + std::to_string(look.width / 2) + "\" y=\"24\" text-anchor=\"middle\" " +
                   "font-size=\"" + std::to_string(kTitleSize) + "\"",
               look.title);
-  svg += FaultMarks(faults, layout);
+  for (size_t i = 0; i < series.size(); ++i)
+    svg += FaultMarks(series[i], SeriesColour(i), layout);
   svg += ValueTicks(axis, layout);
   svg += TimeTickMarks(span, layout);
   svg += "<rect x=\"" + std::to_string(layout.left) + "\" y=\"" + std::to_string(layout.top) +
@@ -226,12 +244,12 @@ bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const 
   const int middle = layout.top + layout.height / 2;
   svg += Text("x=\"16\" y=\"" + std::to_string(middle) + "\" text-anchor=\"middle\" " +
                   "transform=\"rotate(-90 16 " + std::to_string(middle) + ")\"",
-              QuantityLabel(look.quantity));
+              look.quantity == PlotQuantity::kTemperature ? kTemperatureAxis : kResistanceAxis);
   svg += "<g fill=\"none\" stroke-width=\"" + std::to_string(kLineWidth) +
          "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
   for (size_t i = 0; i < series.size(); ++i) {
     svg += "<path class=\"series\" data-name=\"" + XmlText(series[i].name) + "\" stroke=\"" +
-           SeriesColour(i) + "\" d=\"" + SeriesPath(reduced[i], axis, layout) + "\"/>\n";
+           SeriesColour(i) + "\" d=\"" + SeriesPath(series[i].reduced, axis, layout) + "\"/>\n";
   }
   svg += "</g>\n";
   svg += Legend(series, layout);

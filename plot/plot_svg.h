@@ -1,12 +1,15 @@
 // The SVG picture of `zv3 plot`: the series over wall-clock time, one path
-// each in a colour of a colour-blind-safe palette, faults as red marks
-// across the plot at their columns, round ticks on both axes and a legend
-// with each series' min, max and mean. Pure.
+// each in a colour of a colour-blind-safe palette, a series' faults as
+// translucent bands of its colour across the plot at their columns (the
+// other lines show through), round ticks on both axes and a legend with
+// each series' min, max and mean, and of each series with faults, their
+// count. Pure.
 //
 // The parts are marked for readers of the picture: the series'
 // <path class="series" data-name=...>, the fault marks' <rect>s in
-// <g class="faults">, the ticks' <text class="tick"> with data-ms (UTC) or
-// data-value, and the legend's <text class="entry">.
+// <g class="faults" data-name=...>, the ticks' <text class="tick"> with
+// data-ms (UTC) or data-value, and the legend's <text class="entry"> and
+// <text class="fault-entry">.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/plot_series.h"
+#include "plot/series_reduction.h"
 
 constexpr int kDefaultPlotWidth = 1200;
 constexpr int kDefaultPlotHeight = 500;
@@ -38,10 +41,14 @@ struct PlotSpan {
 
 // The colour of the series at `index`, "#rrggbb"; the palette repeats.
 const char* SeriesColour(size_t index);
-// The fault marks' colour, the window tool's.
-extern const char kFaultColour[];
+// The opacity of a fault band, over the lines behind it.
+extern const char kFaultOpacity[];
 
-// The picture; false with `why` for values that no axis can show (see
+// The pixel columns of the plot in a picture of `look`.
+int PlotColumns(const PlotLook& look);
+
+// The picture of `series`, each reduced to PlotColumns(look) columns over
+// `span`; false with `why` for values that no axis can show (see
 // RoundScale).
-bool PlotSvg(const std::vector<PlotSeries>& series, const PlotSpan& span, const PlotLook& look,
+bool PlotSvg(const std::vector<PlottedSeries>& series, const PlotSpan& span, const PlotLook& look,
              std::string& svg, std::string& why);

@@ -297,7 +297,12 @@ bool LogReading::Line(const LogLine& logLine) {
     contents.formatChangeLine = logLine.number;
     return false;
   }
-  if (result.kind == LineKind::kReading) contents.readings.push_back(result.reading);
+  if (result.kind != LineKind::kReading) return true;
+  if (sink) {
+    sink(result.reading);
+  } else {
+    contents.readings.push_back(result.reading);
+  }
   return true;
 }
 

@@ -12,9 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "readings/log_line.h"
@@ -56,9 +58,15 @@ struct LogContents {
   size_t formatChangeLine = 0;  // 0: none
 };
 
-// A log read line by line, as its lines come.
+// Takes a reading as its line is read.
+using LoggedReadingSink = std::function<void(const LoggedReading&)>;
+
+// A log read line by line, as its lines come: its readings kept in its
+// contents, or handed to a sink and not kept.
 class LogReading {
  public:
+  LogReading() = default;
+  explicit LogReading(LoggedReadingSink sink) : sink(std::move(sink)) {}
   // False once the log has changed its format: the lines from there on
   // are not read.
   bool Line(const LogLine& line);
@@ -67,6 +75,7 @@ class LogReading {
 
  private:
   LogContents contents;
+  LoggedReadingSink sink;
 };
 
 // A log held whole.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "plot/plot_reduction.h"
 #include "plot/plot_series.h"
 #include "plot/plot_svg.h"
 #include "readings/log_reader.h"
@@ -47,26 +48,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LogContents log = ReadLog(input);
 
   for (PlotQuantity quantity : {PlotQuantity::kTemperature, PlotQuantity::kResistance}) {
-    SeriesGatherer gatherer(quantity);
-    gatherer.Add(log, fileName);
-    const std::vector<PlotSeries> series = gatherer.Series(INT64_MIN, INT64_MAX);
-    if (series.empty()) continue;
-    PlotSpan span = {INT64_MAX, INT64_MIN, gatherer.OffsetMinutes()};
-    for (const PlotSeries& one : series) {
-      span.fromMs = std::min(span.fromMs, one.points.front().utcMs);
-      span.toMs = std::max(span.toMs, one.points.back().utcMs);
+    look.quantity = quantity;
+    const int pixels = PlotColumns(look);
+    SeriesNames names;
+    ReadingSpan readings;
+    std::vector<size_t> indexes;
+    // As from a log read once, its span growing with the readings.
+    PlotReduction growing(quantity, std::nullopt, pixels);
+    for (const LoggedReading& reading : log.readings) {
+      indexes.push_back(names.IndexOf(reading, fileName));
+      readings.Add(reading.utcMs, PlottedValue(reading, quantity).flag);
+      growing.Add(indexes.back(), reading);
     }
+    if (log.readings.empty()) continue;
+    PlotSpan span = {readings.fromMs, readings.toMs, log.readings.front().offsetMinutes};
     if (span.fromMs == span.toMs) {
       span.fromMs -= kInstantMarginMs;
       span.toMs += kInstantMarginMs;
     }
-    look.quantity = quantity;
-    std::string svg, why;
-    if (!PlotSvg(series, span, look, svg, why)) {
-      FUZZ_CHECK(!why.empty());
-      continue;
+    const ColumnSpan columns = {span.fromMs, span.toMs, pixels};
+    // As from a log read twice, the span known.
+    PlotReduction known(quantity, columns, pixels);
+    for (size_t i = 0; i < log.readings.size(); ++i)
+      known.Add(indexes[i], log.readings[i]);
+    for (const PlotReduction* reduction : {&growing, &known}) {
+      FUZZ_CHECK(reduction->StoredStretches() <= names.Names().size() * size_t(pixels) *
+                                                     kGrowingColumnsPerPixel * kStretchesPerColumn);
+      std::string svg, why;
+      if (!PlotSvg(reduction->Series(names.Names(), columns), span, look, svg, why)) {
+        FUZZ_CHECK(!why.empty());
+        continue;
+      }
+      FUZZ_CHECK(WellFormedSvg(svg));
     }
-    FUZZ_CHECK(WellFormedSvg(svg));
   }
   return 0;
 }

@@ -9,7 +9,9 @@
 #include <ctime>
 
 #include "cli/plot_command.h"
+#include "plot/interval_median.h"
 #include "plot/plot_columns.h"
+#include "plot/plot_reduction.h"
 #include "plot/plot_series.h"
 #include "plot/plot_svg.h"
 #include "plot/plot_ticks.h"
@@ -294,46 +296,74 @@ LogContents LogOf(const std::vector<LogEntry>& entries) {
   return ReadLog(text);
 }
 
-TEST(PlotSeriesTest, OneSeriesAUnitNamedBySerialElseAddressElseFile) {
-  SeriesGatherer gatherer(PlotQuantity::kResistance);
-  // A day's log and the next, given the later first.
-  gatherer.Add(
-      LogOf({Entry(kMayFirst + kMsPerDay, Measurement{22, 110}, LogUnit{3, 23050017}),
-             Entry(kMayFirst + kMsPerDay, Measurement{22, 111}, LogUnit{4, std::nullopt})}),
-      "logs/day-2.csv");
-  gatherer.Add(LogOf({Entry(kMayFirst, Measurement{21, 109}, LogUnit{3, 23050017})}),
-               "logs/day-1.csv");
-  gatherer.Add(LogOf({Entry(kMayFirst, Measurement{20, 107})}), "logs/one.csv");
-  const std::vector<PlotSeries> series = gatherer.Series(INT64_MIN, INT64_MAX);
-  ASSERT_EQ(series.size(), 3u);
-  EXPECT_EQ(series[0].name, "23050017");
-  EXPECT_EQ(series[1].name, "#4");
-  EXPECT_EQ(series[2].name, "one.csv");
-  ASSERT_EQ(series[0].points.size(), 2u);
-  EXPECT_EQ(series[0].points[0].utcMs, kMayFirst) << "in time order";
-  EXPECT_DOUBLE_EQ(series[0].points[0].value, 109) << "the resistance";
-  EXPECT_EQ(gatherer.ReadingCount(), 4u);
-  EXPECT_EQ(gatherer.OffsetMinutes(), kCest);
-
-  const std::vector<PlotSeries> cut = gatherer.Series(kMayFirst + 1, kMayFirst + kMsPerDay);
-  ASSERT_EQ(cut.size(), 2u) << "a series without points in the span is left out";
-  EXPECT_EQ(cut[0].points.size(), 1u);
-
-  const SeriesStats stats = StatsOf(series[0]);
-  EXPECT_EQ(stats.count, 2u);
-  EXPECT_DOUBLE_EQ(stats.min, 109);
-  EXPECT_DOUBLE_EQ(stats.max, 110);
-  EXPECT_DOUBLE_EQ(stats.mean, 109.5);
+// The readings of logs, in the order given, reduced over `span`.
+std::vector<PlottedSeries> Reduced(PlotQuantity quantity,
+                                   const std::vector<std::pair<LogContents, std::string>>& logs,
+                                   const ColumnSpan& span, SeriesNames& names) {
+  PlotReduction reduction(quantity, span, span.count);
+  for (const auto& [log, name] : logs) {
+    for (const LoggedReading& reading : log.readings)
+      reduction.Add(names.IndexOf(reading, name), reading);
+  }
+  return reduction.Series(names.Names(), span);
 }
 
-PlotSeries SeriesOf(const std::vector<SeriesPoint>& points) { return {"s", points}; }
+TEST(PlotSeriesTest, OneSeriesAUnitNamedBySerialElseAddressElseFile) {
+  SeriesNames names;
+  const std::vector<std::pair<LogContents, std::string>> logs = {
+      {LogOf({Entry(kMayFirst, Measurement{21, 109}, LogUnit{3, 23050017}),
+              Entry(kMayFirst, Measurement{22, 111}, LogUnit{4, std::nullopt})}),
+       "logs/day-1.csv"},
+      {LogOf({Entry(kMayFirst + kMsPerDay, Measurement{22, 110}, LogUnit{3, 23050017})}),
+       "logs/day-2.csv"},
+      {LogOf({Entry(kMayFirst, Measurement{20, 107})}), "logs/one.csv"},
+  };
+  const std::vector<PlottedSeries> series =
+      Reduced(PlotQuantity::kResistance, logs, {kMayFirst, kMayFirst + kMsPerDay, 100}, names);
+  EXPECT_EQ(names.Names(), (std::vector<std::string>{"23050017", "#4", "one.csv"}));
+  ASSERT_EQ(series.size(), 3u);
+  EXPECT_EQ(series[0].name, "23050017");
+  EXPECT_EQ(series[0].readings, 2u);
+  EXPECT_EQ(series[2].name, "one.csv");
+  const SeriesStats& stats = series[0].stats;
+  EXPECT_EQ(stats.count, 2u);
+  EXPECT_DOUBLE_EQ(stats.min, 109) << "the resistance";
+  EXPECT_DOUBLE_EQ(stats.max, 110);
+  EXPECT_DOUBLE_EQ(stats.mean, 109.5);
+  EXPECT_EQ(BaseName(kStandardInput), "standard input");
+}
+
+// A reading of a series: its value, or the flag that says why it has none.
+struct SeriesPoint {
+  int64_t utcMs = 0;
+  double value = 0;
+  ValueFlag flag = ValueFlag::kNone;
+};
+
+PlottedSeries ReducedSeriesOf(const std::vector<SeriesPoint>& points, const ColumnSpan& span,
+                              bool growing = false) {
+  std::optional<SeriesReduction> reduction;
+  if (growing) {
+    reduction.emplace(span.count);
+  } else {
+    reduction.emplace(span);
+  }
+  for (const SeriesPoint& point : points)
+    reduction->Add(point.utcMs, point.value, point.flag);
+  return reduction->Result("s", span);
+}
+
+ReducedSeries ReduceSeries(const std::vector<SeriesPoint>& points, const ColumnSpan& span,
+                           bool growing = false) {
+  return ReducedSeriesOf(points, span, growing).reduced;
+}
 
 TEST(PlotColumnsTest, EachColumnKeepsItsMinimumAndMaximumInTheirOrderSoASpikeStays) {
   std::vector<SeriesPoint> points;
   for (int64_t s = 0; s < 3600; ++s)
     points.push_back({s * kMsPerSecond, s == 1234 ? 30.0 : s == 2000 ? -5.0 : 20.0});
   const ColumnSpan span = {0, 3599 * kMsPerSecond, 10};
-  const ReducedSeries reduced = ReduceSeries(SeriesOf(points), span);
+  const ReducedSeries reduced = ReduceSeries(points, span);
   ASSERT_EQ(reduced.runs.size(), 1u);
   const ColumnRun& run = reduced.runs[0];
   ASSERT_EQ(run.size(), 10u);
@@ -347,10 +377,10 @@ TEST(PlotColumnsTest, EachColumnKeepsItsMinimumAndMaximumInTheirOrderSoASpikeSta
   const std::vector<SeriesPoint> downUp = {{0, 5}, {1, 1}, {2, 3}, {3, 9}};
   const std::vector<SeriesPoint> upDown = {{0, 5}, {1, 9}, {2, 3}, {3, 1}};
   const ColumnSpan one = {0, 100, 1};
-  EXPECT_EQ(ReduceSeries(SeriesOf(downUp), one).runs[0][0].first, 1);
-  EXPECT_EQ(ReduceSeries(SeriesOf(downUp), one).runs[0][0].second, 9);
-  EXPECT_EQ(ReduceSeries(SeriesOf(upDown), one).runs[0][0].first, 9);
-  EXPECT_EQ(ReduceSeries(SeriesOf(upDown), one).runs[0][0].second, 1);
+  EXPECT_EQ(ReduceSeries(downUp, one).runs[0][0].first, 1);
+  EXPECT_EQ(ReduceSeries(downUp, one).runs[0][0].second, 9);
+  EXPECT_EQ(ReduceSeries(upDown, one).runs[0][0].first, 9);
+  EXPECT_EQ(ReduceSeries(upDown, one).runs[0][0].second, 1);
 }
 
 TEST(PlotColumnsTest, TheLineBreaksAtReadingsWithoutAValueAndWhereReadingsStop) {
@@ -375,9 +405,11 @@ TEST(PlotColumnsTest, TheLineBreaksAtReadingsWithoutAValueAndWhereReadingsStop) 
   for (const Case& c : cases) {
     const int64_t last = c.points.back().utcMs;
     const ColumnSpan span = {0, std::max<int64_t>(last, 2000), 20};
-    const ReducedSeries reduced = ReduceSeries(SeriesOf(c.points), span);
-    EXPECT_EQ(reduced.runs.size(), c.runs) << c.name;
-    EXPECT_EQ(reduced.faultColumns, c.faultColumns) << c.name;
+    for (bool growing : {false, true}) {
+      const ReducedSeries reduced = ReduceSeries(c.points, span, growing);
+      EXPECT_EQ(reduced.runs.size(), c.runs) << c.name << (growing ? ", growing" : "");
+      EXPECT_EQ(reduced.faultColumns, c.faultColumns) << c.name << (growing ? ", growing" : "");
+    }
   }
 }
 
@@ -580,24 +612,25 @@ TEST(PlotTicksTest, TimeTicksAreRoundInTheLogsZoneWithTheDateOnceTheSpanPassesMi
 // A day at 1 s of 8 units, as noisy as a real sensor, with faults and
 // gaps: the picture stays under 1 MB however many readings there are.
 TEST(PlotSvgTest, ADayOfEightUnitsAtASecondStaysUnderAMegabyte) {
-  std::vector<PlotSeries> series;
+  const PlotSpan span = {kMayFirst, kMayFirst + kMsPerDay - kMsPerSecond, kCest};
+  const ColumnSpan columns = {span.fromMs, span.toMs, PlotColumns({})};
+  std::vector<PlottedSeries> series;
   uint32_t noise = 12345;
   for (int unit = 0; unit < 8; ++unit) {
-    PlotSeries one = {std::to_string(23050017 + unit), {}};
+    std::vector<SeriesPoint> points;
     for (int64_t s = 0; s < kMsPerDay / kMsPerSecond; ++s) {
       noise = noise * 1103515245u + 12345u;
       const double value = 20 + unit + std::sin(double(s) / 8000) + double(noise >> 16) / 65536.0;
       const ValueFlag flag = s % 5000 == 17 ? ValueFlag::kFault
                              : s % 777 == 3 ? ValueFlag::kMissed
                                             : ValueFlag::kNone;
-      one.points.push_back({kMayFirst + s * kMsPerSecond, value, flag});
+      points.push_back({kMayFirst + s * kMsPerSecond, value, flag});
     }
-    series.push_back(std::move(one));
+    series.push_back(ReducedSeriesOf(points, columns));
+    series.back().name = std::to_string(23050017 + unit);
   }
   std::string svg, why;
-  ASSERT_TRUE(
-      PlotSvg(series, {kMayFirst, kMayFirst + kMsPerDay - kMsPerSecond, kCest}, {}, svg, why))
-      << why;
+  ASSERT_TRUE(PlotSvg(series, span, {}, svg, why)) << why;
   EXPECT_LT(svg.size(), 1000000u);
   EXPECT_EQ(Count(svg, "<path class=\"series\""), 8u);
   EXPECT_GT(Count(svg, "<rect x="), 8u) << "fault marks";
@@ -606,9 +639,13 @@ TEST(PlotSvgTest, ADayOfEightUnitsAtASecondStaysUnderAMegabyte) {
 TEST(PlotSvgTest, TextsAreEscapedAndWhatXmlCannotHoldIsReplaced) {
   PlotLook look;
   look.title = "a<b & \"c\"\x01\xff\xc3\xa1";
-  const std::vector<PlotSeries> series = {{"x&y", {{kMayFirst, 1}, {kMayFirst + kMsPerSecond, 2}}}};
+  const PlotSpan span = {kMayFirst, kMayFirst + kMsPerSecond, kCest};
+  std::vector<PlottedSeries> series = {
+      ReducedSeriesOf({{kMayFirst, 1}, {kMayFirst + kMsPerSecond, 2}},
+                      {span.fromMs, span.toMs, PlotColumns(look)})};
+  series[0].name = "x&y";
   std::string svg, why;
-  ASSERT_TRUE(PlotSvg(series, {kMayFirst, kMayFirst + kMsPerSecond, kCest}, look, svg, why));
+  ASSERT_TRUE(PlotSvg(series, span, look, svg, why));
   const std::string bad = kReplacementCharacter;
   EXPECT_TRUE(Contains(svg, "<title>a&lt;b &amp; &quot;c&quot;" + bad + bad + "\xc3\xa1</title>"))
       << svg;
