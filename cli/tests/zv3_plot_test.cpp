@@ -58,11 +58,24 @@ struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
   bool operator==(const Rgb&) const = default;
 };
-// The first three colours of the palette, and the fault marks'.
+// The first three colours of the palette.
 constexpr Rgb kFirstColour = {0x00, 0x72, 0xb2};
 constexpr Rgb kSecondColour = {0xe6, 0x9f, 0x00};
 constexpr Rgb kThirdColour = {0x00, 0x9e, 0x73};
-constexpr Rgb kRed = {0xff, 0x00, 0x00};
+// A fault band's opacity, of its series' colour over white.
+constexpr double kBandOpacity = 0.3;
+
+Rgb OverWhite(Rgb colour, double opacity) {
+  auto blend = [opacity](uint8_t c) {
+    return uint8_t(std::lround(c * opacity + 255 * (1 - opacity)));
+  };
+  return {blend(colour.r), blend(colour.g), blend(colour.b)};
+}
+
+// Within a step of rounding of each other.
+bool Near(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+}
 
 // Two decimals, as the log has them.
 float Temperature(int unit, int round) {
@@ -297,6 +310,11 @@ TEST_F(Zv3PlotTest, ABusLogIsOnePathAUnitWithRoundTicksGapsAndFaultMarks) {
     expected.push_back(text);
   }
   EXPECT_EQ(svg.All("//s:text[@class='entry']"), expected);
+  // The fault is unit 3's, in its colour, and told so.
+  EXPECT_EQ(svg.All("//s:g[@class='faults']", "data-name"), Strings{"23050017"});
+  EXPECT_EQ(svg.All("//s:g[@class='faults']", "fill"), Strings{"#0072b2"});
+  EXPECT_EQ(svg.All("//s:text[@class='fault-entry']"), Strings{"23050017 — 1 fault"});
+  EXPECT_EQ(svg.All("//s:text[@transform]"), Strings{"Temperature [°C]"});
 }
 
 TEST_F(Zv3PlotTest, TheRenderedPictureShowsEachSeriesColourTheFaultAndTheGap) {
@@ -318,24 +336,44 @@ TEST_F(Zv3PlotTest, TheRenderedPictureShowsEachSeriesColourTheFaultAndTheGap) {
   const double faultTo = axis.X(kStart + kFaultTo * kMsPerSecond);
   const double gapFrom = axis.X(kStart + kOfflineFrom * kMsPerSecond) + 3;
   const double gapTo = axis.X(kStart + kOfflineTo * kMsPerSecond) - 3;
+  // Unit 3's fault: a band of its colour that unit 4's line shows through.
+  const Rgb band = OverWhite(kFirstColour, kBandOpacity);
   std::map<std::string, size_t> count;
+  std::vector<size_t> banded(picture.width);  // the band's pixels of each column in the plot
   for (unsigned y = 0; y < picture.height; ++y) {
     for (unsigned x = 0; x < picture.width; ++x) {
       const Rgb pixel = picture.At(x, y);
       const bool inPlot = y > top + 1 && y < bottom - 1 && x > left;
+      const bool inFault = x + 1 >= faultFrom && x <= faultTo + 1;
       if (pixel == kFirstColour) ++count["first"];
-      if (pixel == kSecondColour) ++count[inPlot && x > gapFrom && x < gapTo ? "in gap" : "second"];
+      if (pixel == kSecondColour) {
+        ++count[inPlot && x > gapFrom && x < gapTo ? "in gap" : "second"];
+        if (inPlot && inFault) ++count["second in fault"];
+      }
       if (pixel == kThirdColour) ++count["third"];
-      if (pixel == kRed)
-        ++count[x + 1 >= faultFrom && x <= faultTo + 1 ? "fault" : "red elsewhere"];
+      if (inPlot && Near(pixel, band)) ++banded[x];
     }
   }
   EXPECT_GT(count["first"], 500u);
   EXPECT_GT(count["second"], 500u);
   EXPECT_EQ(count["third"], 0u) << "two series, two colours";
   EXPECT_EQ(count["in gap"], 0u) << "no line across the offline minutes";
-  EXPECT_GT(count["fault"], size_t((faultTo - faultFrom - 2) * (bottom - top) / 2));
-  EXPECT_EQ(count["red elsewhere"], 0u);
+  EXPECT_GT(count["second in fault"], size_t(faultTo - faultFrom) / 2)
+      << "the other unit's line across the fault";
+  // A column of the band is the band's colour but for the line across it
+  // (and a time tick's grid line); elsewhere only a line's soft edge comes
+  // near that colour.
+  const size_t height = size_t(bottom - top);
+  size_t bandColumns = 0, faultColumns = 0;
+  for (unsigned x = unsigned(left) + 1; x < picture.width; ++x) {
+    if (x > faultFrom + 1 && x + 1 < faultTo) {
+      ++faultColumns;
+      bandColumns += banded[x] > height * 3 / 4;
+    } else if (x + 1 < faultFrom || x > faultTo + 1) {
+      EXPECT_LT(banded[x], height / 10) << "outside the fault at " << x;
+    }
+  }
+  EXPECT_GE(bandColumns + 2, faultColumns);
 }
 
 // The same readings make the same picture whichever format holds them.
@@ -374,7 +412,7 @@ TEST_F(Zv3PlotTest, ResistanceSpanSizeAndLogsOfOneUnitEach) {
   const Strings legend = svg.All("//s:text[@class='entry']");
   EXPECT_EQ(legend, (Strings{"a.csv  min 108.00  max 116.00  mean 111.93",
                              "b.jsonl  min 109.00  max 117.00  mean 113.00"}));
-  EXPECT_EQ(Count(ReadAll(In("r.svg")), "Odpor [Ohm]"), 1u);
+  EXPECT_EQ(svg.All("//s:text[@transform]"), Strings{"Resistance [Ohm]"});
   for (const std::string& ms : svg.All("//s:text[@data-ms]", "data-ms")) {
     EXPECT_GE(std::atoll(ms.c_str()), kStart + 2 * kMsPerMinute);
     EXPECT_LE(std::atoll(ms.c_str()), kStart + 4 * kMsPerMinute);
@@ -416,6 +454,16 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
        2,
        {"zv3: cannot read the log DIR/none.csv: No such file or directory"}},
       {"a folder", {}, {"DIR/"}, 2, {"zv3: cannot read the log DIR/: Is a directory"}},
+      {"standard input without a picture named",
+       {},
+       {"-"},
+       2,
+       {"zv3: give -o FILE for the picture of a log read from standard input"}},
+      {"standard input twice",
+       {},
+       {"-", "-", "-o", "DIR/a.svg"},
+       2,
+       {"zv3: standard input is read once: give - once"}},
       {"a bad size",
        {{"a.csv", good}},
        {"DIR/a.csv", "--size", "100x100"},
@@ -541,6 +589,82 @@ TEST_F(Zv3PlotTest, BadInputsAreToldWithTheirExitStatus) {
       pictures += entry.path().extension() == ".svg" && !c.files.count(entry.path().filename());
     EXPECT_EQ(pictures, c.status == 0 ? 1u : 0u) << c.name;
   }
+}
+
+// The days of a rotated log, given in any order, make the same picture.
+TEST_F(Zv3PlotTest, LogsGivenInAnyOrderMakeOnePicture) {
+  const std::vector<LogEntry> entries = BusEntries();
+  const size_t half = entries.size() / 2;
+  WriteAll(In("day-1.csv"), CsvOf({entries.begin(), entries.begin() + std::ptrdiff_t(half)}));
+  WriteAll(In("day-2.csv"), CsvOf({entries.begin() + std::ptrdiff_t(half), entries.end()}));
+  WriteAll(In("whole.csv"), CsvOf(entries));
+  const Args title = {"--title", "Bench"};
+  auto plot = [&](Args args) {
+    args.insert(args.end(), title.begin(), title.end());
+    const ProgramResult result = Plot(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return ReadAll(args[args.size() - title.size() - 1]);
+  };
+  const std::string whole = plot({In("whole.csv"), "-o", In("whole.svg")});
+  EXPECT_EQ(plot({In("day-2.csv"), In("day-1.csv"), "-o", In("reversed.svg")}), whole);
+  EXPECT_EQ(plot({In("day-1.csv"), In("day-2.csv"), "-o", In("ordered.svg")}), whole);
+}
+
+// Runs zv3 with its standard input from `input`; the status, standard
+// error in `err`.
+int PlotFrom(const std::string& input, const Args& args, const std::string& err) {
+  std::string command = "'" + std::string(ZV3_PATH) + "' plot";
+  for (const std::string& arg : args)
+    command += " '" + arg + "'";
+  const int status =
+      std::system((command + " <'" + input + "' >/dev/null 2>'" + err + "'").c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Standard input, read once: over the span given, the picture of the file;
+// over its own span, growing as it is read, the same series and readings,
+// each at most a pixel column from where the file has it.
+TEST_F(Zv3PlotTest, StandardInputIsReducedAsItIsRead) {
+  WriteAll(In("bench.csv"), CsvOf(BusEntries()));
+  const Args span = {"--from",  TimeStampAt(kStart, kCest),
+                     "--to",    TimeStampAt(kStart + kRounds * kMsPerSecond, kCest),
+                     "--title", "Bench"};
+  Args file = {In("bench.csv"), "-o", In("file.svg")}, piped = {"-", "-o", In("piped.svg")};
+  file.insert(file.end(), span.begin(), span.end());
+  piped.insert(piped.end(), span.begin(), span.end());
+  ASSERT_EQ(Plot(file).status, 0);
+  ASSERT_EQ(PlotFrom(In("bench.csv"), piped, In("err.txt")), 0) << ReadAll(In("err.txt"));
+  EXPECT_EQ(ReadAll(In("piped.svg")), ReadAll(In("file.svg")));
+
+  ASSERT_EQ(Plot({In("bench.csv"), "-o", In("file.svg")}).status, 0);
+  ASSERT_EQ(PlotFrom(In("bench.csv"), {"-", "-o", In("grown.svg")}, In("err.txt")), 0)
+      << ReadAll(In("err.txt"));
+  const Svg fromFile(In("file.svg")), grown(In("grown.svg"));
+  ASSERT_TRUE(fromFile.Parsed() && grown.Parsed());
+  EXPECT_EQ(grown.All("//s:title"), Strings{"standard input"});
+  for (const char* xpath : {"//s:path[@class='series']/@data-name", "//s:text[@class='entry']",
+                            "//s:text[@class='fault-entry']", "//s:text[@class='tick']"}) {
+    EXPECT_EQ(grown.All(xpath), fromFile.All(xpath)) << xpath;
+  }
+  EXPECT_NEAR(grown.Number("//s:g[@class='faults']/s:rect", "x"),
+              fromFile.Number("//s:g[@class='faults']/s:rect", "x"), 1);
+  const Strings filePaths = fromFile.All("//s:path[@class='series']", "d");
+  const Strings grownPaths = grown.All("//s:path[@class='series']", "d");
+  ASSERT_EQ(grownPaths.size(), filePaths.size());
+  for (size_t i = 0; i < filePaths.size(); ++i) {
+    const auto fileRuns = Subpaths(filePaths[i]), grownRuns = Subpaths(grownPaths[i]);
+    ASSERT_EQ(grownRuns.size(), fileRuns.size()) << "the same gaps";
+    for (size_t run = 0; run < fileRuns.size(); ++run) {
+      EXPECT_NEAR(grownRuns[run].front().first, fileRuns[run].front().first, 1);
+      EXPECT_NEAR(grownRuns[run].back().first, fileRuns[run].back().first, 1);
+    }
+  }
+
+  // Nor does the picture replace the file standard input comes from.
+  const std::string before = ReadAll(In("bench.csv"));
+  EXPECT_EQ(PlotFrom(In("bench.csv"), {"-", "-o", In("bench.csv")}, In("err.txt")), 2);
+  EXPECT_TRUE(Contains(ReadAll(In("err.txt")), "would replace the log")) << ReadAll(In("err.txt"));
+  EXPECT_EQ(ReadAll(In("bench.csv")), before);
 }
 
 // Titles, log names and logs of bytes that are no characters: the picture

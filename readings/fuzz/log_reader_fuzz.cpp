@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "plot/plot_reduction.h"
 #include "plot/plot_series.h"
 #include "plot/plot_svg.h"
 #include "readings/log_reader.h"
@@ -60,25 +61,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   for (PlotQuantity quantity : {PlotQuantity::kTemperature, PlotQuantity::kResistance}) {
-    SeriesGatherer gatherer(quantity);
-    gatherer.Add(log, "fuzz.csv");
-    FUZZ_CHECK(gatherer.ReadingCount() == log.readings.size());
-    const std::vector<PlotSeries> series = gatherer.Series(INT64_MIN, INT64_MAX);
-    int64_t from = INT64_MAX, to = INT64_MIN;
-    for (const PlotSeries& one : series) {
-      FUZZ_CHECK(!one.points.empty());
-      for (const SeriesPoint& point : one.points) {
-        from = std::min(from, point.utcMs);
-        to = std::max(to, point.utcMs);
-      }
-    }
-    if (series.empty()) continue;
-    if (from == to) ++to;
     PlotLook look;
     look.quantity = quantity;
     look.title = "fuzz";
+    SeriesNames names;
+    ReadingSpan span;
+    PlotReduction reduction(quantity, std::nullopt, PlotColumns(look));
+    size_t readings = 0;
+    for (const LoggedReading& reading : log.readings) {
+      reduction.Add(names.IndexOf(reading, "fuzz.csv"), reading);
+      span.Add(reading.utcMs, PlottedValue(reading, quantity).flag);
+    }
+    if (log.readings.empty()) continue;
+    if (span.fromMs == span.toMs) ++span.toMs;
+    const std::vector<PlottedSeries> series =
+        reduction.Series(names.Names(), {span.fromMs, span.toMs, PlotColumns(look)});
+    for (const PlottedSeries& one : series) {
+      FUZZ_CHECK(one.readings > 0);
+      readings += one.readings;
+    }
+    FUZZ_CHECK(readings == log.readings.size());
     std::string svg, why;
-    if (!PlotSvg(series, {from, to, gatherer.OffsetMinutes()}, look, svg, why)) {
+    if (!PlotSvg(series, {span.fromMs, span.toMs, log.readings.front().offsetMinutes}, look, svg,
+                 why)) {
       FUZZ_CHECK(!why.empty() && svg.empty());
       continue;
     }
