@@ -413,6 +413,64 @@ TEST(PlotColumnsTest, TheLineBreaksAtReadingsWithoutAValueAndWhereReadingsStop) 
   }
 }
 
+// What is kept of a series is its columns: a log of ten times the
+// readings keeps no more, whether its span is known or grows.
+TEST(PlotColumnsTest, MemoryIsTheColumnsHoweverLongTheLog) {
+  constexpr int kColumns = 100;
+  const size_t bound = size_t(kColumns) * kGrowingColumnsPerPixel * kStretchesPerColumn;
+  for (bool growing : {false, true}) {
+    size_t stored[2] = {};
+    for (int length : {1, 10}) {
+      const int64_t readings = 20000 * length;
+      const ColumnSpan span = {0, (readings - 1) * kMsPerSecond, kColumns};
+      std::optional<SeriesReduction> reduction;
+      if (growing) {
+        reduction.emplace(kColumns);
+      } else {
+        reduction.emplace(span);
+      }
+      for (int64_t s = 0; s < readings; ++s) {
+        // Missed readings now and then, and a stop: breaks in the columns.
+        const ValueFlag flag = s % 97 == 5 ? ValueFlag::kMissed : ValueFlag::kNone;
+        reduction->Add((s + (s > readings / 2 ? 3600 : 0)) * kMsPerSecond, double(s % 13), flag);
+      }
+      stored[length / 10] = reduction->StoredStretches();
+      EXPECT_LE(stored[length / 10], bound) << (growing ? "growing" : "known");
+      EXPECT_EQ(reduction->Readings(), size_t(readings));
+    }
+    EXPECT_GE(stored[0], size_t(kColumns)) << "each column keeps its values";
+    EXPECT_GE(stored[1], stored[0]);
+  }
+}
+
+// The usual interval is the middle one, counted by length; past the
+// lengths it counts exactly, in coarser steps.
+TEST(IntervalMedianTest, TheMiddleIntervalOfAnyMany) {
+  struct Case {
+    const char* name;
+    std::vector<int64_t> intervals;
+    int64_t median;
+  };
+  const Case cases[] = {
+      {"none", {}, 0},
+      {"one", {1000}, 1000},
+      {"odd", {1000, 3000, 999, 1001, 50000}, 1001},
+      {"even: the later middle one", {10, 20, 30, 40}, 30},
+      {"jitter", {998, 1002, 1000, 1001, 999, 1000, 1000}, 1000},
+  };
+  for (const Case& c : cases) {
+    IntervalMedian median;
+    for (int64_t interval : c.intervals)
+      median.Add(interval);
+    EXPECT_EQ(median.Median(), c.median) << c.name;
+  }
+  IntervalMedian many;
+  for (int64_t i = 0; i < int64_t(kMaxIntervalLengths) * 4; ++i)
+    many.Add(1000 + i);
+  EXPECT_LE(many.Lengths(), kMaxIntervalLengths);
+  EXPECT_NEAR(double(many.Median()), 1000.0 + double(kMaxIntervalLengths) * 2, 4);
+}
+
 TEST(PlotColumnsTest, ColumnsCoverTheSpanEvenly) {
   const ColumnSpan span = {1000, 2000, 10};
   EXPECT_EQ(span.ColumnOf(1000), 0);
