@@ -321,9 +321,11 @@ std::string PlotHelp(const SensorCatalogue& catalogue) {
          "address, else by the log's name), in colours told apart with colour\n"
          "blindness, over wall-clock time in the log's own zone, with round ticks and\n"
          "a legend of each series' min, max and mean. Missed and offline readings are\n"
-         "gaps, faults red marks at their times. Each pixel column keeps the minimum\n"
-         "and maximum of its readings, so a spike or a fault is never lost and the\n"
-         "picture stays small however long the log is.\n"
+         "gaps; a unit's faults are bands of its colour at their times, counted in the\n"
+         "legend. Each pixel column keeps the minimum and maximum of its readings, so\n"
+         "a spike or a fault is never lost and the picture stays small however long\n"
+         "the log is; the readings are not kept, so neither is the memory. A log of -\n"
+         "is standard input (then give -o), read once as it comes.\n"
          "\n"
          "A line that is not a reading, or is longer than " +
          std::to_string(kMaxLogLineBytes / 1024) +
