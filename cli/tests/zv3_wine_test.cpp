@@ -358,12 +358,14 @@ TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
 // Under Wine a hung-up terminal fails ReadFile: the port says the device
 // has gone, and zv3 log opens it again once it is back.
 TEST(Zv3WineTest, LogGoesOnAfterTheLineHangsUpAndComesBack) {
+  constexpr size_t kReadingsBefore = 3;
   SimControl sim(CONTROLLED_PORT_FILE, CONTROLLED_LOG);
   ASSERT_TRUE(sim.connected());
   const size_t mark = sim.LogLines().size();
-  // Pulled out once the log is under way, with most of its readings ahead.
+  // Pulled out once the log has had readings (a request and its reply
+  // each, in the simulator's log), with most of them ahead.
   std::thread pullOut([&sim, mark] {
-    EXPECT_TRUE(PollUntil([&] { return sim.LogLines().size() > mark; }));
+    EXPECT_TRUE(PollUntil([&] { return sim.LogLines().size() > mark + 2 * kReadingsBefore; }));
     EXPECT_EQ(sim.Command("hangup 1500"), "ok");
   });
   const Zv3Run log = Zv3("log --port " CONTROLLED_PORT " --interval 0.2 --count 25");
