@@ -146,6 +146,10 @@ class ModbusMaster {
   bool WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value);
   bool WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count, const uint16_t* words);
 
+  // Bytes received after the last reply was read: a reply that came late,
+  // which the next request drops before it is sent.
+  uint32_t Queued() { return port.Queued(); }
+
   // The adapter reads back every request before the reply (see above);
   // off until set, and kept across Open and Configure.
   void SetEcho(bool on) { echo = on; }

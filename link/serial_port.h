@@ -3,7 +3,7 @@
 // Each operation is one call of the platform's serial interface; on a closed
 // port every operation does nothing and reports that nothing was done. There
 // is no framing, buffering or retrying here. The backend (Win32 or POSIX) is
-// chosen at build time; users see only these seven operations.
+// chosen at build time; users see only these eight operations.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,8 @@ class SerialPort {
   uint32_t Read(void* buffer, uint32_t count);
   uint32_t Write(const void* buffer, uint32_t count);
   void Purge(uint32_t flags);
+  // Bytes received and not read yet, what a purge of the input drops.
+  uint32_t Queued();
 
   // Why the last Open failed; after a successful one, kGone once a read or
   // write has found the device gone (a USB adapter pulled out, a line hung

@@ -289,3 +289,9 @@ void SerialPort::Purge(uint32_t flags) {
     tcflush(handle, TCOFLUSH);
   }
 }
+
+uint32_t SerialPort::Queued() {
+  if (handle == kClosed) return 0;
+  int count = 0;
+  return ioctl(handle, FIONREAD, &count) == 0 && count > 0 ? uint32_t(count) : 0;
+}

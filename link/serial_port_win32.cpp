@@ -184,3 +184,10 @@ void SerialPort::Purge(uint32_t flags) {
   if (handle == INVALID_HANDLE_VALUE) return;
   win32_comm::Purge(handle, flags);
 }
+
+uint32_t SerialPort::Queued() {
+  if (handle == INVALID_HANDLE_VALUE || error.kind == PortError::kGone) return 0;
+  DWORD errors = 0;
+  COMSTAT status = {};
+  return win32_comm::ClearError(handle, &errors, &status) ? status.cbInQue : 0;
+}

@@ -23,6 +23,10 @@ namespace {
 constexpr int kStartWaitMs = 10000;
 constexpr int kStopWaitMs = 10000;
 constexpr int kPollMs = 20;
+// Starts at a new port after the broker found its port taken.
+constexpr int kStartAttempts = 5;
+// The broker's log line once every listener is open.
+constexpr char kRunningLine[] = " running\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -30,7 +34,8 @@ int ElapsedMs(Clock::time_point since) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// A port nobody listens on now.
+// A port nobody has bound now; another program may bind it before the
+// broker does, which then ends (see Start).
 int FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
@@ -43,18 +48,14 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-bool Listening(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(uint16_t(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return up;
-}
-
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
 
 // The server certificate's names and dates, by what it is made to be.
 struct CertificateMaking {
@@ -143,16 +144,31 @@ int ChildProgram::Stop() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool ChildProgram::Running() {
+  if (pid <= 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == 0) return true;
+  pid = -1;
+  return false;
+}
+
 MqttBroker::MqttBroker(const BrokerSetup& setup) : setup(setup) {
   char pattern[] = "/tmp/zv3-broker-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return;
   folder_ = pattern;
-  port_ = FreePort();
+  if (!setup.user.empty()) {
+    Run(std::string(ZV3_MOSQUITTO_PASSWD) + " -c -b " + folder_ + "/passwords " + setup.user + " " +
+        setup.password);
+  }
+  tls = setup.tls && MakeCertificates(folder_, setup.certificate);
+}
+
+void MqttBroker::WriteConfig(int port) const {
   // As whoever runs the test: the broker gives up root for a user that may
   // not be there, which then could not write its folder.
   const passwd* user = getpwuid(geteuid());
   std::ofstream config(folder_ + "/mosquitto.conf");
-  config << "listener " << port_ << " 127.0.0.1\n"
+  config << "listener " << port << " 127.0.0.1\n"
          << "persistence true\n"
          << "persistence_location " << folder_ << "/\n"
          << "log_dest file " << folder_ << "/broker.log\n"
@@ -161,12 +177,9 @@ MqttBroker::MqttBroker(const BrokerSetup& setup) : setup(setup) {
   if (setup.user.empty()) {
     config << "allow_anonymous true\n";
   } else {
-    const std::string passwords = folder_ + "/passwords";
-    Run(std::string(ZV3_MOSQUITTO_PASSWD) + " -c -b " + passwords + " " + setup.user + " " +
-        setup.password);
-    config << "allow_anonymous false\npassword_file " << passwords << "\n";
+    config << "allow_anonymous false\npassword_file " << folder_ << "/passwords\n";
   }
-  if (setup.tls && MakeCertificates(folder_, setup.certificate)) {
+  if (tls) {
     config << "cafile " << folder_ << "/ca.crt\n"
            << "certfile " << folder_ << "/server.crt\n"
            << "keyfile " << folder_ << "/server.key\n";
@@ -179,27 +192,41 @@ MqttBroker::~MqttBroker() {
 }
 
 bool MqttBroker::Start() {
-  if (folder_.empty()) return false;
-  broker = std::make_unique<ChildProgram>(
-      std::vector<std::string>{ZV3_MOSQUITTO, "-c", folder_ + "/mosquitto.conf"},
-      folder_ + "/broker.out");
-  const Clock::time_point start = Clock::now();
-  while (!Listening(port_)) {
-    if (ElapsedMs(start) > kStartWaitMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  if (folder_.empty() || !relay_.ok()) return false;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    const int port = FreePort();
+    WriteConfig(port);
+    const size_t runs = Count(Log(), kRunningLine);
+    broker = std::make_unique<ChildProgram>(
+        std::vector<std::string>{ZV3_MOSQUITTO, "-c", folder_ + "/mosquitto.conf"},
+        folder_ + "/broker.out");
+    // Its own log tells that its listener is open: a listener on the port
+    // may be another program's.
+    const Clock::time_point start = Clock::now();
+    while (broker->Running() && Count(Log(), kRunningLine) == runs) {
+      if (ElapsedMs(start) > kStartWaitMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    if (broker->Running()) {
+      relay_.Open(port);
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
-void MqttBroker::Stop() { broker.reset(); }
+void MqttBroker::Stop() {
+  relay_.Close();
+  broker.reset();
+}
 
 std::string MqttBroker::Url(const std::string& prefix) const {
-  return std::string(setup.tls ? "mqtts" : "mqtt") + "://127.0.0.1:" + std::to_string(port_) + "/" +
-         prefix;
+  return std::string(setup.tls ? "mqtts" : "mqtt") + "://127.0.0.1:" + std::to_string(port()) +
+         "/" + prefix;
 }
 
 std::vector<std::string> MqttBroker::ClientArgs() const {
-  std::vector<std::string> args = {"-h", "127.0.0.1", "-p", std::to_string(port_)};
+  std::vector<std::string> args = {"-h", "127.0.0.1", "-p", std::to_string(port())};
   if (!setup.user.empty()) args.insert(args.end(), {"-u", setup.user, "-P", setup.password});
   if (setup.tls) args.insert(args.end(), {"--cafile", caFile()});
   return args;

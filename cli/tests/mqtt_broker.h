@@ -1,7 +1,12 @@
-// A real MQTT broker and subscriber for the tests: Mosquitto on 127.0.0.1
-// at a free port, with a configuration, persistence and log of its own in
-// a temporary folder (never the machine's service), and mosquitto_sub as
-// the independent reader of what arrives. Natively only.
+// A real MQTT broker and subscriber for the tests: Mosquitto on 127.0.0.1,
+// with a configuration, persistence and log of its own in a temporary
+// folder (never the machine's service), and mosquitto_sub as the
+// independent reader of what arrives. Natively only.
+//
+// Clients reach it through a relay at a port that the test holds for its
+// whole life: the broker binds a port of its own at each start (another,
+// when another program took the one it was given), and a restarted broker
+// is found where it was.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "cli/tests/tcp_relay.h"
 
 // A program run by a test, its output going to a file.
 class ChildProgram {
@@ -20,6 +27,8 @@ class ChildProgram {
   ChildProgram& operator=(const ChildProgram&) = delete;
   // SIGTERM, then waits; the exit status, or -1 when it did not end.
   int Stop();
+  // Whether it has not ended yet.
+  bool Running();
 
  private:
   pid_t pid = -1;
@@ -50,8 +59,12 @@ class MqttBroker {
   // Whether it takes connections.
   bool Start();
   // SIGTERM: it saves its sessions and retained messages, as at a restart.
+  // Connections are refused until the next Start.
   void Stop();
-  int port() const { return port_; }
+  // Where clients reach it, for the life of the test.
+  int port() const { return relay_.port(); }
+  // The line between the clients and the broker, to stall or cut.
+  TcpRelay& relay() { return relay_; }
   const std::string& folder() const { return folder_; }
   std::string caFile() const { return folder_ + "/ca.crt"; }
   // A CA of its own that signed nothing of the broker's.
@@ -66,9 +79,13 @@ class MqttBroker {
   std::string Log() const;
 
  private:
+  // The configuration of a start with the listener at `port`.
+  void WriteConfig(int port) const;
+
   BrokerSetup setup;
+  bool tls = false;  // its certificates are made
   std::string folder_;
-  int port_ = 0;
+  TcpRelay relay_;
   std::unique_ptr<ChildProgram> broker;
 };
 

@@ -295,8 +295,8 @@ TEST_F(Zv3BusTest, AKilledLogLeavesWholeLinesThatTheNextRunAppendsTo) {
   for (int run = 0; run < 3; ++run) {
     Zv3Process log(Log({"--address", "1-8", "--interval", "0", "--csv", "--output", file}));
     // Killed at some point within its lines.
-    for (int i = 0; i < 200 && Lines(FileContents(file)).size() < size_t(20 + 15 * run); ++i)
-      usleep(20000);
+    ASSERT_TRUE(
+        PollUntil([&] { return Lines(FileContents(file)).size() >= size_t(20 + 15 * run); }));
     log.Kill();
     log.Finish(kEndWaitMs);
     // A device is released at its last close, the killed program's; the
@@ -392,23 +392,19 @@ TEST_F(Zv3BusTest, ThePrometheusFileIsAlwaysWholeAndPromtoolAcceptsIt) {
   const std::string unit1 = "{address=\"1\",serial=\"" + Serial(1) + "\"" + port;
   const std::string unit2 = "{address=\"2\",serial=\"" + Serial(2) + "\"" + port;
   // Silent once it has been seen with its serial number.
-  Stopwatch clock;
-  while (!Contains(FileContents(metrics), "\nzv3_up" + unit2 + " 1\n") &&
-         clock.ElapsedMs() < kLineWaitMs)
-    usleep(5000);
+  ASSERT_TRUE(PollUntil(
+      [&] { return Contains(FileContents(metrics), "\nzv3_up" + unit2 + " 1\n"); }, kLineWaitMs));
   ASSERT_EQ(sim->Command("unit 2 silence on"), "ok");
-  int whole = 0;
+  // From its first appearance on, every look finds it whole.
   std::string midway;
   for (int i = 0; i < 300; ++i) {
     const std::string text = FileContents(metrics);
-    if (!text.empty()) {
-      ASSERT_EQ(text.back(), '\n') << text;
-      ASSERT_NE(text.find("\nzv3_log_start_time_seconds{port="), std::string::npos) << text;
-      if (whole++ == 100) midway = text;
-    }
+    ASSERT_FALSE(text.empty()) << i;
+    ASSERT_EQ(text.back(), '\n') << text;
+    ASSERT_NE(text.find("\nzv3_log_start_time_seconds{port="), std::string::npos) << text;
+    if (i == 100) midway = text;
     usleep(5000);
   }
-  EXPECT_GT(whole, 200);
   log.Interrupt();
   EXPECT_EQ(log.Finish(kEndWaitMs).status, 0);
 

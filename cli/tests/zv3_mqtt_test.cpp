@@ -28,6 +28,9 @@ constexpr int kEndWaitMs = 30000;
 // tries again within 8 s of its return.
 constexpr unsigned kBrokerAwayS = 10;
 constexpr int kBackWaitMs = 60000;
+// Readings logged while the line to the broker is held, by when one of
+// them has been sent.
+constexpr size_t kHeldReadingsAtMost = 50;
 
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
@@ -266,6 +269,48 @@ TEST_F(Zv3MqttTest, ReadingsWhileTheBrokerIsAwayArriveInOrder) {
 
   ASSERT_GT(Lines(end.out).size(), size_t(kBrokerAwayS * 3)) << "readings while it was away";
   ExpectEveryReadingArrivesInOrder(*subscriber, end.out);
+}
+
+// A reading that has left the gateway but whose acknowledgement never comes,
+// since the line stalled and was then lost with it, is sent again once the
+// broker is back: it was in flight, not delivered.
+TEST_F(Zv3MqttTest, AReadingLostInFlightIsSentAgainAfterTheReconnect) {
+  ASSERT_NO_FATAL_FAILURE(Start(1));
+  // The reader's line is cut too: its session keeps what comes meanwhile.
+  const auto subscriber = Subscribe("zv3-test-reader");
+  Zv3Process log(Log({"--interval", "0.2", "--jsonl"}));
+  std::string line;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(log.NextLine(line, kArriveWaitMs)) << log.Finish(kEndWaitMs).err;
+  broker->relay().Hold();
+  // The time of a reading logged from now on that the gateway has sent:
+  // the broker has not had it, so nothing has acknowledged it.
+  Strings logged;
+  std::string inFlight;
+  while (inFlight.empty() && logged.size() < kHeldReadingsAtMost &&
+         log.NextLine(line, kArriveWaitMs)) {
+    logged.push_back(Members(line)["time"]);
+    const std::string held = broker->relay().Held();
+    for (const std::string& time : logged)
+      if (Contains(held, "\"time\": \"" + time + "\"")) inFlight = time;
+  }
+  ASSERT_FALSE(inFlight.empty()) << log.Finish(kEndWaitMs).err;
+  broker->relay().Cut();
+  const std::string where = "the MQTT broker at 127.0.0.1:" + std::to_string(broker->port());
+  EXPECT_TRUE(log.ErrShows("zv3: lost " + where + ": ", kArriveWaitMs));
+  EXPECT_TRUE(log.ErrShows("zv3: " + where + " is back; ", kBackWaitMs));
+  EXPECT_TRUE(subscriber->WaitFor(
+      [&](const std::vector<ArrivedMessage>& all) {
+        for (const ArrivedMessage& m : all)
+          if (Members(m.payload)["time"] == inFlight) return true;
+        return false;
+      },
+      kArriveWaitMs))
+      << inFlight;
+  log.Interrupt();
+  const ProgramResult end = log.Finish(kEndWaitMs);
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_TRUE(Contains(end.err, "; MQTT: all messages acknowledged.\n")) << end.err;
 }
 
 // A broker that is not there at the start is waited for: the log goes on,

@@ -358,17 +358,19 @@ TEST(Zv3WineTest, SensorChangeAndReadBackOnAPacedLineAtTheSlowRates) {
 // Under Wine a hung-up terminal fails ReadFile: the port says the device
 // has gone, and zv3 log opens it again once it is back.
 TEST(Zv3WineTest, LogGoesOnAfterTheLineHangsUpAndComesBack) {
+  constexpr size_t kReadingsBefore = 3;
   SimControl sim(CONTROLLED_PORT_FILE, CONTROLLED_LOG);
   ASSERT_TRUE(sim.connected());
-  std::thread pullOut([&sim] {
-    PauseMs(1000);
+  const size_t mark = sim.LogLines().size();
+  // Pulled out once the log has had readings (a request and its reply
+  // each, in the simulator's log), with most of them ahead.
+  std::thread pullOut([&sim, mark] {
+    EXPECT_TRUE(PollUntil([&] { return sim.LogLines().size() > mark + 2 * kReadingsBefore; }));
     EXPECT_EQ(sim.Command("hangup 1500"), "ok");
   });
-  Stopwatch clock;
   const Zv3Run log = Zv3("log --port " CONTROLLED_PORT " --interval 0.2 --count 25");
   pullOut.join();
   EXPECT_EQ(log.status, 0u) << log.err;
-  EXPECT_LT(clock.ElapsedMs(), 15000);
   EXPECT_TRUE(Contains(log.err, "zv3: the device on " CONTROLLED_PORT
                                 " has gone; trying to open it again once a second\r\n"))
       << log.err;

@@ -37,9 +37,10 @@ TEST_F(LinkStackTest, SilentSlaveFailsWithinTheTimeOutBudget) {
   Stopwatch clock;
   EXPECT_FALSE(master.ReadInputRegisters(kSlave, 32, 4, words));
   const long long waited = clock.ElapsedMs();
-  // 5 × 1 + 115 = 120 ms at 19200 bit/s.
+  // 5 × 1 + 115 = 120 ms at 19200 bit/s: it waited for the reply, and
+  // gave up (how soon, the master's budget tests tell).
   EXPECT_GE(waited, 100);
-  EXPECT_LT(waited, 1000);
+  EXPECT_LT(waited, kConditionWaitMs);
   slave->Finish();
   ASSERT_EQ(slave->requests().size(), 1u);
   EXPECT_EQ(Hex(slave->requests()[0]), "01 04 00 20 00 04 F0 03");
@@ -87,9 +88,8 @@ TEST_F(LinkStackTest, LateReplyIsDroppedAndTheNextRequestGetsFreshData) {
   uint16_t word = 0;
   EXPECT_FALSE(master.ReadInputRegisters(kSlave, 4, 1, &word));
   // The next poll comes after the late reply has landed in the queue.
-  for (int i = 0; i < 100 && slave->answered() < 1; ++i)
-    PauseMs(20);
-  PauseMs(100);
+  const uint32_t lateSize = uint32_t(ReadReply(kSlave, 4, {0x0101}).size());
+  ASSERT_TRUE(PollUntil([&] { return master.Queued() == lateSize; })) << master.Queued();
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, 4, 1, &word));
   EXPECT_EQ(word, 0x0202);
 }

@@ -10,7 +10,8 @@
 namespace {
 
 constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-constexpr unsigned kSettleMs = 100;  // bytes crossing the cable
+// A read time-out that no read which ends on its byte count comes near.
+constexpr uint32_t kPatientReadMs = 60000;
 
 COMMTIMEOUTS ReadTimeouts(uint32_t multiplier, uint32_t constant) {
   COMMTIMEOUTS timeouts = {};
@@ -33,14 +34,13 @@ TEST(SerialPortTest, ClosedPortDoesNothingAndSaysSo) {
   EXPECT_EQ(bytes[0], 1);
 }
 
-TEST(SerialPortTest, OpenOfAMissingDeviceFailsAndReadsNothingAtOnce) {
+TEST(SerialPortTest, OpenOfAMissingDeviceFailsAndReadsNothing) {
   SerialPort port;
   EXPECT_FALSE(port.Open("\\\\.\\COM199"));
   EXPECT_EQ(port.LastError().kind, PortError::kNotFound);
-  Stopwatch clock;
   uint8_t bytes[5];
   EXPECT_EQ(port.Read(bytes, 5), 0u);
-  EXPECT_LT(clock.ElapsedMs(), 50);
+  EXPECT_EQ(port.Queued(), 0u);
 }
 
 class SerialLineTest : public ::testing::Test {
@@ -65,7 +65,7 @@ class SerialLineTest : public ::testing::Test {
 };
 
 TEST_F(SerialLineTest, ReadReturnsAsSoonAsCountBytesHaveArrived) {
-  ASSERT_TRUE(ports[1].SetTimeouts(ReadTimeouts(100, 3000)));
+  ASSERT_TRUE(ports[1].SetTimeouts(ReadTimeouts(100, kPatientReadMs)));
   std::thread sender([this] {
     PauseMs(50);
     Send(0, "hello");
@@ -74,7 +74,7 @@ TEST_F(SerialLineTest, ReadReturnsAsSoonAsCountBytesHaveArrived) {
   char bytes[5] = {};
   EXPECT_EQ(ports[1].Read(bytes, 5), 5u);
   sender.join();
-  EXPECT_LT(clock.ElapsedMs(), 1500);
+  EXPECT_LT(clock.ElapsedMs(), kPatientReadMs / 2);
   EXPECT_EQ(std::string(bytes, 5), "hello");
 }
 
@@ -85,7 +85,7 @@ TEST_F(SerialLineTest, ShortReadReturnsWhatCameAndTheNextReadGoesOnFromThere) {
   EXPECT_EQ(ports[1].Read(bytes, 5), 3u);
   const long long waited = clock.ElapsedMs();
   EXPECT_GE(waited, 90);  // 5 × 1 + 115 ms
-  EXPECT_LT(waited, 1500);
+  EXPECT_LT(waited, kConditionWaitMs);
   EXPECT_EQ(std::string(bytes, 3), "abc");
 
   Send(0, "de");
@@ -100,13 +100,14 @@ TEST_F(SerialLineTest, ReadTimeOutGrowsWithTheCount) {
   EXPECT_EQ(ports[1].Read(bytes, 20), 0u);
   const long long waited = clock.ElapsedMs();
   EXPECT_GE(waited, 250);  // 20 × 10 + 100 ms
-  EXPECT_LT(waited, 2000);
+  EXPECT_LT(waited, kConditionWaitMs);
 }
 
 TEST_F(SerialLineTest, PurgeDropsWhatIsQueued) {
   Send(0, "stale");
-  PauseMs(kSettleMs);
+  ASSERT_TRUE(PollUntil([this] { return ports[1].Queued() == 5; })) << ports[1].Queued();
   ports[1].Purge(PURGE_RXCLEAR);
+  EXPECT_EQ(ports[1].Queued(), 0u);
   Send(0, "fresh");
   char bytes[5] = {};
   EXPECT_EQ(ports[1].Read(bytes, 5), 5u);

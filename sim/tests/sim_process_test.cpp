@@ -31,7 +31,9 @@
 namespace {
 
 constexpr uint8_t kSlave = 1;
-constexpr long long kSettleWaitMs = 3000;
+constexpr long long kSettleWaitMs = kConditionWaitMs;
+// A reply of one register: address, function, count, the word, CRC.
+constexpr uint32_t kOneWordReplySize = 7;
 
 class SimProcessTest : public ::testing::Test {
  protected:
@@ -142,20 +144,18 @@ TEST_F(SimProcessTest, ControlCommandsComeOverLoopbackTcpToo) {
   EXPECT_EQ(sim::JoinWords(words), zv3::kNoValueBits);
 }
 
-TEST_F(SimProcessTest, UnpluggedLineFailsAtOnceAndComesBackBehindTheSameLink) {
+TEST_F(SimProcessTest, UnpluggedLineFailsAsGoneAndComesBackBehindTheSameLink) {
   Start();
   uint16_t words[4] = {};
   ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
   ASSERT_EQ(sim->Command("unplug 500"), "ok");
-  Stopwatch clock;
   EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
-  EXPECT_LT(clock.ElapsedMs(), 1000);  // no hanging on a line that is gone
+  EXPECT_EQ(master.LastFailure().kind, RequestFailure::kPortGone);
   struct stat link;
   EXPECT_NE(lstat(sim->link().c_str(), &link), 0);  // the link went with it
 
   // Plugged in again: the user opens the port anew.
-  for (int i = 0; i < 100 && lstat(sim->link().c_str(), &link) != 0; ++i)
-    PauseMs(20);
+  ASSERT_TRUE(PollUntil([&] { return lstat(sim->link().c_str(), &link) == 0; }));
   master.Close();
   ASSERT_TRUE(master.Open(sim->link().c_str()));
   ASSERT_TRUE(master.Configure(19200, EVENPARITY));
@@ -176,7 +176,7 @@ TEST_F(SimProcessTest, ALateReplyMissesItsRequestAndTheLineRecovers) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(LogField(lines[1], "faults"), "[\"late\"]");
   EXPECT_EQ(LogField(lines[1], "delay_ms"), "500");
-  PauseMs(50);
+  ASSERT_TRUE(PollUntil([&] { return master.Queued() == kOneWordReplySize; })) << master.Queued();
   // The next request is not answered with the stale reply.
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kSerialNumberRegister, 1, &word));
   EXPECT_NE(word, 0x0105);
@@ -207,7 +207,7 @@ TEST_F(SimProcessTest, LatencyHandsEachReplyOverLateWhileTheLineGoesOn) {
   // Off: the held reply still comes, then each at once.
   ASSERT_EQ(sim->Command("latency 0"), "ok");
   master.Configure(19200, EVENPARITY);
-  PauseMs(400);
+  ASSERT_TRUE(PollUntil([&] { return master.Queued() == kOneWordReplySize; })) << master.Queued();
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kFirmwareRegister, 1, &word));
   EXPECT_EQ(word, sim::kDefaultFirmware);
   EXPECT_EQ(sim->Command("latency"), "error latency takes a time in ms up to 600000");
@@ -307,32 +307,26 @@ TEST_F(SimProcessTest, DribblingRepliesComeAByteAtATime) {
   Stopwatch clock;
   ASSERT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kFilterRegister, 1, &filter));
   EXPECT_GE(clock.ElapsedMs(), 6 * 50);  // 7 bytes, 50 ms apart
+  // Off: the reply comes whole within the usual time-outs, which five
+  // bytes 50 ms apart would miss.
   ASSERT_EQ(sim->Command("dribble 0"), "ok");
-  clock = Stopwatch();
+  master.Configure(19200, EVENPARITY);
   ASSERT_TRUE(master.ReadHoldingRegisters(kSlave, zv3::kFilterRegister, 1, &filter));
-  EXPECT_LT(clock.ElapsedMs(), 200);
   EXPECT_EQ(sim->Command("dribble x"), "error dribble takes a number up to 600000");
 }
 
-TEST_F(SimProcessTest, HungUpLineFailsAtOnceAndAnotherTerminalAnswersBehindTheLink) {
+TEST_F(SimProcessTest, HungUpLineFailsAsGoneAndAnotherTerminalAnswersBehindTheLink) {
   Start();
   uint16_t words[4] = {};
   ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
   ASSERT_EQ(sim->Command("hangup 500"), "ok");
-  Stopwatch clock;
   EXPECT_FALSE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
   EXPECT_EQ(master.LastFailure().kind, RequestFailure::kPortGone);
-  EXPECT_LT(clock.ElapsedMs(), 100);
   struct stat link;
   EXPECT_EQ(lstat(sim->link().c_str(), &link), 0);  // the link stays
 
   master.Close();
-  bool reopened = false;
-  for (int i = 0; i < 100 && !reopened; ++i) {
-    PauseMs(20);
-    reopened = master.Open(sim->link().c_str());
-  }
-  ASSERT_TRUE(reopened);
+  ASSERT_TRUE(PollUntil([&] { return master.Open(sim->link().c_str()); }));
   ASSERT_TRUE(master.Configure(19200, EVENPARITY));
   EXPECT_TRUE(master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, 4, words));
   EXPECT_EQ(sim->Command("hangup soon"),

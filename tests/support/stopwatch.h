@@ -18,3 +18,19 @@ class Stopwatch {
  private:
   std::chrono::steady_clock::time_point start_;
 };
+
+// How long a test waits for something that is bound to come: long enough
+// for a loaded machine, short enough to end a test that would hang.
+constexpr long long kConditionWaitMs = 20000;
+constexpr unsigned kConditionPollMs = 5;
+
+// Waits until `holds` is true, up to `waitMs`; whether it is.
+template <typename Condition>
+bool PollUntil(Condition holds, long long waitMs = kConditionWaitMs) {
+  const Stopwatch clock;
+  while (!holds()) {
+    if (clock.ElapsedMs() > waitMs) return holds();
+    PauseMs(kConditionPollMs);
+  }
+  return true;
+}

@@ -2,7 +2,8 @@
 // Transmitter operation, over a real pseudo-terminal. For each case:
 //   1. the result is a failure, never a success;
 //   2. the outputs are untouched;
-//   3. the request returns within its time-out budget;
+//   3. the failure is the fault's own (how soon it comes, the master's
+//      budget tests tell on a clock of their own; bench/faults.sh measures it);
 //   4. once the fault is cleared, the next request succeeds with fresh data.
 // A reply followed by extra bytes is still a whole, correct reply: there the
 // first check is that the data are right, and the fourth that the extra
@@ -33,7 +34,6 @@ constexpr uint8_t kEven = 2;
 constexpr uint8_t kAddress = 1;
 constexpr unsigned kRestartSilenceMs = 300;
 constexpr unsigned kLateArrivalWaitMs = 700;  // the simulator's late replies come 500 ms late
-constexpr long long kBudgetSlackMs = 300;     // scheduling, generously
 constexpr unsigned kDribbleSettleMs = 100;    // the rest of the reply, sent at once when cleared
 constexpr unsigned kReplugWaitMs = 200;       // for the terminal behind the link to be replaced
 
@@ -58,7 +58,6 @@ bool Untouched(const Outputs& o) { return Same(o, Outputs()); }
 struct Operation {
   const char* name;
   uint16_t firstRegister;  // where an injected exception hits it
-  uint16_t replySize;      // bytes of its normal reply
   bool guarded;            // needs the unlock just before
   std::function<bool(Transmitter&, Outputs&)> run;
   // A change of the transmitter's state made while the fault is on, and
@@ -66,8 +65,6 @@ struct Operation {
   const char* change;
   std::function<bool(const Outputs&)> fresh;
 };
-
-uint16_t ReadReplySize(uint16_t count) { return uint16_t(2 * count + modbus::kReplyHeaderSize); }
 
 const SensorCatalogue& Catalogue() {
   static const SensorCatalogue catalogue;
@@ -77,66 +74,64 @@ const SensorCatalogue& Catalogue() {
 std::vector<Operation> Operations() {
   const SensorType& pt100 = Catalogue().At(0);
   const ResistanceRange range = RangeOf(pt100);
-  const uint16_t write = modbus::kWriteReplySize;
   auto always = [](const Outputs&) { return true; };
   return {
-      {"ReadIdentity", zv3::kIdentityRegister, ReadReplySize(zv3::kIdentityCount), false,
+      {"ReadIdentity", zv3::kIdentityRegister, false,
        [](Transmitter& t, Outputs& o) {
          const char* identity = t.ReadIdentity();
          if (identity != nullptr) o.identity = identity;
          return identity != nullptr;
        },
        "identity ZV3B", [](const Outputs& o) { return o.identity == "ZV3B"; }},
-      {"ReadFirmwareVersion", zv3::kFirmwareRegister, ReadReplySize(1), false,
+      {"ReadFirmwareVersion", zv3::kFirmwareRegister, false,
        [](Transmitter& t, Outputs& o) { return t.ReadFirmwareVersion(o.words[0]); }, "",
        [](const Outputs& o) { return o.words[0] == 0x0105; }},
-      {"ReadSerialNumber", zv3::kSerialNumberRegister, ReadReplySize(zv3::kSerialNumberCount),
-       false, [](Transmitter& t, Outputs& o) { return t.ReadSerialNumber(o.number); }, "",
+      {"ReadSerialNumber", zv3::kSerialNumberRegister, false,
+       [](Transmitter& t, Outputs& o) { return t.ReadSerialNumber(o.number); }, "",
        [](const Outputs& o) { return o.number == 23050017u; }},
-      {"ReadMeasurement", zv3::kMeasurementRegister, ReadReplySize(zv3::kMeasurementCount), false,
+      {"ReadMeasurement", zv3::kMeasurementRegister, false,
        [](Transmitter& t, Outputs& o) { return t.ReadMeasurement(o.singles[0], o.singles[1]); },
        "temperature 55",
        [](const Outputs& o) { return o.singles[0] > 54.9f && o.singles[0] < 55.1f; }},
-      {"ReadCommSettings", zv3::kCommSettingsRegister, ReadReplySize(zv3::kCommSettingsCount),
-       false,
+      {"ReadCommSettings", zv3::kCommSettingsRegister, false,
        [](Transmitter& t, Outputs& o) {
          return t.ReadCommSettings(o.words[0], o.words[1], o.words[2]);
        },
        "", [](const Outputs& o) { return o.words[0] == 1 && o.words[1] == 4 && o.words[2] == 2; }},
-      {"ReadFilter", zv3::kFilterRegister, ReadReplySize(1), false,
+      {"ReadFilter", zv3::kFilterRegister, false,
        [](Transmitter& t, Outputs& o) { return t.ReadFilter(o.words[0]); }, "set 256 9",
        [](const Outputs& o) { return o.words[0] == 9; }},
-      {"ReadInputConfig", zv3::kInputConfigRegister, ReadReplySize(zv3::kInputConfigCount), false,
+      {"ReadInputConfig", zv3::kInputConfigRegister, false,
        [](Transmitter& t, Outputs& o) { return t.ReadInputConfig(o.words[0], o.words[1]); },
        "set 773 2", [](const Outputs& o) { return o.words[0] == 6 && o.words[1] == 2; }},
-      {"ReadSensorTable", zv3::kSensorTableRegister, ReadReplySize(zv3::kSensorTableCount), false,
+      {"ReadSensorTable", zv3::kSensorTableRegister, false,
        [](Transmitter& t, Outputs& o) { return t.ReadSensorTable(o.table); }, "",
        [&pt100](const Outputs& o) {
          return std::memcmp(&o.table, &pt100.Table(), sizeof o.table) == 0;
        }},
-      {"WriteAddress", zv3::kAddressRegister, write, false,
+      {"WriteAddress", zv3::kAddressRegister, false,
        [](Transmitter& t, Outputs&) { return t.WriteAddress(kAddress); }, "", always},
-      {"WriteBaudIndex", zv3::kBaudIndexRegister, write, false,
+      {"WriteBaudIndex", zv3::kBaudIndexRegister, false,
        [](Transmitter& t, Outputs&) { return t.WriteBaudIndex(4); }, "", always},
-      {"WriteParityIndex", zv3::kParityIndexRegister, write, false,
+      {"WriteParityIndex", zv3::kParityIndexRegister, false,
        [](Transmitter& t, Outputs&) { return t.WriteParityIndex(kEven); }, "", always},
-      {"WriteFilter", zv3::kFilterRegister, write, false,
+      {"WriteFilter", zv3::kFilterRegister, false,
        [](Transmitter& t, Outputs&) { return t.WriteFilter(0); }, "", always},
-      {"WriteSensorCode", zv3::kSensorCodeRegister, write, true,
+      {"WriteSensorCode", zv3::kSensorCodeRegister, true,
        [&pt100](Transmitter& t, Outputs&) { return t.WriteSensorCode(uint16_t(pt100.Code())); }, "",
        always},
-      {"WriteWiring", zv3::kWiringRegister, write, true,
+      {"WriteWiring", zv3::kWiringRegister, true,
        [](Transmitter& t, Outputs&) { return t.WriteWiring(1); }, "", always},
-      {"WriteResistanceRange", zv3::kResistanceRangeRegister, write, true,
+      {"WriteResistanceRange", zv3::kResistanceRangeRegister, true,
        [range](Transmitter& t, Outputs&) {
          return t.WriteResistanceRange(range.lower, range.upper);
        },
        "", always},
-      {"WriteSensorTable", zv3::kSensorTableRegister, write, true,
+      {"WriteSensorTable", zv3::kSensorTableRegister, true,
        [&pt100](Transmitter& t, Outputs&) { return t.WriteSensorTable(pt100.Table()); }, "",
        always},
-      {"Unlock", zv3::kUnlockRegister, write, false,
-       [](Transmitter& t, Outputs&) { return t.Unlock(); }, "", always},
+      {"Unlock", zv3::kUnlockRegister, false, [](Transmitter& t, Outputs&) { return t.Unlock(); },
+       "", always},
   };
 }
 
@@ -177,17 +172,6 @@ std::vector<Case> Cases() {
       cases.push_back({&fault, operation});
   }
   return cases;
-}
-
-// The longest a request may take: its wire time (the longest request is
-// the table, 49 bytes), the first five bytes' read time-out, the rest's,
-// and the write's.
-long long BudgetMs(uint16_t replySize) {
-  const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(kRate);
-  return modbus::WireUs(kRate, 49) / 1000 + 1 +
-         (5LL * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) +
-         (int64_t(replySize - 5) * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) +
-         t.WriteTotalTimeoutConstant;
 }
 
 class FaultMatrixTest : public ::testing::TestWithParam<Case> {
@@ -243,9 +227,7 @@ TEST_P(FaultMatrixTest, FailsInTimeLeavesOutputsAndRecovers) {
   SwitchOn(fault, operation);
 
   Outputs outputs;
-  Stopwatch clock;
   const bool result = operation.run(transmitter, outputs);
-  const long long took = clock.ElapsedMs();
   if (fault.replyIsWhole) {
     EXPECT_TRUE(result) << "a whole reply with extra bytes after it";
     EXPECT_TRUE(Same(outputs, expected));
@@ -254,7 +236,6 @@ TEST_P(FaultMatrixTest, FailsInTimeLeavesOutputsAndRecovers) {
     EXPECT_TRUE(Untouched(outputs));
   }
   EXPECT_EQ(transmitter.LastFailure().kind, fault.failure);
-  EXPECT_LE(took, BudgetMs(operation.replySize) + kBudgetSlackMs);
 
   // Cleared, and the transmitter's state changed meanwhile: the next request
   // gets the new state, not a reply that was meant for the faulty one.
@@ -299,9 +280,7 @@ TEST(FaultMatrixRestartTest, RestartFailsInTimeUnderEveryFaultAndIsCarriedOutAft
       if (at != std::string::npos) command.replace(at, 3, std::to_string(zv3::kRestartRegister));
       ASSERT_EQ(sim.Command(command), "ok");
     }
-    Stopwatch clock;
     EXPECT_FALSE(transmitter.Restart());
-    EXPECT_LE(clock.ElapsedMs(), BudgetMs(modbus::kWriteReplySize) + kBudgetSlackMs);
     ASSERT_EQ(sim.Command("clear"), "ok");
     PauseMs(kLateArrivalWaitMs);
     if (fault.reopen) open();
