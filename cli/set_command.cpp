@@ -38,6 +38,9 @@ namespace {
 
 using Rule = cmdline::Rule<SetOptions>;
 
+// What the usage line shows for the settings' options.
+constexpr char kChangeGroup[] = "CHANGE";
+
 // The option of a setting, which stores its value into the setting's change.
 Rule SettingRule(const SetSetting& setting, const SensorCatalogue& catalogue) {
   return {setting.option, setting.valueName, setting.help(catalogue),
@@ -324,8 +327,10 @@ int SetRun::Run() {
 cmdline::Rules<SetOptions> SetRules(const SensorCatalogue& catalogue) {
   cmdline::Rules<SetOptions> rules = LinkRulesOf<SetOptions>();
   const size_t first = rules.size();
-  for (const SetSetting& setting : SetSettings())
+  for (const SetSetting& setting : SetSettings()) {
     rules.push_back(SettingRule(setting, catalogue));
+    rules.back().usage = {cmdline::UsageGroup::kNamed, kChangeGroup};
+  }
   rules[first].heading = "\nChanges, written in this order:\n";
   rules.push_back(cmdline::Switch("restart", &SetOptions::restart,
                                   "restart it last, then find it at the settings it holds"));
@@ -367,7 +372,7 @@ bool CheckSet(const SetOptions& options, std::string& error) {
 }
 
 std::string SetHelp(const SensorCatalogue& catalogue) {
-  return "Usage: zv3 set --port P [LINK]... [CHANGE]... [--dry-run]\n"
+  return CommandUsage("set", SetRules(catalogue)) +
          "Connects as the window tool does, writes each change with the window tool's\n"
          "requests, then reads everything back and checks what it wrote. Every\n"
          "argument is checked before anything is sent.\n"
