@@ -82,7 +82,9 @@ class SetRun {
       : options(options),
         catalogue(catalogue),
         context{transmitter, catalogue,
-                [this](const char* restart) { return AnswersAfter(restart); }},
+                [this](const char* restart, std::string& error) {
+                  return AnswersAfter(restart, error);
+                }},
         current(options.link.comm) {}
 
   int Run();
@@ -94,11 +96,12 @@ class SetRun {
   std::string Notice(const std::vector<Step>& steps, const Group& group) const;
   // Stopped before steps[next]: what was written, read back, and what not.
   int Stopped(const std::vector<Step>& steps, size_t next);
-  StepResult Write(const Step& step) {
-    return step.setting->write(context, step.value, step.setting->label);
+  bool Write(const Step& step, StepFailure& failure) {
+    return step.setting->write(context, step.value, step.setting->label, failure);
   }
-  // Reaches the transmitter again at the settings a restart leaves it at.
-  std::optional<std::string> AnswersAfter(const char* restart);
+  // Reaches the transmitter again at the settings a restart leaves it at;
+  // false with `error`.
+  bool AnswersAfter(const char* restart, std::string& error);
   bool Verify(ReadBackValues& values);
   bool RestartLast(const ReadBackValues& values);
   // After a failure that left part of the changes written.
@@ -117,7 +120,7 @@ class SetRun {
   std::optional<CommRegisters> pending;
 };
 
-std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
+bool SetRun::AnswersAfter(const char* restart, std::string& error) {
   const CommSettings next = CommAfterRestart(pending, current);
   if (options.dryRun) {
     // As the run would ask after a restart, once for all its tries.
@@ -125,23 +128,26 @@ std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
     ConfigureLink(transmitter, options.link, next);
     transmitter.ReadIdentity();
     current = next;
-    return {};
+    return true;
   }
   const Connection connection = AwaitAnswer(transmitter, options.link, next);
   if (connection.outcome == ConnectOutcome::kNotZv3) {
-    return std::string("after ") + restart + " the device at " + Where(next) + " reports \"" +
-           connection.identity + "\", not ZV3";
+    error = std::string("after ") + restart + " the device at " + Where(next) + " reports \"" +
+            connection.identity + "\", not ZV3";
+    return false;
   }
   if (connection.failure.kind == RequestFailure::kNotSetUp) {
-    return "after " + std::string(restart) + " " + PortErrorText(transmitter.PortState()) + " (" +
-           Where(next) + ")";
+    error = "after " + std::string(restart) + " " + PortErrorText(transmitter.PortState()) + " (" +
+            Where(next) + ")";
+    return false;
   }
   if (connection.outcome != ConnectOutcome::kConnected) {
-    return "no answer within " + std::to_string(kRestartAnswerBudgetMs / kMsPerSecond) +
-           " s after " + restart + ", at " + Where(next) + " (zv3 scan finds a transmitter)";
+    error = "no answer within " + std::to_string(kRestartAnswerBudgetMs / kMsPerSecond) +
+            " s after " + restart + ", at " + Where(next) + " (zv3 scan finds a transmitter)";
+    return false;
   }
   current = next;
-  return {};
+  return true;
 }
 
 std::vector<Step> SetRun::Steps() const {
@@ -245,8 +251,9 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
   transmitter.Restart();
   // The dry run's read-back holds nothing: the settings written count.
   pending = options.dryRun ? CommWritten(options, current) : values.comm;
-  if (const std::optional<std::string> error = AnswersAfter("the restart")) {
-    PrintError(*error);
+  std::string error;
+  if (!AnswersAfter("the restart", error)) {
+    PrintError(error);
     return false;
   }
   if (!options.dryRun) {
@@ -273,8 +280,10 @@ int SetRun::DryRun() {
   CommRegisters shown;
   transmitter.ReadCommSettings(shown.address, shown.baudIndex, shown.parityIndex);
   pending = CommRegisters{current.address, current.baudIndex, current.parityIndex};
-  for (const Step& step : Steps())
-    Write(step);
+  for (const Step& step : Steps()) {
+    StepFailure ignored;
+    Write(step, ignored);
+  }
   ReadBackValues values;
   Verify(values);
   RestartLast(values);
@@ -300,17 +309,17 @@ int SetRun::Run() {
     if (StopRequested()) return Stopped(steps, group.begin);
     held.emplace(Notice(steps, group));  // the group before it ends first
     for (size_t i = group.begin; i < group.end; ++i) {
-      const StepResult result = Write(steps[i]);
-      if (!result.error) {
+      StepFailure failure;
+      if (Write(steps[i], failure)) {
         PrintOut("Wrote " + steps[i].change + ".\n");
         continue;
       }
-      PrintError(*result.error + "; no later change was sent");
-      if (i == 0 && !result.mayHaveWritten) return kExitFailure;
+      PrintError(failure.error + "; no later change was sent");
+      if (i == 0 && !failure.mayHaveWritten) return kExitFailure;
       std::vector<std::string> notWritten;
       for (size_t j = i; j < steps.size(); ++j)
         notWritten.push_back(steps[j].change +
-                             (j == i && result.mayHaveWritten ? " (in part, at most)" : ""));
+                             (j == i && failure.mayHaveWritten ? " (in part, at most)" : ""));
       TellWhatIsHeld(notWritten, ReadBack(transmitter, catalogue));
       return kExitPartlyWritten;
     }
