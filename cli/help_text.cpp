@@ -8,10 +8,13 @@ namespace {
 
 // "  info    identity, ...": the commands' names in a column this wide.
 constexpr size_t kCommandColumn = 10;
-// The width of the help's running text, as an 80-column terminal shows it.
-constexpr size_t kHelpWidth = 79;
 
 }  // namespace
+
+std::string CommandUsage(const char* command, const std::vector<cmdline::RuleBase>& rules,
+                         const std::string& operands) {
+  return cmdline::UsageLine(std::string("zv3 ") + command, rules, operands, kHelpWidth);
+}
 
 std::string ExitHelp() {
   std::string text = "Exit status:";

@@ -4,13 +4,27 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cli/firmware_option.h"
 #include "cmdline/option_rules.h"
+#include "cmdline/usage_line.h"
 #include "transmitter/sensor_catalogue.h"
 
 // Where an option's description begins: "  --port P            the ...".
 constexpr size_t kOptionColumn = 22;
+// The width of the help's running text, as an 80-column terminal shows it.
+constexpr size_t kHelpWidth = 79;
+
+// "Usage: zv3 COMMAND" and every option of `rules`, then `operands`, the
+// arguments that are not options ("REG VALUE...").
+std::string CommandUsage(const char* command, const std::vector<cmdline::RuleBase>& rules,
+                         const std::string& operands = "");
+template <typename Options>
+std::string CommandUsage(const char* command, const cmdline::Rules<Options>& rules,
+                         const std::string& operands = "") {
+  return CommandUsage(command, rules.All(), operands);
+}
 
 // A command's options, with --firmware, which every command takes.
 template <typename Options>

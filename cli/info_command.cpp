@@ -22,7 +22,7 @@ cmdline::Rules<InfoOptions> InfoRules(const SensorCatalogue&) {
 }
 
 std::string InfoHelp(const SensorCatalogue& catalogue) {
-  return "Usage: zv3 info --port P [LINK]... [--json]\n"
+  return CommandUsage("info", InfoRules(catalogue)) +
          "Connects as the window tool does (the device must report itself as ZV3) and\n"
          "prints its identity, firmware version, serial number, communication settings,\n"
          "wiring, sensor type (\"" +

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr char kLinkGroup[] = "LINK";
+
 using Rule = cmdline::Rule<LinkOptions>;
 
 // A rule for one of the communication settings, which live in `comm`.
@@ -105,5 +107,9 @@ cmdline::Rules<LinkOptions> LinkRules() {
       RtsRule(),
   };
   rules.front().heading = "How the transmitter is reached (the window tool's defaults):\n";
+  // The usage line names the port and stands for the rest as a group.
+  for (cmdline::RuleBase& rule : rules) {
+    if (!rule.required) rule.usage = {cmdline::UsageGroup::kNamed, kLinkGroup};
+  }
   return rules;
 }

@@ -246,8 +246,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
 }
 
 std::string LogHelp(const SensorCatalogue& catalogue) {
-  return "Usage: zv3 log --port P [LINK]... [--address LIST | --all] [--interval S]\n"
-         "              [--count N] [--csv|--jsonl]\n"
+  return CommandUsage("log", cmdline::OneOf(LogRules(catalogue).All(), {"address", "all"})) +
          "Connects as the window tool does, then reads the measurement at every\n"
          "interval and prints one line a reading: the time (ISO 8601, local time with\n"
          "its offset from UTC), the resistance in ohms and the temperature in °C with\n"

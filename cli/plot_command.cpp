@@ -314,8 +314,7 @@ bool CheckPlot(const PlotOptions& options, std::string& error) {
 }
 
 std::string PlotHelp(const SensorCatalogue& catalogue) {
-  return "Usage: zv3 plot LOG... [-o FILE.svg] [--resistance] [--from TIME] [--to TIME]\n"
-         "                [--title TEXT] [--size WxH]\n"
+  return CommandUsage("plot", PlotRules(catalogue), "LOG...") +
          "Draws logs of zv3 log --csv or --jsonl, of one unit or of several, as an\n"
          "SVG picture: one series a unit (named by its serial number, else by its\n"
          "address, else by the log's name), in colours told apart with colour\n"

@@ -18,6 +18,8 @@ cmdline::Rules<ReadOptions> ReadRules(const SensorCatalogue&) {
                                    std::pair{"holding", zv3::RegisterKind::kHolding}}) {
     rules.push_back(cmdline::Exclusive(name, &ReadOptions::kind, kind, std::nullopt,
                                        "one kind only: --input or --holding", ""));
+    // CheckRead asks for one.
+    rules.back().usage.kind = cmdline::UsageGroup::kRequiredChoice;
   }
   rules.push_back(cmdline::Switch("json", &ReadOptions::json, JsonHelp()));
   return rules;
@@ -54,7 +56,7 @@ bool CheckRead(const ReadOptions& options, std::string& error) {
 }
 
 std::string ReadHelp(const SensorCatalogue& catalogue) {
-  return "Usage: zv3 read --port P [LINK]... --input|--holding REG [COUNT] [--json]\n"
+  return CommandUsage("read", ReadRules(catalogue), "REG [COUNT]") +
          "Connects as the window tool does and reads COUNT registers (default 1, at\n"
          "most " +
          std::to_string(modbus::kMaxReadCount) + ") from REG, input registers (function " +

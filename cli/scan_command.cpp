@@ -279,7 +279,7 @@ std::string ScanHelp(const SensorCatalogue& catalogue) {
   std::string rates;
   for (size_t i = 0; i < order.size(); i += kParityIndexCount)
     rates += (rates.empty() ? "" : ", ") + std::to_string(BaudRateTable[order[i].baudIndex]);
-  return "Usage: zv3 scan --port P [--baud B] [--parity P] [--wait MS] [--all] [--json]\n"
+  return CommandUsage("scan", ScanRules(catalogue)) +
          "Finds a ZV3 whose address, rate or parity is unknown: it asks every address\n" +
          RangeText(kMinSlaveAddress, kMaxSlaveAddress) +
          " for its identity at each rate and parity, the likely ones first, and\n"

@@ -38,6 +38,9 @@ namespace {
 
 using Rule = cmdline::Rule<SetOptions>;
 
+// What the usage line shows for the settings' options.
+constexpr char kChangeGroup[] = "CHANGE";
+
 // The option of a setting, which stores its value into the setting's change.
 Rule SettingRule(const SetSetting& setting, const SensorCatalogue& catalogue) {
   return {setting.option, setting.valueName, setting.help(catalogue),
@@ -79,7 +82,9 @@ class SetRun {
       : options(options),
         catalogue(catalogue),
         context{transmitter, catalogue,
-                [this](const char* restart) { return AnswersAfter(restart); }},
+                [this](const char* restart, std::string& error) {
+                  return AnswersAfter(restart, error);
+                }},
         current(options.link.comm) {}
 
   int Run();
@@ -91,11 +96,12 @@ class SetRun {
   std::string Notice(const std::vector<Step>& steps, const Group& group) const;
   // Stopped before steps[next]: what was written, read back, and what not.
   int Stopped(const std::vector<Step>& steps, size_t next);
-  StepResult Write(const Step& step) {
-    return step.setting->write(context, step.value, step.setting->label);
+  bool Write(const Step& step, StepFailure& failure) {
+    return step.setting->write(context, step.value, step.setting->label, failure);
   }
-  // Reaches the transmitter again at the settings a restart leaves it at.
-  std::optional<std::string> AnswersAfter(const char* restart);
+  // Reaches the transmitter again at the settings a restart leaves it at;
+  // false with `error`.
+  bool AnswersAfter(const char* restart, std::string& error);
   bool Verify(ReadBackValues& values);
   bool RestartLast(const ReadBackValues& values);
   // After a failure that left part of the changes written.
@@ -114,7 +120,7 @@ class SetRun {
   std::optional<CommRegisters> pending;
 };
 
-std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
+bool SetRun::AnswersAfter(const char* restart, std::string& error) {
   const CommSettings next = CommAfterRestart(pending, current);
   if (options.dryRun) {
     // As the run would ask after a restart, once for all its tries.
@@ -122,23 +128,26 @@ std::optional<std::string> SetRun::AnswersAfter(const char* restart) {
     ConfigureLink(transmitter, options.link, next);
     transmitter.ReadIdentity();
     current = next;
-    return {};
+    return true;
   }
   const Connection connection = AwaitAnswer(transmitter, options.link, next);
   if (connection.outcome == ConnectOutcome::kNotZv3) {
-    return std::string("after ") + restart + " the device at " + Where(next) + " reports \"" +
-           connection.identity + "\", not ZV3";
+    error = std::string("after ") + restart + " the device at " + Where(next) + " reports \"" +
+            connection.identity + "\", not ZV3";
+    return false;
   }
   if (connection.failure.kind == RequestFailure::kNotSetUp) {
-    return "after " + std::string(restart) + " " + PortErrorText(transmitter.PortState()) + " (" +
-           Where(next) + ")";
+    error = "after " + std::string(restart) + " " + PortErrorText(transmitter.PortState()) + " (" +
+            Where(next) + ")";
+    return false;
   }
   if (connection.outcome != ConnectOutcome::kConnected) {
-    return "no answer within " + std::to_string(kRestartAnswerBudgetMs / kMsPerSecond) +
-           " s after " + restart + ", at " + Where(next) + " (zv3 scan finds a transmitter)";
+    error = "no answer within " + std::to_string(kRestartAnswerBudgetMs / kMsPerSecond) +
+            " s after " + restart + ", at " + Where(next) + " (zv3 scan finds a transmitter)";
+    return false;
   }
   current = next;
-  return {};
+  return true;
 }
 
 std::vector<Step> SetRun::Steps() const {
@@ -242,8 +251,9 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
   transmitter.Restart();
   // The dry run's read-back holds nothing: the settings written count.
   pending = options.dryRun ? CommWritten(options, current) : values.comm;
-  if (const std::optional<std::string> error = AnswersAfter("the restart")) {
-    PrintError(*error);
+  std::string error;
+  if (!AnswersAfter("the restart", error)) {
+    PrintError(error);
     return false;
   }
   if (!options.dryRun) {
@@ -270,8 +280,10 @@ int SetRun::DryRun() {
   CommRegisters shown;
   transmitter.ReadCommSettings(shown.address, shown.baudIndex, shown.parityIndex);
   pending = CommRegisters{current.address, current.baudIndex, current.parityIndex};
-  for (const Step& step : Steps())
-    Write(step);
+  for (const Step& step : Steps()) {
+    StepFailure ignored;
+    Write(step, ignored);
+  }
   ReadBackValues values;
   Verify(values);
   RestartLast(values);
@@ -297,17 +309,17 @@ int SetRun::Run() {
     if (StopRequested()) return Stopped(steps, group.begin);
     held.emplace(Notice(steps, group));  // the group before it ends first
     for (size_t i = group.begin; i < group.end; ++i) {
-      const StepResult result = Write(steps[i]);
-      if (!result.error) {
+      StepFailure failure;
+      if (Write(steps[i], failure)) {
         PrintOut("Wrote " + steps[i].change + ".\n");
         continue;
       }
-      PrintError(*result.error + "; no later change was sent");
-      if (i == 0 && !result.mayHaveWritten) return kExitFailure;
+      PrintError(failure.error + "; no later change was sent");
+      if (i == 0 && !failure.mayHaveWritten) return kExitFailure;
       std::vector<std::string> notWritten;
       for (size_t j = i; j < steps.size(); ++j)
         notWritten.push_back(steps[j].change +
-                             (j == i && result.mayHaveWritten ? " (in part, at most)" : ""));
+                             (j == i && failure.mayHaveWritten ? " (in part, at most)" : ""));
       TellWhatIsHeld(notWritten, ReadBack(transmitter, catalogue));
       return kExitPartlyWritten;
     }
@@ -324,8 +336,10 @@ int SetRun::Run() {
 cmdline::Rules<SetOptions> SetRules(const SensorCatalogue& catalogue) {
   cmdline::Rules<SetOptions> rules = LinkRulesOf<SetOptions>();
   const size_t first = rules.size();
-  for (const SetSetting& setting : SetSettings())
+  for (const SetSetting& setting : SetSettings()) {
     rules.push_back(SettingRule(setting, catalogue));
+    rules.back().usage = {cmdline::UsageGroup::kNamed, kChangeGroup};
+  }
   rules[first].heading = "\nChanges, written in this order:\n";
   rules.push_back(cmdline::Switch("restart", &SetOptions::restart,
                                   "restart it last, then find it at the settings it holds"));
@@ -367,7 +381,7 @@ bool CheckSet(const SetOptions& options, std::string& error) {
 }
 
 std::string SetHelp(const SensorCatalogue& catalogue) {
-  return "Usage: zv3 set --port P [LINK]... [CHANGE]... [--dry-run]\n"
+  return CommandUsage("set", SetRules(catalogue)) +
          "Connects as the window tool does, writes each change with the window tool's\n"
          "requests, then reads everything back and checks what it wrote. Every\n"
          "argument is checked before anything is sent.\n"

@@ -78,8 +78,8 @@ bool ReadSensor(const std::string& text, const SensorCatalogue& catalogue, uint1
 bool SensorFromProfile(const JsonValue& member, const SensorCatalogue& catalogue, uint16_t& value,
                        std::string& why) {
   if (!TextMember(member, why)) return false;
-  const int position = SensorPosition(catalogue, FindSensorByName(catalogue, member.text));
-  if (position < 0) {
+  int position;
+  if (!SensorPosition(catalogue, FindSensorByName(catalogue, member.text), position)) {
     why = Quoted(member.text) + " is no sensor type of the catalogue";
     return false;
   }
@@ -92,8 +92,8 @@ std::string SensorValueText(uint16_t value, const SensorCatalogue& catalogue) {
 std::optional<uint16_t> SensorReadBack(const ReadBackValues& values,
                                        const SensorCatalogue& catalogue) {
   if (!values.sensorTableRead) return {};
-  const int position = SensorPosition(catalogue, values.sensor);
-  return position < 0 ? kUnknownSensor : uint16_t(position);
+  int position;
+  return SensorPosition(catalogue, values.sensor, position) ? uint16_t(position) : kUnknownSensor;
 }
 std::string SensorHelp(const SensorCatalogue& catalogue) {
   std::string help =

@@ -22,9 +22,11 @@ bool MayHaveArrived(const RequestFailure& failure) {
 constexpr char kUnlockHint[] =
     " (the unlock value is a firmware setting: check zv3config.ini or --firmware)";
 
-// A guarded change that the transmitter refused at `refused`.
-StepResult Guarded(RefusedStep refused, const RequestFailure& why, const char* change) {
-  if (refused == RefusedStep::kNone) return {};
+// Whether the transmitter took a guarded change whole: false with
+// `failure` when it refused it at `refused`.
+bool Guarded(RefusedStep refused, const RequestFailure& why, const char* change,
+             StepFailure& failure) {
+  if (refused == RefusedStep::kNone) return true;
   const std::string request =
       std::string("the ") + RefusedStepName(refused) + " request of the " + change + " change";
   // The sensor change writes range, table and code whatever the others
@@ -34,31 +36,35 @@ StepResult Guarded(RefusedStep refused, const RequestFailure& why, const char* c
   const bool wrongUnlock = refused == RefusedStep::kUnlock &&
                            why.kind == RequestFailure::kException &&
                            why.exceptionCode == modbus::kIllegalDataValue;
-  return {RequestError(request, why) + (wrongUnlock ? kUnlockHint : ""),
-          refused != RefusedStep::kUnlock && (more || MayHaveArrived(why))};
+  failure = {RequestError(request, why) + (wrongUnlock ? kUnlockHint : ""),
+             refused != RefusedStep::kUnlock && (more || MayHaveArrived(why))};
+  return false;
 }
 
 }  // namespace
 
-StepResult Written(bool confirmed, const Transmitter& transmitter, const char* label) {
-  if (confirmed) return {};
-  const RequestFailure& failure = transmitter.LastFailure();
-  return {RequestError(std::string("the ") + label + " write", failure), MayHaveArrived(failure)};
+bool Written(bool confirmed, const Transmitter& transmitter, const char* label,
+             StepFailure& failure) {
+  if (confirmed) return true;
+  const RequestFailure& why = transmitter.LastFailure();
+  failure = {RequestError(std::string("the ") + label + " write", why), MayHaveArrived(why)};
+  return false;
 }
 
-StepResult WriteWiring(StepContext& context, uint16_t wiring, const char* label) {
+bool WriteWiring(StepContext& context, uint16_t wiring, const char* label, StepFailure& failure) {
   RequestFailure why;
   const RefusedStep refused = ChangeWiring(context.transmitter, wiring, &why);
-  StepResult result = Guarded(refused, why, label);
-  if (result.error) return result;
+  if (!Guarded(refused, why, label, failure)) return false;
   // Written: whatever follows, the wiring is in.
   const std::string restart = std::string("the restart that follows the ") + label + " change";
-  return {context.answersAfter(restart.c_str()), true};
+  if (context.answersAfter(restart.c_str(), failure.error)) return true;
+  failure.mayHaveWritten = true;
+  return false;
 }
 
-StepResult WriteSensor(StepContext& context, uint16_t position, const char* label) {
+bool WriteSensor(StepContext& context, uint16_t position, const char* label, StepFailure& failure) {
   RequestFailure why;
   const RefusedStep refused =
       ChangeSensor(context.transmitter, context.catalogue.At(position), &why);
-  return Guarded(refused, why, label);
+  return Guarded(refused, why, label, failure);
 }

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "transmitter/sensor_catalogue.h"
 #include "transmitter/transmitter.h"
 
-struct StepResult {
-  std::optional<std::string> error;  // none: made
-  bool mayHaveWritten = false;       // with an error: part of it may be in the transmitter
+// Why a step failed.
+struct StepFailure {
+  std::string error;
+  bool mayHaveWritten = false;  // part of it may be in the transmitter
 };
 
 // What a step may use of the run of set.
@@ -20,24 +20,26 @@ struct StepContext {
   Transmitter& transmitter;
   const SensorCatalogue& catalogue;
   // Reaches the transmitter again after `restart` (named as the error
-  // names it), at the settings the restart leaves it at; the error when it
-  // does not answer there.
-  std::function<std::optional<std::string>(const char* restart)> answersAfter;
+  // names it), at the settings the restart leaves it at; false with
+  // `error` when it does not answer there.
+  std::function<bool(const char* restart, std::string& error)> answersAfter;
 };
 
-// Writes `value`; `label` names the setting in the error ("the filter
-// write failed: ...").
-using SetStep = StepResult (*)(StepContext& context, uint16_t value, const char* label);
+// Writes `value`; false with `failure`, whose error names the setting by
+// `label` ("the filter write failed: ...").
+using SetStep = bool (*)(StepContext& context, uint16_t value, const char* label,
+                         StepFailure& failure);
 
 // Unlock, write, restart; then the transmitter must answer again.
-StepResult WriteWiring(StepContext& context, uint16_t wiring, const char* label);
+bool WriteWiring(StepContext& context, uint16_t wiring, const char* label, StepFailure& failure);
 // Unlock, resistance range, coefficient table and code of the sensor at
 // catalogue position `position`.
-StepResult WriteSensor(StepContext& context, uint16_t position, const char* label);
+bool WriteSensor(StepContext& context, uint16_t position, const char* label, StepFailure& failure);
 
 // One register, by its write of the transmitter.
-StepResult Written(bool confirmed, const Transmitter& transmitter, const char* label);
+bool Written(bool confirmed, const Transmitter& transmitter, const char* label,
+             StepFailure& failure);
 template <bool (Transmitter::*Write)(uint16_t)>
-StepResult WriteRegister(StepContext& context, uint16_t value, const char* label) {
-  return Written((context.transmitter.*Write)(value), context.transmitter, label);
+bool WriteRegister(StepContext& context, uint16_t value, const char* label, StepFailure& failure) {
+  return Written((context.transmitter.*Write)(value), context.transmitter, label, failure);
 }

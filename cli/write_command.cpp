@@ -80,7 +80,7 @@ bool CheckWrite(const WriteOptions& options, std::string& error) {
 }
 
 std::string WriteHelp(const SensorCatalogue& catalogue) {
-  return "Usage: zv3 write --port P [LINK]... [--unlock] REG VALUE...\n"
+  return CommandUsage("write", WriteRules(catalogue), "REG VALUE...") +
          "Connects as the window tool does and writes VALUE to holding register REG,\n"
          "with function " +
          std::to_string(modbus::kWriteSingleRegister) +

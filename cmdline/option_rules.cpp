@@ -66,13 +66,6 @@ std::string OptionHelp(const std::string& synopsis, const std::string& help, siz
 
 namespace {
 
-// Where an option argument names a rule: the index, or why none.
-struct Match {
-  std::optional<size_t> index;
-  Problem::Kind problem = Problem::kNone;
-  std::string candidates;  // of an ambiguous beginning
-};
-
 // The edits (a letter added, dropped, changed, or two swapped) that make
 // `a` into `b`.
 size_t EditDistance(const std::string& a, const std::string& b) {
@@ -116,31 +109,32 @@ std::string NearestName(const std::vector<RuleBase>& rules, const std::string& n
   return tied ? "" : nearest;
 }
 
-Match FindRule(const std::vector<RuleBase>& rules, const std::string& name, char letter,
-               bool abbreviations) {
-  Match match;
+// The rule that an option argument names, at `index`; false with why none
+// does: `problem`, and for an ambiguous beginning the options it may mean.
+bool FindRule(const std::vector<RuleBase>& rules, const std::string& name, char letter,
+              bool abbreviations, size_t& index, Problem::Kind& problem, std::string& candidates) {
   for (size_t i = 0; i < rules.size(); ++i) {
     if ((letter != 0 && rules[i].letter == letter) || (letter == 0 && rules[i].name == name)) {
-      match.index = i;
-      return match;
+      index = i;
+      return true;
     }
   }
-  match.problem = Problem::kUnknownOption;
-  if (!abbreviations || letter != 0 || name.empty()) return match;
+  problem = Problem::kUnknownOption;
+  if (!abbreviations || letter != 0 || name.empty()) return false;
   size_t count = 0;
+  std::string beginning;  // the names that `name` begins
   for (size_t i = 0; i < rules.size(); ++i) {
     if (rules[i].name.compare(0, name.size(), name) != 0) continue;
-    match.index = i;
+    index = i;
     ++count;
-    match.candidates += (match.candidates.empty() ? "--" : ", --") + rules[i].name;
+    beginning += (beginning.empty() ? "--" : ", --") + rules[i].name;
   }
+  if (count == 1) return true;
   if (count > 1) {
-    match.index.reset();
-    match.problem = Problem::kAmbiguousOption;
-  } else {
-    match.candidates.clear();
+    problem = Problem::kAmbiguousOption;
+    candidates = beginning;
   }
-  return match;
+  return false;
 }
 
 }  // namespace
@@ -159,28 +153,30 @@ bool ParseRules(const std::vector<RuleBase>& rules, bool abbreviations,
     const std::string& arg = args[i];
     const bool isLong = arg.compare(0, 2, "--") == 0;
     const bool isLetter = !isLong && arg.size() == 2 && arg[0] == '-';
-    Match match;
     std::string name;
     size_t equals = std::string::npos;
+    size_t r = 0;
+    bool found = false;
+    Problem::Kind unmatched = Problem::kNone;
+    std::string candidates;
     if (isLong) {
       equals = arg.find('=');
       name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-      match = FindRule(rules, name, 0, abbreviations);
+      found = FindRule(rules, name, 0, abbreviations, r, unmatched, candidates);
     } else if (isLetter) {
-      match = FindRule(rules, "", arg[1], false);
+      found = FindRule(rules, "", arg[1], false, r, unmatched, candidates);
     }
-    if (!isLong && !match.index) {
+    if (!isLong && !found) {
       // Not an option: a single "-x" that names none is an argument too.
       std::string why;
       if (!positional) return fail(Problem::kUnexpectedArgument, "", arg, "");
       if (!positional(positionals++, arg, why)) return fail(Problem::kBadArgument, "", arg, why);
       continue;
     }
-    if (!match.index && match.problem == Problem::kUnknownOption && isLong) {
-      return fail(match.problem, name, arg, NearestName(rules, name));
+    if (!found && unmatched == Problem::kUnknownOption && isLong) {
+      return fail(unmatched, name, arg, NearestName(rules, name));
     }
-    if (!match.index) return fail(match.problem, name, arg, match.candidates);
-    const size_t r = *match.index;
+    if (!found) return fail(unmatched, name, arg, candidates);
     const std::string& ruleName = rules[r].name;
     if (!rules[r].refusal.empty())
       return fail(Problem::kRefusedOption, ruleName, arg, rules[r].refusal);

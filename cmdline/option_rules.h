@@ -41,6 +41,20 @@ struct Problem {
 // "`program` has no option --frob"; without a hint at the help.
 std::string ProblemText(const Problem& problem, const std::string& program);
 
+// Where a rule stands in its command's usage line, which is made from the
+// rules (usage_line.h). The rules of one group stand together, at the
+// place of the first of them.
+struct UsageGroup {
+  enum Kind {
+    kAlone,           // by itself: "--name VALUE", in brackets unless required
+    kOptionalChoice,  // at most one of the group: "[--csv|--jsonl]"
+    kRequiredChoice,  // one of the group, which the command's check asks for
+    kNamed,           // any of the group, under its name: "[LINK]..."
+  };
+  Kind kind = kAlone;
+  std::string name = {};  // the group's; what a kNamed group shows
+};
+
 // A rule as the engine keeps it, whatever its target.
 struct RuleBase {
   std::string name;       // without "--"
@@ -59,8 +73,9 @@ struct RuleBase {
   // Printed after the option's description as it stands.
   std::string details = {};
   // Not taken: an option that other commands take, refused with this
-  // sentence on what does its work here. Not listed.
+  // sentence on what does its work here. Not listed, nor in the usage line.
   std::string refusal = {};
+  UsageGroup usage = {};
 };
 
 // A rule for options of type Target; `store` is called as
@@ -165,19 +180,24 @@ Rule<Target> Valued(std::string name, std::string valueName, std::optional<Value
 
 // One of a group of switches, each of which sets `field` to its own value;
 // `field` holds `unset` (std::nullopt for an optional) until one of the
-// group is given, and a second one is refused with `why`.
+// group is given, and a second one is refused with `why`. The sentence
+// names the group, so the usage line shows the switches refused with one
+// sentence as one choice.
 template <typename Target, typename Field, typename Value>
 Rule<Target> Exclusive(std::string name, Field Target::*field, Value value,
                        std::type_identity_t<Field> unset, std::string why, std::string help) {
-  return {std::move(name), "", std::move(help),
-          [field, value, unset, why](const std::string&, Target& t, std::string& refusal) {
-            if (t.*field != unset) {
-              refusal = why;
-              return false;
-            }
-            t.*field = value;
-            return true;
-          }};
+  Rule<Target> rule(
+      std::move(name), "", std::move(help),
+      [field, value, unset, why](const std::string&, Target& t, std::string& refusal) {
+        if (t.*field != unset) {
+          refusal = why;
+          return false;
+        }
+        t.*field = value;
+        return true;
+      });
+  rule.usage = {UsageGroup::kOptionalChoice, why};
+  return rule;
 }
 
 // `rules` with each store given the part that `partOf` finds in the

@@ -93,8 +93,7 @@ bool WiresValue(const std::string& text, uint16_t& wiring, std::string& why) {
 
 bool SensorValue(const std::string& text, const SensorCatalogue& catalogue, int& position,
                  std::string& why) {
-  position = SensorPosition(catalogue, FindSensorByName(catalogue, text));
-  if (position >= 0) return true;
+  if (SensorPosition(catalogue, FindSensorByName(catalogue, text), position)) return true;
   why = Quoted(text) + " is not a sensor type of the catalogue (" + SensorChoices(catalogue) + ")";
   return false;
 }

@@ -31,11 +31,14 @@ std::string Quotable(const std::string& text) {
   return text.size() <= kMaxQuotedLength ? text : text.substr(0, kMaxQuotedLength) + "...";
 }
 
-int DigitValue(char c, int base) {
+// The value of `c` as a digit of `base`; false for no digit of it.
+bool DigitValue(char c, int base, int& digit) {
   const int value = std::isdigit(static_cast<unsigned char>(c))    ? c - '0'
                     : std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10
                                                                    : base;
-  return value < base ? value : -1;
+  if (value >= base) return false;
+  digit = value;
+  return true;
 }
 
 // Decimal, or hexadecimal after 0x. No sign; a leading zero is not octal.
@@ -46,8 +49,8 @@ bool ParseWord(const std::string& text, uint16_t& word) {
   if (digits.empty()) return false;
   uint32_t value = 0;
   for (char c : digits) {
-    const int digit = DigitValue(c, base);
-    if (digit < 0) return false;
+    int digit;
+    if (!DigitValue(c, base, digit)) return false;
     value = value * uint32_t(base) + uint32_t(digit);
     if (value > kMaxWord) return false;
   }

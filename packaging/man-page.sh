@@ -31,6 +31,25 @@ usage_of() {
        { exit }
        END { print line }'
 }
+# The usage's spaces where no line may break marked by \001: within
+# brackets, and between an option and its value, so that a long usage is
+# broken between its items only.
+unbroken_items() {
+  awk '{ out = ""; word = ""; depth = 0
+         for (i = 1; i <= length($0); i++) {
+           c = substr($0, i, 1); next_c = substr($0, i + 1, 1)
+           if (c == "[") depth++
+           if (c == "]") depth--
+           if (c != " ") { word = word c; out = out c; continue }
+           held = depth > 0 || (word ~ /^-/ && next_c != "[" && next_c != "-")
+           out = out (held ? "\001" : " "); word = "" }
+         print out }'
+}
+# Those spaces as roff's unbreakable ones, and no word of the usage
+# hyphenated.
+roff_items() {
+  sed -e 's/ / \\%/g' -e 's/\x01/\\ /g' -e 's/^/\\%/'
+}
 # roff text: its escape character, hyphens, and line-leading controls made plain.
 roff_text() {
   sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^\([.']\)/\\\\\&\1/"
@@ -58,7 +77,7 @@ if [ -n "$commands" ]; then
       "$program" "$command" --help >"$work/$command.help"
       usage=$(usage_of <"$work/$command.help")
       printf '.ti -4n\n.B %s\n' "$name $command"
-      roff_text <<<"${usage#"$name $command"}" | sed 's/^ *//'
+      unbroken_items <<<"${usage#"$name $command"}" | roff_text | sed 's/^ *//' | roff_items
     done
     printf '.in -4n\n.ad b\n'
     echo "[COMMANDS]"

@@ -184,19 +184,19 @@ mode_t ReplacementMode(const std::string& path) {
 }
 
 // Makes the temporary file of `path` beside it: O_CREAT|O_EXCL|O_NOFOLLOW
-// with a name of mkostemp's, never an existing file or a link. -1 with
+// with a name of mkostemp's, never an existing file or a link. False with
 // `error`.
-int MakeTemporary(const std::string& path, std::string& temporary, int& error) {
+bool MakeTemporary(const std::string& path, std::string& temporary, int& fd, int& error) {
   const std::string pattern = path + kTemporarySuffix;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW);
+  fd = mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     error = errno;
-    return -1;
+    return false;
   }
   temporary = name.data();
-  return fd;
+  return true;
 }
 
 }  // namespace
@@ -205,8 +205,8 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
                         FileForm) {
   std::string temporary;
   int error = 0;
-  const int fd = MakeTemporary(path, temporary, error);
-  if (fd < 0) {
+  int fd;
+  if (!MakeTemporary(path, temporary, fd, error)) {
     why = SystemErrorText(error);
     return false;
   }
@@ -231,8 +231,8 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
 bool CanReplaceFile(const std::string& path, std::string& why) {
   std::string temporary;
   int error = 0;
-  const int fd = MakeTemporary(path, temporary, error);
-  if (fd < 0) {
+  int fd;
+  if (!MakeTemporary(path, temporary, fd, error)) {
     why = SystemErrorText(error);
     return false;
   }

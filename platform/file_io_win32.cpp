@@ -69,25 +69,26 @@ bool Flush(HANDLE handle, int& error) {
 }
 
 // Makes the temporary file of `path` beside it, with CREATE_NEW and a
-// random name: never a file or a link that is there already.
-HANDLE MakeTemporary(const std::string& path, std::string& temporary, int& error) {
+// random name: never a file or a link that is there already. False with
+// `error`.
+bool MakeTemporary(const std::string& path, std::string& temporary, HANDLE& file, int& error) {
   for (int tries = 0; tries < kTemporaryTries; ++tries) {
     unsigned int high = 0, low = 0;
     if (rand_s(&high) != 0 || rand_s(&low) != 0) {
       error = ERROR_GEN_FAILURE;
-      return INVALID_HANDLE_VALUE;
+      return false;
     }
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%08x%08x", high, low);
     temporary = path + suffix;
-    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return file;
+    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return true;
     const DWORD code = GetLastError();
     error = int(code);
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
   }
-  return INVALID_HANDLE_VALUE;
+  return false;
 }
 
 bool IsBusy(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
@@ -219,8 +220,8 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
                         FileForm form) {
   std::string temporary;
   int error = 0;
-  const HANDLE file = MakeTemporary(path, temporary, error);
-  if (file == INVALID_HANDLE_VALUE) {
+  HANDLE file;
+  if (!MakeTemporary(path, temporary, file, error)) {
     why = SystemErrorText(error);
     return false;
   }
@@ -237,8 +238,8 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
 bool CanReplaceFile(const std::string& path, std::string& why) {
   std::string temporary;
   int error = 0;
-  const HANDLE file = MakeTemporary(path, temporary, error);
-  if (file == INVALID_HANDLE_VALUE) {
+  HANDLE file;
+  if (!MakeTemporary(path, temporary, file, error)) {
     why = SystemErrorText(error);
     return false;
   }

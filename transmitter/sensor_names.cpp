@@ -34,9 +34,11 @@ std::string SensorShortNames(const SensorCatalogue& catalogue) {
   return names;
 }
 
-int SensorPosition(const SensorCatalogue& catalogue, const SensorType* type) {
+bool SensorPosition(const SensorCatalogue& catalogue, const SensorType* type, int& position) {
   for (int i = 0; type != nullptr && i < kSensorTypeCount; ++i) {
-    if (&catalogue.At(i) == type) return i;
+    if (&catalogue.At(i) != type) continue;
+    position = i;
+    return true;
   }
-  return -1;
+  return false;
 }

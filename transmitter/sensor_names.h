@@ -13,5 +13,6 @@ const SensorType* FindSensorByName(const SensorCatalogue& catalogue, const std::
 // The short names in the catalogue's order, separated by ", ".
 std::string SensorShortNames(const SensorCatalogue& catalogue);
 
-// The catalogue position of `type`; -1 for null or a type of no catalogue.
-int SensorPosition(const SensorCatalogue& catalogue, const SensorType* type);
+// The catalogue position of `type`; false for null or a type of no
+// catalogue.
+bool SensorPosition(const SensorCatalogue& catalogue, const SensorType* type, int& position);
