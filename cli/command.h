@@ -1,3 +1,5 @@
+// cli/: zv3, the command line: the command table, arguments, help, a file a command.
+//
 // A command of zv3, as one row of the command table (command_table.cpp):
 // its name and summary, the rules of its options, its positional arguments,
 // the check of what single options cannot tell, its help and the function

@@ -1,3 +1,5 @@
+// platform/: what the programs ask of the system beyond the serial port.
+//
 // zv3's output. The program writes UTF-8; the platform part shows it right:
 // natively the UTF-8 bytes as they are. On Win32 a console window gets the
 // text as UTF-16 (WriteConsoleW), which it shows whatever its code page; a

@@ -1,3 +1,5 @@
+// plot/: zv3 plot, logs drawn as an SVG picture in memory bounded by its columns.
+//
 // The SVG picture of `zv3 plot`: the series over wall-clock time, one path
 // each in a colour of a colour-blind-safe palette, a series' faults as
 // translucent bands of its colour across the plot at their columns (the
