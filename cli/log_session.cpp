@@ -9,10 +9,7 @@
 #include "cli/info_report.h"
 #include "cmdline/option_values.h"
 #include "log/bus_health.h"
-#include "log/log_file.h"
-#include "log/mqtt/mqtt_gateway.h"
-#include "log/prometheus_text.h"
-#include "log/status_file.h"
+#include "log/log_outputs.h"
 #include "platform/console.h"
 #include "platform/stop_request.h"
 #include "readings/log_line.h"
@@ -102,15 +99,6 @@ void TellWhenTheIntervalIsTooShort(const LogOptions& options, size_t units) {
              " will come about every " + std::to_string(roundMs) + " ms");
 }
 
-std::string Line(LogFormat format, const LogEntry& entry) {
-  switch (format) {
-    case LogFormat::kCsv: return LogCsvLine(entry);
-    case LogFormat::kJsonLines: return LogJsonLine(entry);
-    case LogFormat::kText: break;
-  }
-  return LogTextLine(entry);
-}
-
 // "the transmitter at address 3 (23050017)".
 std::string UnitText(const BusUnit& unit) {
   return "the transmitter at address " + std::to_string(unit.Address()) +
@@ -119,26 +107,15 @@ std::string UnitText(const BusUnit& unit) {
 
 class LogSession {
  public:
-  LogSession(const LogOptions& options, const LogSinks& sinks, Transmitter& transmitter,
-             const std::vector<uint8_t>& addresses, bool identified)
+  LogSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
+             Transmitter& transmitter, const std::vector<uint8_t>& addresses, bool identified)
       : options(options),
-        sinks(sinks),
+        catalogue(catalogue),
+        outputs(outputs),
         transmitter(transmitter),
         port(transmitter, options.link),
         bus(IsBusLog(options)),
-        start(Clock::now()),
-        startEpochMs(EpochMs(std::chrono::system_clock::now())),
-        output(sinks.output ? sinks.output : &Screen()) {
-    const LogFileOptions& files = options.file;
-    if (!files.status.empty()) status.emplace(files.status, PrintError);
-    if (!files.prometheus.empty())
-      metrics.emplace(files.prometheus, PrintError, "the metrics", FileForm::kExact);
-    if (sinks.mqtt != nullptr) {
-      const MqttSettings& mqtt = *sinks.mqttSettings;
-      gateway.emplace(
-          mqtt.url.prefix, mqtt.clientId, mqtt.discovery,
-          [client = sinks.mqtt](MqttMessage message) { client->Publish(std::move(message)); });
-    }
+        namesUnits(NeedSerials(outputs)) {
     // At a short interval the schedule moves on at the pace of the line.
     const uint32_t roundMs =
         uint32_t(addresses.size()) * ReadingMs(BaudRateTable[options.link.comm.baudIndex]);
@@ -152,9 +129,7 @@ class LogSession {
   int Run();
 
  private:
-  int64_t NowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  }
+  int64_t NowMs() const { return clock.NowMs(); }
   // One line for `unit`; false when the log has to end (a log of one unit
   // that is no longer a ZV3).
   bool Read(BusUnit& unit);
@@ -169,47 +144,26 @@ class LogSession {
   bool AnyLeft() const {
     return std::any_of(units.begin(), units.end(), [](const BusUnit& u) { return !u.dropped; });
   }
-  // Standard output, held as a file when it takes nothing.
-  LogFile& Screen() {
-    return screen.emplace(LogFile::ToStandardOutput{},
-                          options.format == LogFormat::kCsv ? LogCsvHeader(bus) : "", PrintError);
-  }
-  // A line to the log's file, or to standard output.
-  void Emit(const std::string& line, std::chrono::system_clock::time_point when) {
-    output->Append(line, when);
-  }
-  // After every round: the output tried again, and the status.
-  void EndRound() {
-    output->Retry();
-    WriteStatus();
-  }
-  void WriteStatus() {
-    if (status)
-      status->Write(StatusJson(units, NowMs(), LocalTimeStamp(std::chrono::system_clock::now())));
-    if (metrics) metrics->Write(PrometheusText(units, options.link.port, startEpochMs, NowMs()));
-  }
   // Whether units are known by their serial numbers too, even on a log of
-  // one: the files that name them need it.
-  bool NamesUnits() const { return bus || status || metrics || gateway; }
-  // The info of a unit that MQTT does not have yet: read back, and
-  // published when all of it was read.
-  void PublishInfo(const BusUnit& unit, const std::string& identity);
-  // The end of MQTT: the gateway offline, and what was not acknowledged.
-  std::string EndMqtt();
+  // one: when an output names them so (the lines of a log of several do).
+  bool NamesUnits() const { return namesUnits; }
+  // The info of the unit being identified, read back for an output that
+  // publishes it.
+  std::optional<UnitInfo> ReadInfo(const BusUnit& unit, const std::string& identity);
+  void EndRound() {
+    for (const std::unique_ptr<LogOutput>& output : outputs)
+      output->RoundEnded(units, clock);
+  }
 
   const LogOptions& options;
-  const LogSinks& sinks;
+  const SensorCatalogue& catalogue;
+  LogOutputs& outputs;
   Transmitter& transmitter;
   Port port;
   const bool bus;
-  const Clock::time_point start;
-  const int64_t startEpochMs;
-  std::optional<LogFile> screen;
-  LogFile* const output;
+  const bool namesUnits;
+  const LogClock clock;
   std::vector<BusUnit> units;
-  std::optional<StatusFile> status;
-  std::optional<StatusFile> metrics;
-  std::optional<MqttGateway> gateway;
   bool announced = false;  // a log of one: its transmitter has answered
   int endStatus = -1;      // set when the log has to end early
 };
@@ -259,9 +213,10 @@ bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
                  SerialNumberText(serial));
     }
     unit.serial = serial;
-    if (gateway && gateway->NeedsInfo(unit.Address(), serial))
-      PublishInfo(unit, connection.identity);
   }
+  const ReadUnitInfo readInfo = [&] { return ReadInfo(unit, connection.identity); };
+  for (const std::unique_ptr<LogOutput>& output : outputs)
+    output->Identified(unit, readInfo);
   if (!bus && !announced) {
     PrintError("the transmitter on " + options.link.port + " answers");
   }
@@ -297,37 +252,24 @@ bool LogSession::Read(BusUnit& unit) {
       if (port.Present()) Tell(unit, unit.Failed(FailureKindOf(failure), nowMs));
     }
   }
-  if (bus) entry.unit = LogUnit{unit.Address(), unit.serial};
+  entry.unit = LogUnit{unit.Address(), unit.serial};
   entry.offline = !entry.reading && !unit.Online();
-  Emit(Line(options.format, entry), when);
-  if (gateway) {
-    LogEntry named = entry;
-    named.unit = LogUnit{unit.Address(), unit.serial};
-    gateway->Logged(named, port.Present() && unit.Answering());
-  }
+  const LogReading reading = {entry, unit, port.Present() && unit.Answering(), when};
+  for (const std::unique_ptr<LogOutput>& output : outputs)
+    output->Logged(reading);
   unit.Logged(!entry.reading);
   return true;
 }
 
-void LogSession::PublishInfo(const BusUnit& unit, const std::string& identity) {
-  const ReadBackValues values = ReadBack(transmitter, sinks.catalogue);
-  if (!NotRead(values).empty()) return;  // asked again when it is identified again
+std::optional<UnitInfo> LogSession::ReadInfo(const BusUnit& unit, const std::string& identity) {
+  const ReadBackValues values = ReadBack(transmitter, catalogue);
+  if (!NotRead(values).empty()) return std::nullopt;
   CommSettings reached = options.link.comm;
   reached.address = unit.Address();
-  const std::string json =
-      InfoJsonLine({options.link.port, identity, reached, transmitter.KeepsLineSettings()}, values);
-  gateway->Info(unit.Address(), {*unit.serial, VersionText(*values.firmwareVersion)}, json);
-}
-
-std::string LogSession::EndMqtt() {
-  if (!gateway) return "";
-  gateway->Ended();
-  const uint64_t left = sinks.mqtt->Finish(sinks.mqttEndWaitMs);
-  const uint64_t dropped = sinks.mqtt->Dropped();
-  return std::string("; MQTT: ") +
-         (left ? CountText(left, "message", "messages") + " not acknowledged"
-               : std::string("all messages acknowledged")) +
-         (dropped ? ", " + std::to_string(dropped) + " dropped from the full queue" : "");
+  return UnitInfo{
+      VersionText(*values.firmwareVersion),
+      InfoJsonLine({options.link.port, identity, reached, transmitter.KeepsLineSettings()},
+                   values)};
 }
 
 void LogSession::PortBack() {
@@ -372,29 +314,32 @@ int LogSession::Run() {
     next = std::max(next, Clock::now());
     stopped = !WaitUntil(next);
   }
-  output->Finish();
-  WriteStatus();
-  const uint64_t dropped = output->Dropped(), unwritten = output->Held();
+  std::string summary;
+  bool readingsLost = false;
+  for (const std::unique_ptr<LogOutput>& output : outputs) {
+    const LogOutputEnd end = output->Ended(units, clock);
+    summary += end.summary;
+    readingsLost = readingsLost || end.readingsLost;
+  }
   uint64_t readings = 0, missed = 0;
   for (const BusUnit& unit : units) {
     const UnitHealth health = unit.HealthAt(NowMs());
     readings += health.readings;
     missed += health.missed;
   }
-  const std::string mqtt = EndMqtt();
   PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) + " missed" +
-           (dropped ? ", " + std::to_string(dropped) + " dropped" : "") +
-           (unwritten ? ", " + std::to_string(unwritten) + " not written" : "") + mqtt + ".\n");
+           summary + ".\n");
   if (bus) PrintErr(HealthTable(units, NowMs()));
   if (endStatus >= 0) return endStatus;
   // A log of misses alone is no log.
   if (readings <= missed) return kExitFailure;
-  return dropped + unwritten > 0 ? kExitReadingsLost : kExitOk;
+  return readingsLost ? kExitReadingsLost : kExitOk;
 }
 
 }  // namespace
 
-int RunLogSession(const LogOptions& options, const LogSinks& sinks, Transmitter& transmitter,
-                  const std::vector<uint8_t>& addresses, bool identified) {
-  return LogSession(options, sinks, transmitter, addresses, identified).Run();
+int RunLogSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
+                  Transmitter& transmitter, const std::vector<uint8_t>& addresses,
+                  bool identified) {
+  return LogSession(options, catalogue, outputs, transmitter, addresses, identified).Run();
 }

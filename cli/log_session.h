@@ -11,28 +11,19 @@
 // back-off of BusUnit), one that is no longer a ZV3 is dropped, and one
 // that comes back with another serial number is told as replaced.
 //
-// With MQTT every line of a unit known by its serial number is published,
-// with the unit's status when it changes and its info once it is known.
+// Each reading goes to the log's outputs (log_outputs.h), in the order of
+// their table: its line, then the status, the metrics, MQTT.
 #pragma once
 
 #include <vector>
 
 #include "cli/log_command.h"
-#include "log/bus_unit.h"
-#include "log/log_file.h"
-#include "log/mqtt/mqtt_client.h"
+#include "log/log_output.h"
+#include "transmitter/sensor_catalogue.h"
 #include "transmitter/transmitter.h"
 
-// Where a log's readings go beside its lines and files.
-struct LogSinks {
-  const SensorCatalogue& catalogue;  // for the info of a unit published
-  LogFile* output = nullptr;         // open already; null: standard output
-  MqttClient* mqtt = nullptr;        // null: no MQTT
-  const MqttSettings* mqttSettings = nullptr;
-  uint32_t mqttEndWaitMs = 0;  // for the last acknowledgements
-};
-
 // `transmitter` is open and configured for `options.link`; `identified`:
-// the one unit of a log of one has answered already.
-int RunLogSession(const LogOptions& options, const LogSinks& sinks, Transmitter& transmitter,
-                  const std::vector<uint8_t>& addresses, bool identified);
+// the one unit of a log of one has answered already. `catalogue`: for the
+// info of a unit that an output asks for; `outputs`: started already.
+int RunLogSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
+                  Transmitter& transmitter, const std::vector<uint8_t>& addresses, bool identified);
