@@ -57,7 +57,10 @@ LogStartFault StartLogOutputs(const LogOutputSetup& setup, LogOutputs& outputs) 
   for (const LogOutputRow& row : LogOutputRows()) {
     if (!row.asked(setup.options)) continue;
     LogOutputStart start = row.start(setup);
-    if (start.fault != LogStartFault::kNone) return start.fault;
+    if (start.fault != LogStartFault::kNone) {
+      outputs.clear();
+      return start.fault;
+    }
     outputs.push_back(std::move(start.output));
   }
   return LogStartFault::kNone;

@@ -38,7 +38,8 @@ cmdline::Rules<LogOutputOptions> LogOutputRules();
 // The checks of every row, in order: false with the first one's `error`.
 bool CheckLogOutputs(const LogOutputOptions& options, const std::string& port, std::string& error);
 // The files of every row checked together, then the outputs asked for
-// started in order into `outputs`; at the first fault, told, it stops.
+// started in order into `outputs`; at the first fault, told, it stops and
+// those started are closed again.
 LogStartFault StartLogOutputs(const LogOutputSetup& setup, LogOutputs& outputs);
 // Whether some output names units by their serial numbers.
 bool NeedSerials(const LogOutputs& outputs);

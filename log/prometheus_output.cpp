@@ -18,7 +18,7 @@ std::vector<OutputFile> PrometheusOutputFiles(const LogOutputOptions& options) {
 }
 
 LogOutputStart StartPrometheusOutput(const LogOutputSetup& setup) {
-  // The collector reads the file as it is: no line ends of the system's.
+  // Written as it is, with the \n line ends of the text format on Windows too.
   return StartReplacedFileOutput(
       setup.options.file.prometheus, setup, "the metrics", FileForm::kExact,
       [port = setup.port](const std::vector<BusUnit>& units, const LogClock& clock) {
