@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <utility>
 
 #include "cli/connection.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
-#include "cli/log_session.h"
+#include "cli/log_link.h"
 #include "cli/scan_command.h"
 #include "cli/scan_plan.h"
 #include "cli/scan_try.h"
@@ -19,11 +18,10 @@
 #include "cmdline/option_values.h"
 #include "cmdline/transmitter_values.h"
 #include "log/log_outputs.h"
+#include "log/log_session.h"
 #include "platform/console.h"
-#include "platform/file_io.h"
 #include "platform/stop_request.h"
 #include "readings/failure_text.h"
-#include "readings/log_line.h"
 #include "readings/value_text.h"
 #include "texts/list_text.h"
 #include "texts/ui_texts.h"
@@ -87,6 +85,21 @@ bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<ui
   return true;
 }
 
+// The rounds of the log, once its units are known, told by the exit status.
+int RunSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
+               Transmitter& transmitter, const std::vector<uint8_t>& addresses, bool identified) {
+  const LogSessionOptions session = {options.link.port, options.link.comm, options.intervalMs,
+                                     options.count, IsBusLog(options)};
+  OptionsLogLink link(transmitter, options.link, catalogue);
+  switch (RunLogSession(session, link, outputs, transmitter, addresses, identified, PrintError)) {
+    case LogResult::kLogged: return kExitOk;
+    case LogResult::kReadingsLost: return kExitReadingsLost;
+    case LogResult::kNothingLogged: break;
+    case LogResult::kNoZv3: return ExitStatusOf(ConnectOutcome::kNotZv3);
+  }
+  return kExitFailure;
+}
+
 int RunBusLog(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs) {
   Transmitter transmitter;
   if (!transmitter.Open(options.link.port.c_str())) {
@@ -110,7 +123,7 @@ int RunBusLog(const LogOptions& options, const SensorCatalogue& catalogue, LogOu
              LineSettingText(setting) + ": " + (addresses.size() == 1 ? "address " : "addresses ") +
              AddressesText(addresses) + ".\n");
   }
-  return RunLogSession(options, catalogue, outputs, transmitter, addresses, false);
+  return RunSession(options, catalogue, outputs, transmitter, addresses, false);
 }
 
 }  // namespace
@@ -223,6 +236,6 @@ int RunLog(const LogOptions& options, const SensorCatalogue& catalogue) {
                "; logging missed readings until the transmitter answers");
   }
   CatchStopRequests();
-  return RunLogSession(options, catalogue, outputs, transmitter, {options.link.comm.address},
-                       identified);
+  return RunSession(options, catalogue, outputs, transmitter, {options.link.comm.address},
+                    identified);
 }

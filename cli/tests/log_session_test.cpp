@@ -1,7 +1,7 @@
 // The session of zv3 log as its outputs see it, against the simulator:
 // who is told what, in which order, and what an output's end does to the
 // summary and the exit status.
-#include "cli/log_session.h"
+#include "log/log_session.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/connection.h"
-#include "cli/exit_codes.h"
+#include "cli/log_link.h"
 #include "sim/tests/sim_process.h"
 
 namespace {
@@ -67,34 +67,39 @@ class LogSessionTest : public ::testing::Test {
     sim = std::make_unique<SimProcess>(
         Args{"--units", "2", "--serial", std::to_string(kFirstSerial)});
     ASSERT_TRUE(sim->ready());
-    options.link.port = sim->link();
+    link.port = sim->link();
+    options.port = link.port;
     options.intervalMs = 0;
-    ASSERT_TRUE(transmitter.Open(options.link.port.c_str()));
-    ASSERT_TRUE(ConfigureLink(transmitter, options.link));
+    ASSERT_TRUE(transmitter.Open(link.port.c_str()));
+    ASSERT_TRUE(ConfigureLink(transmitter, link));
   }
   FakeOutput& Add(std::unique_ptr<FakeOutput> output) {
     outputs.push_back(std::move(output));
     return static_cast<FakeOutput&>(*outputs.back());
   }
   // The session of `addresses`, none of them identified yet.
-  int Run(const std::vector<uint8_t>& addresses) {
-    return RunLogSession(options, catalogue, outputs, transmitter, addresses, false);
+  LogResult Run(const std::vector<uint8_t>& addresses) {
+    options.bus = addresses.size() > 1;
+    OptionsLogLink logLink(transmitter, link, catalogue);
+    return RunLogSession(options, logLink, outputs, transmitter, addresses, false,
+                         [this](const std::string& message) { told.push_back(message); });
   }
 
   std::unique_ptr<SimProcess> sim;
-  LogOptions options;
+  LinkOptions link;
+  LogSessionOptions options;
   SensorCatalogue catalogue;
   Transmitter transmitter;
   LogOutputs outputs;
   Events events;
+  std::vector<std::string> told;
 };
 
 TEST_F(LogSessionTest, TellsEachOutputOfEveryReadingRoundAndTheEndInTheTablesOrder) {
-  options.addresses = {1, 2};
   options.count = 2;
   Add(std::make_unique<FakeOutput>("a", true, events));
   Add(std::make_unique<FakeOutput>("b", false, events));
-  EXPECT_EQ(Run(options.addresses), kExitOk);
+  EXPECT_EQ(Run({1, 2}), LogResult::kLogged);
   const Events told = {
       "a: identified 1 23050001",
       "b: identified 1 23050001",
@@ -137,8 +142,10 @@ TEST_F(LogSessionTest, ReadsSerialNumbersOnlyForAnOutputThatNeedsThem) {
     for (size_t i = 0; i < c.needs.size(); ++i)
       Add(std::make_unique<FakeOutput>(std::to_string(i), c.needs[i], events));
     options.count = 1;
-    EXPECT_EQ(Run({1}), kExitOk);
+    EXPECT_EQ(Run({1}), LogResult::kLogged);
     EXPECT_EQ(events, c.told);
+    EXPECT_EQ(told, std::vector<std::string>{"the transmitter on " + link.port + " answers"});
+    told.clear();
   }
 }
 
@@ -146,7 +153,7 @@ TEST_F(LogSessionTest, ReadsTheInfoOfAUnitForTheOutputThatAsks) {
   options.count = 1;
   FakeOutput& output = Add(std::make_unique<FakeOutput>("a", true, events));
   output.askInfo = true;
-  EXPECT_EQ(Run({1}), kExitOk);
+  EXPECT_EQ(Run({1}), LogResult::kLogged);
   ASSERT_TRUE(output.info);
   EXPECT_FALSE(output.info->firmware.empty());
   EXPECT_EQ(output.info->json.front(), '{');
@@ -161,9 +168,9 @@ TEST_F(LogSessionTest, EndsWithTheOutputsSummariesAndTheirLostReadings) {
   Add(std::make_unique<FakeOutput>("a", false, events, LogOutputEnd{", a's part", false}));
   Add(std::make_unique<FakeOutput>("b", false, events, LogOutputEnd{"; b's part", true}));
   testing::internal::CaptureStderr();
-  const int status = Run({1});
+  const LogResult result = Run({1});
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, kExitReadingsLost);
+  EXPECT_EQ(result, LogResult::kReadingsLost);
   EXPECT_NE(said.find("2 readings, 0 missed, a's part; b's part.\n"), std::string::npos) << said;
 }
 

@@ -1,12 +1,11 @@
-#include "cli/log_session.h"
+#include "log/log_session.h"
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <utility>
 
-#include "cli/connection.h"
-#include "cli/exit_codes.h"
-#include "cli/info_report.h"
 #include "cmdline/option_values.h"
 #include "log/bus_health.h"
 #include "log/log_outputs.h"
@@ -37,7 +36,8 @@ constexpr uint32_t kFramesPerReading = 2;
 // The port of the log, opened again after its device went away.
 class Port {
  public:
-  Port(Transmitter& transmitter, const LinkOptions& link) : transmitter(transmitter), link(link) {}
+  Port(Transmitter& transmitter, LogLink& link, const std::string& name, const Tell& tell)
+      : transmitter(transmitter), link(link), name(name), tell(tell) {}
 
   bool Present() const { return !gone; }
   // After a failed request: tells when the device has gone.
@@ -45,24 +45,24 @@ class Port {
     if (gone || transmitter.PortState().kind != PortError::kGone) return;
     gone = true;
     transmitter.Close();
-    PrintError("the device on " + link.port + " has gone; trying to open it again once a second");
+    tell("the device on " + name + " has gone; trying to open it again once a second");
     nextTry = Clock::now() + kReopenInterval;
   }
   // While gone: one try when its time has come; true when it is back.
   bool TryAgain() {
     if (!gone || Clock::now() < nextTry) return false;
     nextTry = Clock::now() + kReopenInterval;
-    if (!transmitter.Open(link.port.c_str())) return false;
-    if (!ConfigureLink(transmitter, link)) {
+    std::string refusal;
+    if (!link.Reopen(refusal)) {
+      if (refusal.empty()) return false;
       // Told once: a driver that refuses now refuses at every try.
-      if (!refusalTold) PrintError(OpenError(link.port, transmitter.PortState()));
+      if (!refusalTold) tell(refusal);
       refusalTold = true;
-      transmitter.Close();
       return false;
     }
     gone = false;
     refusalTold = false;
-    PrintError(link.port + " is back");
+    tell(name + " is back");
     return true;
   }
   // The time to wake up for the next try, no later than `until`.
@@ -72,7 +72,9 @@ class Port {
 
  private:
   Transmitter& transmitter;
-  const LinkOptions& link;
+  LogLink& link;
+  const std::string& name;
+  const Tell& tell;
   bool gone = false;
   bool refusalTold = false;
   Clock::time_point nextTry;
@@ -86,17 +88,18 @@ uint32_t ReadingMs(uint32_t rate) {
 
 // Says once when the readings of a round take longer on the wire than the
 // interval.
-void TellWhenTheIntervalIsTooShort(const LogOptions& options, size_t units) {
+void TellWhenTheIntervalIsTooShort(const LogSessionOptions& options, size_t units,
+                                   const Tell& tell) {
   if (options.intervalMs == 0) return;  // as fast as the line allows
-  const uint32_t rate = BaudRateTable[options.link.comm.baudIndex];
+  const uint32_t rate = BaudRateTable[options.comm.baudIndex];
   const uint32_t roundMs = uint32_t(units) * ReadingMs(rate);
   if (roundMs <= options.intervalMs) return;
   const std::string what = units == 1 ? std::string("a reading takes")
                                       : "the readings of " + std::to_string(units) + " units take";
-  PrintError(what + " at least " + std::to_string(roundMs) + " ms on the wire at " +
-             std::to_string(rate) + " bit/s, longer than the interval of " +
-             std::to_string(options.intervalMs) + " ms: " + (units == 1 ? "readings" : "rounds") +
-             " will come about every " + std::to_string(roundMs) + " ms");
+  tell(what + " at least " + std::to_string(roundMs) + " ms on the wire at " +
+       std::to_string(rate) + " bit/s, longer than the interval of " +
+       std::to_string(options.intervalMs) + " ms: " + (units == 1 ? "readings" : "rounds") +
+       " will come about every " + std::to_string(roundMs) + " ms");
 }
 
 // "the transmitter at address 3 (23050017)".
@@ -107,18 +110,20 @@ std::string UnitText(const BusUnit& unit) {
 
 class LogSession {
  public:
-  LogSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
-             Transmitter& transmitter, const std::vector<uint8_t>& addresses, bool identified)
+  LogSession(const LogSessionOptions& options, LogLink& link, LogOutputs& outputs,
+             Transmitter& transmitter, const std::vector<uint8_t>& addresses, bool identified,
+             Tell tell)
       : options(options),
-        catalogue(catalogue),
+        link(link),
         outputs(outputs),
         transmitter(transmitter),
-        port(transmitter, options.link),
-        bus(IsBusLog(options)),
+        tell(std::move(tell)),
+        port(transmitter, link, options.port, this->tell),
+        bus(options.bus),
         namesUnits(NeedSerials(outputs)) {
     // At a short interval the schedule moves on at the pace of the line.
     const uint32_t roundMs =
-        uint32_t(addresses.size()) * ReadingMs(BaudRateTable[options.link.comm.baudIndex]);
+        uint32_t(addresses.size()) * ReadingMs(BaudRateTable[options.comm.baudIndex]);
     for (uint8_t address : addresses) {
       units.emplace_back(address, std::max(options.intervalMs, roundMs), bus);
       units.back().identified = identified;
@@ -126,7 +131,7 @@ class LogSession {
     announced = identified;
   }
 
-  int Run();
+  LogResult Run();
 
  private:
   int64_t NowMs() const { return clock.NowMs(); }
@@ -136,7 +141,7 @@ class LogSession {
   // Its identity, and on a bus its serial number. False with `failure` when
   // a read failed; a device that is no longer a ZV3 is dropped.
   bool Identify(BusUnit& unit, RequestFailure& failure);
-  void Tell(const BusUnit& unit, BusUnit::Change change);
+  void TellChange(const BusUnit& unit, BusUnit::Change change);
   // Waits until `until`, trying a gone port meanwhile; false when a stop
   // was asked for.
   bool WaitUntil(Clock::time_point until);
@@ -147,57 +152,55 @@ class LogSession {
   // Whether units are known by their serial numbers too, even on a log of
   // one: when an output names them so (the lines of a log of several do).
   bool NamesUnits() const { return namesUnits; }
-  // The info of the unit being identified, read back for an output that
-  // publishes it.
-  std::optional<UnitInfo> ReadInfo(const BusUnit& unit, const std::string& identity);
   void EndRound() {
     for (const std::unique_ptr<LogOutput>& output : outputs)
       output->RoundEnded(units, clock);
   }
 
-  const LogOptions& options;
-  const SensorCatalogue& catalogue;
+  const LogSessionOptions& options;
+  LogLink& link;
   LogOutputs& outputs;
   Transmitter& transmitter;
+  const Tell tell;
   Port port;
   const bool bus;
   const bool namesUnits;
   const LogClock clock;
   std::vector<BusUnit> units;
   bool announced = false;  // a log of one: its transmitter has answered
-  int endStatus = -1;      // set when the log has to end early
+  std::optional<LogResult> endedEarly;
 };
 
-void LogSession::Tell(const BusUnit& unit, BusUnit::Change change) {
+void LogSession::TellChange(const BusUnit& unit, BusUnit::Change change) {
   if (!bus) return;
   switch (change) {
     case BusUnit::Change::kNone: return;
     case BusUnit::Change::kOffline:
-      PrintError(UnitText(unit) + " is offline; asking it again every " +
-                 IntervalText(unit.BackoffMs()) + " s at most");
+      tell(UnitText(unit) + " is offline; asking it again every " + IntervalText(unit.BackoffMs()) +
+           " s at most");
       return;
-    case BusUnit::Change::kBack: PrintError(UnitText(unit) + " is back"); return;
+    case BusUnit::Change::kBack: tell(UnitText(unit) + " is back"); return;
   }
 }
 
 bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
-  Connection connection = ::Identify(transmitter);
+  UnitIdentity answer = link.Identify();
   // Another device is asked once more before it is dropped: a reply of the
   // right length and CRC that was late for an earlier request (from a
   // killed program, or after a collision) can pass for the identity.
-  if (connection.outcome == ConnectOutcome::kNotZv3) connection = ::Identify(transmitter);
-  if (connection.outcome == ConnectOutcome::kNoAnswer) {
-    failure = connection.failure;
+  if (answer.outcome == UnitIdentity::kOther) answer = link.Identify();
+  if (answer.outcome == UnitIdentity::kNoAnswer) {
+    failure = answer.failure;
     return false;
   }
-  if (connection.outcome == ConnectOutcome::kNotZv3) {
+  if (answer.outcome == UnitIdentity::kOther) {
     unit.dropped = true;
     if (!bus) {
-      PrintError(ConnectError(connection, options.link));
-      endStatus = ExitStatusOf(connection.outcome);
+      tell(link.NotZv3Text(answer.identity));
+      endedEarly = LogResult::kNoZv3;
     } else {
-      PrintError("the device at address " + std::to_string(unit.Address()) + " reports \"" +
-                 connection.identity + "\", not a ZV3; it is no longer logged");
+      tell("the device at address " + std::to_string(unit.Address()) + " reports \"" +
+           answer.identity + "\", not a ZV3; it is no longer logged");
     }
     return false;
   }
@@ -208,17 +211,16 @@ bool LogSession::Identify(BusUnit& unit, RequestFailure& failure) {
       return false;
     }
     if (unit.serial && *unit.serial != serial) {
-      PrintError("the transmitter at address " + std::to_string(unit.Address()) +
-                 " was replaced: " + SerialNumberText(*unit.serial) + ", now " +
-                 SerialNumberText(serial));
+      tell("the transmitter at address " + std::to_string(unit.Address()) + " was replaced: " +
+           SerialNumberText(*unit.serial) + ", now " + SerialNumberText(serial));
     }
     unit.serial = serial;
   }
-  const ReadUnitInfo readInfo = [&] { return ReadInfo(unit, connection.identity); };
+  const ReadUnitInfo readInfo = [&] { return link.ReadInfo(unit.Address(), answer.identity); };
   for (const std::unique_ptr<LogOutput>& output : outputs)
     output->Identified(unit, readInfo);
   if (!bus && !announced) {
-    PrintError("the transmitter on " + options.link.port + " answers");
+    tell("the transmitter on " + options.port + " answers");
   }
   announced = true;
   unit.identified = true;
@@ -236,20 +238,20 @@ bool LogSession::Read(BusUnit& unit) {
     const bool trusted =
         unit.identified && !(bus && unit.Missing()) && (unit.serial || !NamesUnits());
     const bool asked = trusted || Identify(unit, failure);
-    if (unit.dropped) return endStatus < 0;
+    if (unit.dropped) return !endedEarly;
     if (asked) {
       entry.reading = ReadMeasurement(transmitter);
       if (!entry.reading) failure = transmitter.LastFailure();
     }
     if (entry.reading) {
-      Tell(unit, unit.Answered(nowMs));
+      TellChange(unit, unit.Answered(nowMs));
       unit.lastReading = entry.reading;
       unit.lastReadingTime = entry.time;
       unit.lastReadingEpochMs = EpochMs(when);
     } else {
       port.Failed();
       // A port gone is no fault of the unit's.
-      if (port.Present()) Tell(unit, unit.Failed(FailureKindOf(failure), nowMs));
+      if (port.Present()) TellChange(unit, unit.Failed(FailureKindOf(failure), nowMs));
     }
   }
   entry.unit = LogUnit{unit.Address(), unit.serial};
@@ -259,17 +261,6 @@ bool LogSession::Read(BusUnit& unit) {
     output->Logged(reading);
   unit.Logged(!entry.reading);
   return true;
-}
-
-std::optional<UnitInfo> LogSession::ReadInfo(const BusUnit& unit, const std::string& identity) {
-  const ReadBackValues values = ReadBack(transmitter, catalogue);
-  if (!NotRead(values).empty()) return std::nullopt;
-  CommSettings reached = options.link.comm;
-  reached.address = unit.Address();
-  return UnitInfo{
-      VersionText(*values.firmwareVersion),
-      InfoJsonLine({options.link.port, identity, reached, transmitter.KeepsLineSettings()},
-                   values)};
 }
 
 void LogSession::PortBack() {
@@ -288,8 +279,8 @@ bool LogSession::WaitUntil(Clock::time_point until) {
   }
 }
 
-int LogSession::Run() {
-  TellWhenTheIntervalIsTooShort(options, units.size());
+LogResult LogSession::Run() {
+  TellWhenTheIntervalIsTooShort(options, units.size(), tell);
 
   const Clock::duration interval = std::chrono::milliseconds(options.intervalMs);
   Clock::time_point next = Clock::now();
@@ -301,10 +292,10 @@ int LogSession::Run() {
       if (unit.dropped) continue;
       if (!Read(unit)) break;
     }
-    if (endStatus >= 0) break;
+    if (endedEarly) break;
     if (!AnyLeft()) {
-      PrintError("no ZV3 left to log");
-      endStatus = kExitFailure;
+      tell("no ZV3 left to log");
+      endedEarly = LogResult::kNoZv3;
       break;
     }
     ++rounds;
@@ -330,16 +321,17 @@ int LogSession::Run() {
   PrintErr(CountText(readings, "reading", "readings") + ", " + std::to_string(missed) + " missed" +
            summary + ".\n");
   if (bus) PrintErr(HealthTable(units, NowMs()));
-  if (endStatus >= 0) return endStatus;
+  if (endedEarly) return *endedEarly;
   // A log of misses alone is no log.
-  if (readings <= missed) return kExitFailure;
-  return readingsLost ? kExitReadingsLost : kExitOk;
+  if (readings <= missed) return LogResult::kNothingLogged;
+  return readingsLost ? LogResult::kReadingsLost : LogResult::kLogged;
 }
 
 }  // namespace
 
-int RunLogSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
-                  Transmitter& transmitter, const std::vector<uint8_t>& addresses,
-                  bool identified) {
-  return LogSession(options, catalogue, outputs, transmitter, addresses, identified).Run();
+LogResult RunLogSession(const LogSessionOptions& options, LogLink& link, LogOutputs& outputs,
+                        Transmitter& transmitter, const std::vector<uint8_t>& addresses,
+                        bool identified, Tell tell) {
+  return LogSession(options, link, outputs, transmitter, addresses, identified, std::move(tell))
+      .Run();
 }
