@@ -32,7 +32,6 @@ class LogClock {
                                                                  start)
         .count();
   }
-  std::chrono::steady_clock::time_point Start() const { return start; }
   int64_t StartEpochMs() const { return startEpochMs; }
 
  private:
