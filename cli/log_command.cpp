@@ -5,26 +5,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <utility>
 
 #include "cli/connection.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
-#include "cli/log_session.h"
+#include "cli/log_link.h"
 #include "cli/scan_command.h"
 #include "cli/scan_plan.h"
 #include "cli/scan_try.h"
 #include "cmdline/number_value.h"
 #include "cmdline/option_values.h"
 #include "cmdline/transmitter_values.h"
-#include "log/log_file.h"
-#include "log/mqtt/mqtt_client.h"
+#include "log/log_outputs.h"
+#include "log/log_session.h"
 #include "platform/console.h"
-#include "platform/file_io.h"
 #include "platform/stop_request.h"
 #include "readings/failure_text.h"
-#include "readings/log_line.h"
 #include "readings/value_text.h"
 #include "texts/list_text.h"
 #include "texts/ui_texts.h"
@@ -88,93 +85,22 @@ bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<ui
   return true;
 }
 
-// How long the first connection to the broker is waited for, and how long
-// the messages still waiting at the end have to be acknowledged.
-constexpr uint32_t kMqttStartWaitMs = 10000;
-constexpr uint32_t kMqttEndWaitMs = 5000;
-
-// The client of --mqtt, before anything is sent to the line: a broker that
-// refuses the gateway ends the log, one that is away is waited for.
-int StartMqtt(const LogOptions& options, MqttSettings& settings,
-              std::unique_ptr<MqttClient>& client) {
-  MqttSession session;
-  std::string error;
-  if (!ResolveMqtt(options.mqtt, options.link.port, MqttEnvironmentOfProcess(), session.settings,
-                   error)) {
-    PrintError(error);
-    return kExitUsage;
+// The rounds of the log, once its units are known, told by the exit status.
+int RunSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
+               Transmitter& transmitter, const std::vector<uint8_t>& addresses, bool identified) {
+  const LogSessionOptions session = {options.link.port, options.link.comm, options.intervalMs,
+                                     options.count, IsBusLog(options)};
+  OptionsLogLink link(transmitter, options.link, catalogue);
+  switch (RunLogSession(session, link, outputs, transmitter, addresses, identified, PrintError)) {
+    case LogResult::kLogged: return kExitOk;
+    case LogResult::kReadingsLost: return kExitReadingsLost;
+    case LogResult::kNothingLogged: break;
+    case LogResult::kNoZv3: return ExitStatusOf(ConnectOutcome::kNotZv3);
   }
-  settings = session.settings;
-  session.birth = GatewayStatusMessage(settings.url.prefix, settings.clientId, true);
-  session.will = GatewayStatusMessage(settings.url.prefix, settings.clientId, false);
-  MqttStart outcome = MqttStart::kAway;
-  std::string reason;
-  client = StartMqttClient(session, PrintError, kMqttStartWaitMs, outcome, reason);
-  const std::string broker = "the MQTT broker at " + BrokerText(settings.url);
-  if (outcome == MqttStart::kOwnFiles) {
-    PrintError(reason);
-    return kExitUsage;
-  }
-  if (outcome == MqttStart::kRefused || outcome == MqttStart::kDistrusted) {
-    PrintError(broker + MqttRefusalText(outcome) + reason);
-    return kExitNoConnection;
-  }
-  if (outcome == MqttStart::kAway) {
-    PrintError(broker + " cannot be reached (" + reason +
-               "); the log goes on, and its messages wait in memory until it can be");
-  }
-  return kExitOk;
+  return kExitFailure;
 }
 
-// The files of --mqtt-ca and the like, which the log reads.
-std::vector<InputFile> LogInputs(const MqttOptions& mqtt) {
-  std::vector<InputFile> inputs;
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--mqtt-ca", &mqtt.ca},
-      {"--mqtt-cert", &mqtt.cert},
-      {"--mqtt-key", &mqtt.key},
-      {"--mqtt-password-file", &mqtt.passwordFile},
-  };
-  for (const auto& [option, path] : files) {
-    if (!path->empty()) inputs.push_back({std::string("the file of ") + option, *path});
-  }
-  return inputs;
-}
-
-// The log's files, before the broker or the line hears anything: refused
-// when one is not what it can be written as, when two are one file, or
-// when one cannot be opened (a folder that is not there, no permission, a
-// file that holds another log).
-bool OpenFiles(const LogOptions& options, std::optional<LogFile>& output) {
-  const LogFileOptions& files = options.file;
-  const auto now = std::chrono::system_clock::now();
-  std::string error;
-  if (!CheckFiles(LogInputs(options.mqtt), LogOutputs(files), now, error)) {
-    PrintError(error);
-    return false;
-  }
-  if (!files.output.empty()) {
-    const LogLayout layout = {options.format, IsBusLog(options)};
-    output.emplace(files.output, files.rotation,
-                   layout.format == LogFormat::kCsv ? LogCsvHeader(layout.units) : "", PrintError,
-                   kDefaultHeldLines, [layout](const std::string& line, std::string& why) {
-                     return FirstLineFits(line, layout, why);
-                   });
-    if (!output->Open(now, error)) {
-      PrintError(error);
-      return false;
-    }
-  }
-  for (const std::string* replaced : {&files.status, &files.prometheus}) {
-    if (!replaced->empty() && !CanReplaceFile(*replaced, error)) {
-      PrintError("cannot write " + *replaced + ": " + error);
-      return false;
-    }
-  }
-  return true;
-}
-
-int RunBusLog(const LogOptions& options, const LogSinks& sinks) {
+int RunBusLog(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs) {
   Transmitter transmitter;
   if (!transmitter.Open(options.link.port.c_str())) {
     PrintError(OpenError(options.link.port, transmitter.PortState()));
@@ -197,7 +123,7 @@ int RunBusLog(const LogOptions& options, const LogSinks& sinks) {
              LineSettingText(setting) + ": " + (addresses.size() == 1 ? "address " : "addresses ") +
              AddressesText(addresses) + ".\n");
   }
-  return RunLogSession(options, sinks, transmitter, addresses, false);
+  return RunSession(options, catalogue, outputs, transmitter, addresses, false);
 }
 
 }  // namespace
@@ -207,9 +133,7 @@ bool CheckLogOptions(const LogOptions& options, std::string& error) {
     error = "--all finds the addresses itself: give no --address with it";
     return false;
   }
-  MqttSettings mqtt;
-  return CheckLogFile(options.file, error) &&
-         ResolveMqtt(options.mqtt, options.link.port, MqttEnvironmentOfProcess(), mqtt, error);
+  return CheckLogOutputs(options.outputs, options.link.port, error);
 }
 
 bool IsBusLog(const LogOptions& options) { return options.all || options.addresses.size() > 1; }
@@ -240,8 +164,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
                              "flag: missed, offline, fault (all bits set) or nan"));
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
-  cmdline::Append(rules, LogFileRulesOf<LogOptions>());
-  cmdline::Append(rules, MqttRulesOf<LogOptions>());
+  cmdline::Append(rules, cmdline::Within(&LogOptions::outputs, LogOutputRules()));
   return rules;
 }
 
@@ -278,17 +201,20 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
 }
 
 int RunLog(const LogOptions& options, const SensorCatalogue& catalogue) {
-  std::optional<LogFile> output;
-  if (!OpenFiles(options, output)) return kExitUsage;
-  MqttSettings mqttSettings;
-  std::unique_ptr<MqttClient> mqtt;
-  if (!options.mqtt.url.empty()) {
-    const int status = StartMqtt(options, mqttSettings, mqtt);
-    if (status != kExitOk) return status;
+  // The outputs start before the line hears anything: a file that cannot
+  // be written, or a broker that refuses the gateway, ends the log first.
+  LogOutputs outputs;
+  const LogOutputSetup setup = {options.outputs,
+                                options.link.port,
+                                {options.format, IsBusLog(options)},
+                                PrintError,
+                                std::chrono::system_clock::now()};
+  switch (StartLogOutputs(setup, outputs)) {
+    case LogStartFault::kNone: break;
+    case LogStartFault::kUnusable: return kExitUsage;
+    case LogStartFault::kRefused: return kExitNoConnection;
   }
-  const LogSinks sinks = {catalogue, output ? &*output : nullptr, mqtt.get(), &mqttSettings,
-                          kMqttEndWaitMs};
-  if (IsBusLog(options)) return RunBusLog(options, sinks);
+  if (IsBusLog(options)) return RunBusLog(options, catalogue, outputs);
   Transmitter transmitter;
   const Connection connection = Connect(transmitter, options.link);
   const bool identified = connection.outcome == ConnectOutcome::kConnected;
@@ -309,5 +235,6 @@ int RunLog(const LogOptions& options, const SensorCatalogue& catalogue) {
                "; logging missed readings until the transmitter answers");
   }
   CatchStopRequests();
-  return RunLogSession(options, sinks, transmitter, {options.link.comm.address}, identified);
+  return RunSession(options, catalogue, outputs, transmitter, {options.link.comm.address},
+                    identified);
 }

@@ -9,8 +9,7 @@
 
 #include "cli/link_options.h"
 #include "cmdline/option_rules.h"
-#include "log/log_file_options.h"
-#include "log/mqtt/mqtt_options.h"
+#include "log/log_output_options.h"
 #include "readings/log_layout.h"
 #include "transmitter/sensor_catalogue.h"
 
@@ -25,14 +24,13 @@ struct LogOptions {
   uint32_t intervalMs = kDefaultLogIntervalMs;
   std::optional<uint32_t> count;  // absent: until Ctrl-C
   LogFormat format = LogFormat::kText;
-  LogFileOptions file;
-  MqttOptions mqtt;
+  LogOutputOptions outputs;  // where its readings go beside, or instead of, standard output
 };
 
 cmdline::Rules<LogOptions> LogRules(const SensorCatalogue& catalogue);
 std::string LogHelp(const SensorCatalogue& catalogue);
-// What single options cannot tell: --all with --address, the files, and
-// the MQTT options with what they name.
+// What single options cannot tell: --all with --address, and the checks
+// of the outputs (log_outputs.h).
 bool CheckLogOptions(const LogOptions& options, std::string& error);
 // A log of several units, whose lines name their unit.
 bool IsBusLog(const LogOptions& options);

@@ -56,7 +56,7 @@ std::string ExampleNames() {
 
 }  // namespace
 
-cmdline::Rules<LogFileOptions> LogFileRules() {
+cmdline::Rules<LogFileOptions> OutputFileRules() {
   cmdline::Rules<LogFileOptions> rules;
   rules.push_back(cmdline::Valued("output", "FILE", &LogFileOptions::output, FileNameValue,
                                   "append the log to FILE, with a CSV header only when FILE\n"
@@ -72,14 +72,31 @@ cmdline::Rules<LogFileOptions> LogFileRules() {
                                   "a new FILE each hour or day of local time, with the date\n"
                                   "before its extension: " +
                                       ExampleNames()));
+  return rules;
+}
+
+cmdline::Rules<LogFileOptions> StatusFileRules() {
+  cmdline::Rules<LogFileOptions> rules;
   rules.push_back(cmdline::Valued("status", "FILE", &LogFileOptions::status, FileNameValue,
                                   "replace FILE after every interval with one JSON\n"
                                   "object: each unit's health, its last reading and the\n"
                                   "time of it. A file, never a folder or a device"));
+  return rules;
+}
+
+cmdline::Rules<LogFileOptions> PrometheusFileRules() {
+  cmdline::Rules<LogFileOptions> rules;
   rules.push_back(cmdline::Valued("prometheus", "FILE", &LogFileOptions::prometheus, FileNameValue,
                                   "replace FILE after every interval with the units'\n"
                                   "metrics in the Prometheus text format, for the textfile\n"
                                   "collector of node_exporter or windows_exporter"));
+  return rules;
+}
+
+cmdline::Rules<LogFileOptions> LogFileRules() {
+  cmdline::Rules<LogFileOptions> rules = OutputFileRules();
+  cmdline::Append(rules, StatusFileRules());
+  cmdline::Append(rules, PrometheusFileRules());
   return rules;
 }
 
@@ -89,17 +106,4 @@ bool CheckLogFile(const LogFileOptions& options, std::string& error) {
     return false;
   }
   return true;
-}
-
-std::vector<OutputFile> LogOutputs(const LogFileOptions& options) {
-  std::vector<OutputFile> outputs;
-  if (!options.output.empty())
-    outputs.push_back({"--output", options.output, OutputUse::kAppended, options.rotation, ""});
-  for (const auto& [option, path] :
-       {std::pair<const char*, const std::string*>{"--status", &options.status},
-        {"--prometheus", &options.prometheus}}) {
-    if (!path->empty())
-      outputs.push_back({option, *path, OutputUse::kReplaced, LogRotation::kNone, ""});
-  }
-  return outputs;
 }

@@ -4,11 +4,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "cmdline/option_rules.h"
 #include "log/log_rotation.h"
-#include "log/output_files.h"
 
 struct LogFileOptions {
   std::string output;  // empty: standard output
@@ -17,19 +15,14 @@ struct LogFileOptions {
   std::string prometheus;  // empty: none
 };
 
-// The four, under the heading of their help.
+// --output and --rotate, under the heading of the files' help.
+cmdline::Rules<LogFileOptions> OutputFileRules();
+cmdline::Rules<LogFileOptions> StatusFileRules();
+cmdline::Rules<LogFileOptions> PrometheusFileRules();
+// The four, in the order of the help.
 cmdline::Rules<LogFileOptions> LogFileRules();
-
-// The same as rules of a command's options, whose `file` they fill.
-template <typename Options>
-cmdline::Rules<Options> LogFileRulesOf() {
-  return cmdline::Within(&Options::file, LogFileRules());
-}
 
 // What single options cannot tell: --rotate without --output. False with
 // `error`, one sentence. (Files that are one file, whatever their names,
 // are found when the log starts: output_files.h.)
 bool CheckLogFile(const LogFileOptions& options, std::string& error);
-
-// The files of `options`, as output_files.h checks them.
-std::vector<OutputFile> LogOutputs(const LogFileOptions& options);
