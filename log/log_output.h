@@ -1,3 +1,5 @@
+// log/: zv3 log below its command: the rounds, the units, their health and the outputs.
+//
 // Where the readings of `zv3 log` go: its lines (standard output or
 // --output), the --status file, the --prometheus file, an MQTT broker. Each
 // output is told of every reading as it is logged, of the end of every
