@@ -23,6 +23,13 @@ std::string OptionsHelp(const cmdline::Rules<Options>& rules) {
 std::string ExitHelp();
 // `text` (words between single spaces) in lines of at most `width`.
 std::string WrapText(const std::string& text, size_t width);
+// The same, where a list without spaces, such as a CSV header
+// ("time,address,..."), may also break after one of its commas.
+std::string WrapListText(const std::string& text, size_t width);
+// The width of the help's running text, as an 80-column terminal shows
+// it, and of an option's description beside its column.
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kOptionHelpWidth = kHelpWidth - kOptionColumn;
 // What --json makes of a report, before the command's own lines on it.
 std::string JsonHelp();
 
