@@ -1,5 +1,7 @@
 #include "cli/help_text.h"
 
+#include <algorithm>
+
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_option.h"
@@ -8,6 +10,29 @@ namespace {
 
 // "  info    identity, ...": the commands' names in a column this wide.
 constexpr size_t kCommandColumn = 10;
+
+// Greedy, a word at a time; with `atCommas` a word may also end a line
+// after a comma of its own.
+std::string Wrapped(const std::string& text, size_t width, bool atCommas) {
+  std::string wrapped, line;
+  bool spaced = false;  // the next piece follows a space
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = std::min(text.find(' ', at), text.size());
+    const size_t comma = atCommas ? text.find(',', at) : std::string::npos;
+    const size_t end = comma < space ? comma + 1 : space;
+    const std::string piece = text.substr(at, end - at);
+    const size_t gap = line.empty() || !spaced ? 0 : 1;
+    if (!line.empty() && line.size() + gap + piece.size() > width) {
+      wrapped += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() || !spaced ? "" : " ") + piece;
+    spaced = end == space;
+    at = spaced ? space + 1 : end;
+  }
+  return wrapped + line;
+}
 
 }  // namespace
 
@@ -24,21 +49,10 @@ std::string ExitHelp() {
   return WrapText(text, kHelpWidth) + "\n";
 }
 
-std::string WrapText(const std::string& text, size_t width) {
-  std::string wrapped, line;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t space = text.find(' ', at);
-    const std::string word =
-        text.substr(at, space == std::string::npos ? std::string::npos : space - at);
-    at = space == std::string::npos ? text.size() : space + 1;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      wrapped += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  return wrapped + line;
+std::string WrapText(const std::string& text, size_t width) { return Wrapped(text, width, false); }
+
+std::string WrapListText(const std::string& text, size_t width) {
+  return Wrapped(text, width, true);
 }
 
 std::string JsonHelp() {

@@ -13,8 +13,10 @@
 
 // Where an option's description begins: "  --port P            the ...".
 constexpr size_t kOptionColumn = 22;
-// The width of the help's running text, as an 80-column terminal shows it.
+// The width of the help's running text, as an 80-column terminal shows
+// it, and of an option's description beside its column.
 constexpr size_t kHelpWidth = 79;
+constexpr size_t kOptionHelpWidth = kHelpWidth - kOptionColumn;
 
 // "Usage: zv3 COMMAND" and every option of `rules`, then `operands`, the
 // arguments that are not options ("REG VALUE...").
@@ -37,6 +39,9 @@ std::string OptionsHelp(const cmdline::Rules<Options>& rules) {
 std::string ExitHelp();
 // `text` (words between single spaces) in lines of at most `width`.
 std::string WrapText(const std::string& text, size_t width);
+// The same, where a list without spaces, such as a CSV header
+// ("time,address,..."), may also break after one of its commas.
+std::string WrapListText(const std::string& text, size_t width);
 // What --json makes of a report, before the command's own lines on it.
 std::string JsonHelp();
 

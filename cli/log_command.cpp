@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/connection.h"
 #include "cli/exit_codes.h"
@@ -22,6 +25,8 @@
 #include "platform/console.h"
 #include "platform/stop_request.h"
 #include "readings/failure_text.h"
+#include "readings/log_line.h"
+#include "readings/reading_fields.h"
 #include "readings/value_text.h"
 #include "texts/list_text.h"
 #include "texts/ui_texts.h"
@@ -35,6 +40,23 @@ constexpr char kAddressOption[] = "address";
 cmdline::Rule<LogOptions> FormatRule(const char* name, LogFormat format, std::string help) {
   return cmdline::Exclusive(name, &LogOptions::format, format, LogFormat::kText,
                             "one format only: --csv or --jsonl", std::move(help));
+}
+
+// "time,resistance_ohm,...".
+std::string CommaList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "" : ",") + name;
+  return list;
+}
+
+// The columns of the record's fields, as the header names them.
+std::string CsvHelp() {
+  return WrapListText("a header line, then " + CommaList(LineColumns(false)) +
+                          " (on a log of several units " + CommaList(UnitColumns()) +
+                          " after the time): numbers only, and for a value without one an "
+                          "empty cell and its flag: missed, offline, fault (all bits set) or nan",
+                      kOptionHelpWidth);
 }
 
 // --address takes a list here; one address is a log of one, as anywhere.
@@ -156,12 +178,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
                                   WholeIn<uint32_t, 1, kMaxLogCount>,
                                   "stop after N readings (of each unit; default: until\n"
                                   "Ctrl-C)"));
-  rules.push_back(FormatRule("csv", LogFormat::kCsv,
-                             "a header line, then time,resistance_ohm,resistance_flag,\n"
-                             "temperature_c,temperature_flag (on a log of several\n"
-                             "units address,serial after the time): numbers only,\n"
-                             "and for a value without one an empty cell and its\n"
-                             "flag: missed, offline, fault (all bits set) or nan"));
+  rules.push_back(FormatRule("csv", LogFormat::kCsv, CsvHelp()));
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
   cmdline::Append(rules, cmdline::Within(&LogOptions::outputs, LogOutputRules()));

@@ -5,19 +5,17 @@
 
 #include "readings/json_reader.h"
 #include "readings/log_line.h"
+#include "readings/reading_fields.h"
 #include "readings/time_stamp.h"
 #include "readings/value_text.h"
 
 namespace {
 
-// The cells of a CSV row of one unit and of several, less one: its commas.
-constexpr size_t kCommasOfOne = 4;
-constexpr size_t kCommasOfSeveral = 6;
-// Two spaces part the fields of a text line; a unit's "#3" follows the time.
+// Two spaces part the fields of a text line.
 constexpr char kTextSeparator[] = "  ";
-constexpr char kUnitMark = '#';
-constexpr char kAddressName[] = "address";
-constexpr char kTimeName[] = "time";
+
+// The commas of a CSV row of one unit or of several: one fewer than its cells.
+size_t CommasOf(bool units) { return LineColumns(units).size() - 1; }
 
 std::string Header(bool units) {
   std::string header = LogCsvHeader(units);
@@ -37,8 +35,9 @@ std::optional<LogLayout> LineLayout(std::string_view line) {
     JsonValue object;
     std::string error;
     if (ParseJson(std::string(line), object, error) && object.kind == JsonValue::kObject &&
-        object.Member(kTimeName) != nullptr) {
-      return LogLayout{LogFormat::kJsonLines, object.Member(kAddressName) != nullptr};
+        object.Member(FieldOfKind(FieldKind::kTime).column) != nullptr) {
+      const char* address = FieldOfKind(FieldKind::kAddress).column;
+      return LogLayout{LogFormat::kJsonLines, object.Member(address) != nullptr};
     }
     return std::nullopt;
   }
@@ -46,14 +45,16 @@ std::optional<LogLayout> LineLayout(std::string_view line) {
   ParsedTimeStamp stamp;
   if (stampEnd == std::string_view::npos || !ParseTimeStamp(line.substr(0, stampEnd), stamp))
     return std::nullopt;
-  if (line.substr(stampEnd, 2) == kTextSeparator) {
-    const bool units = line.size() > stampEnd + 2 && line[stampEnd + 2] == kUnitMark;
+  const std::string_view afterStamp = line.substr(stampEnd);
+  if (afterStamp.starts_with(kTextSeparator)) {
+    // A unit's "#3" follows the time.
+    const bool units = afterStamp.starts_with(FieldOfKind(FieldKind::kAddress).textBefore);
     return LogLayout{LogFormat::kText, units};
   }
   // A row, whose header may be missing.
   const size_t commas = size_t(std::count(line.begin(), line.end(), ','));
-  if (commas == kCommasOfOne || commas == kCommasOfSeveral)
-    return CsvLayout(commas == kCommasOfSeveral);
+  if (commas == CommasOf(false) || commas == CommasOf(true))
+    return CsvLayout(commas == CommasOf(true));
   return std::nullopt;
 }
 

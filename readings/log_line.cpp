@@ -3,113 +3,141 @@
 #include <vector>
 
 #include "readings/json_writer.h"
+#include "readings/reading_fields.h"
 #include "readings/value_text.h"
-#include "texts/ui_texts.h"
 
 namespace {
 
-constexpr char kResistanceName[] = "resistance";
-constexpr char kTemperatureName[] = "temperature";
+constexpr char kTextSeparator[] = "  ";
 constexpr char kMissedText[] = "missed";
 constexpr char kOfflineText[] = "missed (offline)";
 constexpr char kUnknownSerialText[] = "?";
+constexpr ValueFlag kTextLineFlags[] = {ValueFlag::kFault, ValueFlag::kNan};
 
-// One measured value of a reading, or of a missed one.
-struct Field {
-  const char* name;
+bool HasUnits(const LogEntry& entry) { return entry.unit.has_value(); }
+
+std::string CsvRow(const std::vector<std::string>& cells) {
+  std::string row;
+  for (size_t i = 0; i < cells.size(); ++i)
+    row += (i == 0 ? "" : ",") + cells[i];
+  return row + "\n";
+}
+
+// A measured value of a reading as the lines write it, or of a missed one.
+struct Value {
   std::string number;  // empty without one
   ValueFlag flag;
 };
 
-Field FieldOf(const char* name, const LogEntry& entry, float Measurement::*value) {
-  if (!entry.reading) return {name, "", entry.offline ? ValueFlag::kOffline : ValueFlag::kMissed};
-  return {name, MachineNumber((*entry.reading).*value), FlagOf((*entry.reading).*value)};
-}
-
-Field Resistance(const LogEntry& entry) {
-  return FieldOf(kResistanceName, entry, &Measurement::resistance);
-}
-
-Field Temperature(const LogEntry& entry) {
-  return FieldOf(kTemperatureName, entry, &Measurement::temperature);
+Value ValueOf(const ReadingField& field, const LogEntry& entry) {
+  if (!entry.reading) return {"", entry.offline ? ValueFlag::kOffline : ValueFlag::kMissed};
+  const float value = (*entry.reading).*field.measured;
+  return {MachineNumber(value), FlagOf(value)};
 }
 
 std::string SerialCell(const LogUnit& unit) {
   return unit.serial ? std::to_string(*unit.serial) : "";
 }
 
-// "fault: resistance, temperature", "nan: temperature"; empty when none has it.
-std::string Flagged(ValueFlag flag, const Field& a, const Field& b) {
-  std::string names;
-  for (const Field* field : {&a, &b}) {
-    if (field->flag == flag) names += (names.empty() ? "" : ", ") + std::string(field->name);
+// A field's cells of a CSV line.
+std::string CsvCells(const ReadingField& field, const LogEntry& entry) {
+  switch (field.kind) {
+    case FieldKind::kTime: return entry.time;
+    case FieldKind::kAddress: return std::to_string(entry.unit->address);
+    case FieldKind::kSerial: return SerialCell(*entry.unit);
+    case FieldKind::kMeasured: break;
   }
-  return names.empty() ? "" : "  " + std::string(FlagName(flag)) + ": " + names;
+  const Value value = ValueOf(field, entry);
+  return value.number + "," + FlagName(value.flag);
+}
+
+void AddJson(JsonObject& json, const ReadingField& field, const LogEntry& entry) {
+  switch (field.kind) {
+    case FieldKind::kTime: json.String(field.column, entry.time); return;
+    case FieldKind::kAddress: json.Int(field.column, entry.unit->address); return;
+    case FieldKind::kSerial:
+      if (entry.unit->serial) {
+        json.Int(field.column, *entry.unit->serial);
+      } else {
+        json.Null(field.column);
+      }
+      return;
+    case FieldKind::kMeasured: break;
+  }
+  const Value value = ValueOf(field, entry);
+  if (value.number.empty()) {
+    json.Null(field.column);
+  } else {
+    json.Number(field.column, value.number);
+  }
+  if (value.flag == ValueFlag::kNone) {
+    json.Null(field.flagColumn);
+  } else {
+    json.String(field.flagColumn, FlagName(value.flag));
+  }
 }
 
 // A number with its unit; a fault text alone.
-std::string WithUnit(float value, const char* faultText, const char* unit) {
-  const std::string text = MeasuredText(value, faultText);
-  return IsNoValue(value) ? text : text + " " + unit;
+std::string MeasuredTextOf(const ReadingField& field, float value) {
+  const std::string text = MeasuredText(value, field.faultText);
+  return IsNoValue(value) ? text : text + " " + field.textUnit;
 }
 
-void AddJson(JsonObject& json, const std::string& key, const Field& field) {
-  if (field.number.empty()) {
-    json.Null(key);
-  } else {
-    json.Number(key, field.number);
+// A field's text on a text line; a missed reading has none of its values.
+std::string TextOf(const ReadingField& field, const LogEntry& entry) {
+  switch (field.kind) {
+    case FieldKind::kTime: return entry.time;
+    case FieldKind::kAddress: return std::to_string(entry.unit->address);
+    case FieldKind::kSerial:
+      return entry.unit->serial ? std::to_string(*entry.unit->serial) : kUnknownSerialText;
+    case FieldKind::kMeasured: break;
   }
-  if (field.flag == ValueFlag::kNone) {
-    json.Null(std::string(field.name) + "_flag");
-  } else {
-    json.String(std::string(field.name) + "_flag", FlagName(field.flag));
+  return MeasuredTextOf(field, (*entry.reading).*field.measured);
+}
+
+// "  fault: resistance, temperature", "  nan: temperature"; empty when no
+// value has the flag.
+std::string Flagged(ValueFlag flag, const LogEntry& entry) {
+  std::string names;
+  for (const ReadingField& field : ReadingFields()) {
+    if (field.kind != FieldKind::kMeasured || ValueOf(field, entry).flag != flag) continue;
+    names += (names.empty() ? "" : ", ") + std::string(field.name);
   }
+  return names.empty() ? "" : kTextSeparator + std::string(FlagName(flag)) + ": " + names;
 }
 
 }  // namespace
 
 std::string LogTextLine(const LogEntry& entry) {
-  std::string line = entry.time + "  ";
-  if (entry.unit) {
-    line += "#" + std::to_string(entry.unit->address) + " " +
-            (entry.unit->serial ? std::to_string(*entry.unit->serial) : kUnknownSerialText) + "  ";
+  std::string line;
+  for (const ReadingField& field : ReadingFields()) {
+    if (!OnLine(field, HasUnits(entry))) continue;
+    if (field.kind == FieldKind::kMeasured && !entry.reading) continue;
+    line += field.textBefore + TextOf(field, entry);
   }
-  if (!entry.reading) return line + (entry.offline ? kOfflineText : kMissedText) + "\n";
-  const Measurement& reading = *entry.reading;
-  const Field resistance = Resistance(entry), temperature = Temperature(entry);
-  return line + WithUnit(reading.resistance, ui::kResistanceFault, "Ohm") + "  " +
-         WithUnit(reading.temperature, ui::kTemperatureFault, "°C") +
-         Flagged(ValueFlag::kFault, resistance, temperature) +
-         Flagged(ValueFlag::kNan, resistance, temperature) + "\n";
+  if (!entry.reading)
+    return line + kTextSeparator + (entry.offline ? kOfflineText : kMissedText) + "\n";
+  for (ValueFlag flag : kTextLineFlags)
+    line += Flagged(flag, entry);
+  return line + "\n";
 }
 
-std::string LogCsvHeader(bool units) {
-  return std::string("time,") + (units ? "address,serial," : "") +
-         "resistance_ohm,resistance_flag,temperature_c,temperature_flag\n";
-}
+std::string LogCsvHeader(bool units) { return CsvRow(LineColumns(units)); }
 
 std::string LogCsvLine(const LogEntry& entry) {
-  const Field resistance = Resistance(entry), temperature = Temperature(entry);
-  std::string line = entry.time + ",";
-  if (entry.unit) line += std::to_string(entry.unit->address) + "," + SerialCell(*entry.unit) + ",";
-  return line + resistance.number + "," + FlagName(resistance.flag) + "," + temperature.number +
-         "," + FlagName(temperature.flag) + "\n";
+  std::vector<std::string> cells;
+  for (const ReadingField& field : ReadingFields()) {
+    if (OnLine(field, HasUnits(entry))) cells.push_back(CsvCells(field, entry));
+  }
+  return CsvRow(cells);
 }
 
 std::string LogJsonLine(const LogEntry& entry) { return LogJsonObject(entry).Inline() + "\n"; }
 
 JsonObject LogJsonObject(const LogEntry& entry) {
   JsonObject json;
-  json.String("time", entry.time);
-  if (entry.unit) {
-    json.Int("address", entry.unit->address);
-    if (entry.unit->serial) {
-      json.Int("serial", *entry.unit->serial);
-    } else {
-      json.Null("serial");
-    }
+  for (const ReadingField& field : ReadingFields()) {
+    if (OnLine(field, HasUnits(entry))) AddJson(json, field, entry);
   }
-  AddJson(json, "resistance_ohm", Resistance(entry));
-  AddJson(json, "temperature_c", Temperature(entry));
   return json;
 }

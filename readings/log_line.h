@@ -23,6 +23,8 @@
 //   2024-05-01T14:03:22.004+02:00,3,23050017,108.38,,21.49,
 //   2024-05-01T14:03:23.004+02:00,4,23050018,,offline,,offline
 // A serial number not read yet is "?" in text, an empty cell or null.
+// The fields, their columns and their text forms are the rows of
+// readings/reading_fields.h.
 #pragma once
 
 #include <cstdint>

@@ -3,27 +3,19 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "cmdline/number_value.h"
 #include "readings/json_reader.h"
 #include "readings/log_layout.h"
+#include "readings/reading_fields.h"
 #include "readings/time_stamp.h"
 #include "transmitter/comm_settings.h"
 
 namespace {
 
-constexpr char kTimeName[] = "time";
-constexpr char kAddressName[] = "address";
-constexpr char kSerialName[] = "serial";
-constexpr char kResistanceName[] = "resistance_ohm";
-constexpr char kTemperatureName[] = "temperature_c";
-constexpr char kResistanceFlagName[] = "resistance_flag";
-constexpr char kTemperatureFlagName[] = "temperature_flag";
 constexpr ValueFlag kFlags[] = {ValueFlag::kMissed, ValueFlag::kOffline, ValueFlag::kFault,
                                 ValueFlag::kNan};
-// Cells of a row of one unit, and of several (address and serial after the time).
-constexpr size_t kCellsOfOne = 5;
-constexpr size_t kCellsOfSeveral = 7;
 // Longer than any number the log writes.
 constexpr size_t kMaxNumberLength = 48;
 
@@ -80,9 +72,23 @@ bool WholeNumber(std::string_view text, uint64_t most, uint64_t& number) {
   return number <= most;
 }
 
-bool Address(uint64_t number, LogUnit& unit) {
-  if (number < kMinSlaveAddress || number > kMaxSlaveAddress) return false;
+bool AddressText(std::string_view text, LogUnit& unit, std::string& why) {
+  uint64_t number;
+  if (!WholeNumber(text, kMaxSlaveAddress, number) || number < kMinSlaveAddress) {
+    why = "not an address: " + QuotedText(text);
+    return false;
+  }
   unit.address = uint8_t(number);
+  return true;
+}
+
+bool SerialText(std::string_view text, LogUnit& unit, std::string& why) {
+  uint64_t number;
+  if (!WholeNumber(text, UINT32_MAX, number)) {
+    why = "not a serial number: " + QuotedText(text);
+    return false;
+  }
+  unit.serial = uint32_t(number);
   return true;
 }
 
@@ -120,6 +126,24 @@ bool CsvValue(std::string_view number, std::string_view flag, const char* name, 
   return Consistent(value, !number.empty(), name, why);
 }
 
+// The cells of a row of one unit, and of several.
+size_t CellsOf(bool units) {
+  static const size_t one = LineColumns(false).size(), several = LineColumns(true).size();
+  return units ? several : one;
+}
+
+// A field from its cells.
+bool CsvField(const ReadingField& field, const std::string_view* cells, LoggedReading& reading,
+              LogUnit& unit, std::string& why) {
+  switch (field.kind) {
+    case FieldKind::kTime: return TimeOf(cells[0], reading, why);
+    case FieldKind::kAddress: return AddressText(cells[0], unit, why);
+    case FieldKind::kSerial: return cells[0].empty() || SerialText(cells[0], unit, why);
+    case FieldKind::kMeasured: break;
+  }
+  return CsvValue(cells[0], cells[1], field.column, reading.*field.logged, why);
+}
+
 LineResult CsvLine(std::string_view line) {
   LineResult result;
   result.format = LoggedFormat::kCsv;
@@ -131,11 +155,13 @@ LineResult CsvLine(std::string_view line) {
       return result;
     }
   }
-  std::string_view cells[kCellsOfSeveral];
+  const size_t most = CellsOf(true);
+  std::vector<std::string_view> cells;
+  cells.reserve(most);
   size_t count = 0;
   for (size_t from = 0;; ++count) {
     const size_t comma = line.find(',', from);
-    if (count < kCellsOfSeveral) cells[count] = line.substr(from, comma - from);
+    if (count < most) cells.push_back(line.substr(from, comma - from));
     if (comma == std::string_view::npos) break;
     from = comma + 1;
   }
@@ -144,36 +170,21 @@ LineResult CsvLine(std::string_view line) {
     result.why = "neither a row of CSV nor a JSON object";
     return result;
   }
-  if (count != kCellsOfOne && count != kCellsOfSeveral) {
+  if (count != CellsOf(false) && count != CellsOf(true)) {
     result.why = std::to_string(count) + (count == 1 ? " cell" : " cells") + " where a log has " +
-                 std::to_string(kCellsOfOne) + " or " + std::to_string(kCellsOfSeveral);
+                 std::to_string(CellsOf(false)) + " or " + std::to_string(CellsOf(true));
     return result;
   }
+  const bool units = count == CellsOf(true);
   LoggedReading& reading = result.reading;
-  if (!TimeOf(cells[0], reading, result.why)) return result;
-  size_t next = 1;
-  if (count == kCellsOfSeveral) {
-    LogUnit unit;
-    uint64_t number;
-    if (!WholeNumber(cells[1], kMaxSlaveAddress, number) || !Address(number, unit)) {
-      result.why = "not an address: " + QuotedText(cells[1]);
-      return result;
-    }
-    if (!cells[2].empty()) {
-      if (!WholeNumber(cells[2], UINT32_MAX, number)) {
-        result.why = "not a serial number: " + QuotedText(cells[2]);
-        return result;
-      }
-      unit.serial = uint32_t(number);
-    }
-    reading.unit = unit;
-    next = 3;
+  LogUnit unit;
+  size_t next = 0;
+  for (const ReadingField& field : ReadingFields()) {
+    if (!OnLine(field, units)) continue;
+    if (!CsvField(field, &cells[next], reading, unit, result.why)) return result;
+    next += ColumnCount(field);
   }
-  if (!CsvValue(cells[next], cells[next + 1], kResistanceName, reading.resistance, result.why) ||
-      !CsvValue(cells[next + 2], cells[next + 3], kTemperatureName, reading.temperature,
-                result.why)) {
-    return result;
-  }
+  if (units) reading.unit = unit;
   result.kind = LineKind::kReading;
   return result;
 }
@@ -208,6 +219,29 @@ bool JsonLoggedValue(const JsonValue& object, const char* name, const char* flag
   return Consistent(value, number->kind == JsonValue::kNumber, name, why);
 }
 
+// A field from its members.
+bool JsonField(const ReadingField& field, const JsonValue& object, LoggedReading& reading,
+               LogUnit& unit, std::string& why) {
+  const JsonValue* member;
+  switch (field.kind) {
+    case FieldKind::kTime:
+      return JsonMember(object, field.column, JsonValue::kString, JsonValue::kString, member,
+                        why) &&
+             TimeOf(member->text, reading, why);
+    case FieldKind::kAddress:
+      member = object.Member(field.column);
+      if (member->kind == JsonValue::kNumber) return AddressText(member->text, unit, why);
+      why = "not an address: " + QuotedText(member->text);
+      return false;
+    case FieldKind::kSerial:
+      if (!JsonMember(object, field.column, JsonValue::kNumber, JsonValue::kNull, member, why))
+        return false;
+      return member->kind == JsonValue::kNull || SerialText(member->text, unit, why);
+    case FieldKind::kMeasured: break;
+  }
+  return JsonLoggedValue(object, field.column, field.flagColumn, reading.*field.logged, why);
+}
+
 LineResult JsonLine(std::string_view line) {
   LineResult result;
   result.format = LoggedFormat::kJsonLines;
@@ -217,39 +251,14 @@ LineResult JsonLine(std::string_view line) {
     result.why = "not a JSON object";
     return result;
   }
+  // A line of a log of several units is known by its address.
+  const bool units = object.Member(FieldOfKind(FieldKind::kAddress).column) != nullptr;
   LoggedReading& reading = result.reading;
-  const JsonValue* member;
-  if (!JsonMember(object, kTimeName, JsonValue::kString, JsonValue::kString, member, result.why) ||
-      !TimeOf(member->text, reading, result.why)) {
-    return result;
+  LogUnit unit;
+  for (const ReadingField& field : ReadingFields()) {
+    if (OnLine(field, units) && !JsonField(field, object, reading, unit, result.why)) return result;
   }
-  if (const JsonValue* address = object.Member(kAddressName)) {
-    LogUnit unit;
-    uint64_t number;
-    if (address->kind != JsonValue::kNumber ||
-        !WholeNumber(address->text, kMaxSlaveAddress, number) || !Address(number, unit)) {
-      result.why = "not an address: " + QuotedText(address->text);
-      return result;
-    }
-    if (!JsonMember(object, kSerialName, JsonValue::kNumber, JsonValue::kNull, member,
-                    result.why)) {
-      return result;
-    }
-    if (member->kind == JsonValue::kNumber) {
-      if (!WholeNumber(member->text, UINT32_MAX, number)) {
-        result.why = "not a serial number: " + QuotedText(member->text);
-        return result;
-      }
-      unit.serial = uint32_t(number);
-    }
-    reading.unit = unit;
-  }
-  if (!JsonLoggedValue(object, kResistanceName, kResistanceFlagName, reading.resistance,
-                       result.why) ||
-      !JsonLoggedValue(object, kTemperatureName, kTemperatureFlagName, reading.temperature,
-                       result.why)) {
-    return result;
-  }
+  if (units) reading.unit = unit;
   result.kind = LineKind::kReading;
   return result;
 }

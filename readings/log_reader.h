@@ -21,21 +21,8 @@
 
 #include "readings/log_line.h"
 #include "readings/log_lines.h"
+#include "readings/logged_reading.h"
 #include "readings/value_text.h"
-
-// One measured value of a line: its number, or the flag that says why it
-// has none.
-struct LoggedValue {
-  double number = 0;
-  ValueFlag flag = ValueFlag::kNone;  // kNone: `number` holds the value
-};
-
-struct LoggedReading {
-  int64_t utcMs = 0;
-  int offsetMinutes = 0;  // of the local time the line was written in
-  std::optional<LogUnit> unit;
-  LoggedValue resistance, temperature;
-};
 
 enum class LoggedFormat { kUnknown, kCsv, kJsonLines };
 

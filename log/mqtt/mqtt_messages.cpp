@@ -1,6 +1,9 @@
 #include "log/mqtt/mqtt_messages.h"
 
+#include <algorithm>
+
 #include "readings/json_writer.h"
+#include "readings/reading_fields.h"
 #include "readings/value_text.h"
 
 namespace {
@@ -11,18 +14,18 @@ std::string UnitTopic(const std::string& prefix, uint32_t serial, const char* le
   return prefix + "/" + SerialNumberText(serial) + "/" + leaf;
 }
 
-// The two sensors of a unit, by the members of its reading.
-struct Sensor {
-  const char* key;  // of the entity, and of its topic
-  const char* name;
-  const char* valueMember;
-  const char* unit;
-  const char* deviceClass;  // null: Home Assistant has none for it
-};
-constexpr Sensor kSensors[] = {
-    {"temperature", "Temperature", "temperature_c", "\u00b0C", "temperature"},
-    {"resistance", "Resistance", "resistance_ohm", "\u03a9", nullptr},
-};
+// The sensors of a unit: the fields of its reading that Home Assistant
+// shows, in their places.
+std::vector<const ReadingField*> SensorFields() {
+  std::vector<const ReadingField*> fields;
+  for (const ReadingField& field : ReadingFields()) {
+    if (field.sensor.key != nullptr) fields.push_back(&field);
+  }
+  std::stable_sort(fields.begin(), fields.end(), [](const ReadingField* a, const ReadingField* b) {
+    return a->sensor.place < b->sensor.place;
+  });
+  return fields;
+}
 
 JsonObject Availability(const std::string& topic) {
   return JsonObject()
@@ -66,13 +69,14 @@ std::vector<MqttMessage> DiscoveryMessages(const std::string& prefix, const std:
       .String("serial_number", serial);
   if (!unit.firmware.empty()) device.String("sw_version", unit.firmware);
   std::vector<MqttMessage> messages;
-  for (const Sensor& sensor : kSensors) {
+  for (const ReadingField* field : SensorFields()) {
+    const DiscoveredSensor& sensor = field->sensor;
     JsonObject config;
     config.String("name", sensor.name)
         .String("unique_id", id + "_" + sensor.key)
         .String("object_id", id + "_" + sensor.key)
         .String("state_topic", UnitTopic(prefix, unit.serial, "reading"))
-        .String("value_template", std::string("{{ value_json.") + sensor.valueMember + " }}")
+        .String("value_template", std::string("{{ value_json.") + field->column + " }}")
         .String("unit_of_measurement", sensor.unit);
     if (sensor.deviceClass != nullptr) config.String("device_class", sensor.deviceClass);
     // Available while the unit answers and its gateway is there to say so.

@@ -15,6 +15,7 @@
 #include "plot/plot_series.h"
 #include "plot/plot_svg.h"
 #include "readings/log_reader.h"
+#include "readings/reading_fields.h"
 #include "tests/support/fuzz_check.h"
 
 namespace {
@@ -55,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(log.readings.empty() || log.format != LoggedFormat::kUnknown);
   FUZZ_CHECK(log.readings.size() + log.skippedCount <= lines);
   for (const LoggedReading& reading : log.readings) {
-    CheckValue(reading.resistance);
-    CheckValue(reading.temperature);
+    for (const ReadingField& field : ReadingFields()) {
+      if (field.kind == FieldKind::kMeasured) CheckValue(reading.*field.logged);
+    }
     if (reading.unit) FUZZ_CHECK(reading.unit->address >= 1 && reading.unit->address <= 247);
   }
 

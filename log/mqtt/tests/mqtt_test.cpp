@@ -6,6 +6,7 @@
 #include "log/mqtt/mqtt_options.h"
 #include "log/mqtt/mqtt_queue.h"
 #include "readings/json_reader.h"
+#include "readings/reading_fields.h"
 
 namespace {
 
@@ -269,6 +270,45 @@ TEST_F(MqttGatewayTest, DiscoveryConfigs) {
             "\"device\": {\"identifiers\": [\"zv3_23050017\"], \"name\": \"ZV3 23050017\", "
             "\"model\": \"ZV3\", \"serial_number\": \"23050017\", \"sw_version\": \"1.05\"}}");
   EXPECT_EQ(sent[2].payload.find('\n'), std::string::npos) << sent[2].payload;
+}
+
+// A config for each field of the reading that Home Assistant shows, in
+// their places, each reading a member of the reading that holds the
+// field's number.
+TEST(MqttDiscoveryTest, AConfigForEveryShownFieldOfTheReading) {
+  const std::vector<MqttMessage> configs = DiscoveryMessages("plant", "zv3-gw", {23050017, ""});
+  const LogEntry entry = {"2026-12-21T10:00:00.000+01:00", LogUnit{3, 23050017u},
+                          Measurement{21.49f, 108.38f}};
+  JsonValue reading;
+  std::string error;
+  ASSERT_TRUE(ParseJson(ReadingMessage("plant", entry).payload, reading, error)) << error;
+  std::vector<const ReadingField*> shown;
+  for (const ReadingField& field : ReadingFields()) {
+    if (field.sensor.key != nullptr) shown.push_back(&field);
+  }
+  ASSERT_EQ(configs.size(), shown.size());
+  for (const ReadingField* field : shown) {
+    SCOPED_TRACE(field->column);
+    size_t found = 0;
+    for (const MqttMessage& config : configs) {
+      if (config.topic !=
+          std::string("homeassistant/sensor/zv3_23050017/") + field->sensor.key + "/config")
+        continue;
+      ++found;
+      EXPECT_EQ(&config - configs.data(), field->sensor.place);
+      JsonValue json;
+      ASSERT_TRUE(ParseJson(config.payload, json, error)) << error;
+      EXPECT_EQ(json.Member("name")->text, field->sensor.name);
+      EXPECT_EQ(json.Member("unit_of_measurement")->text, field->sensor.unit);
+      const std::string prefix = "{{ value_json.", suffix = " }}";
+      const std::string& value = json.Member("value_template")->text;
+      ASSERT_EQ(value, prefix + field->column + suffix);
+      const JsonValue* member = reading.Member(field->column);
+      ASSERT_NE(member, nullptr) << value;
+      EXPECT_EQ(member->kind, JsonValue::kNumber);
+    }
+    EXPECT_EQ(found, 1u);
+  }
 }
 
 }  // namespace
