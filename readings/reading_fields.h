@@ -1,3 +1,5 @@
+// readings/: the readings as both programs write and read them, below either.
+//
 // The fields of a reading as the log's lines carry them, in their order:
 // one row a field, with its CSV columns and JSON keys (the same names), its
 // form on a text line, where its value comes from and goes to, and how Home
