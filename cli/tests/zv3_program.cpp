@@ -1,5 +1,16 @@
 #include "cli/tests/zv3_program.h"
 
+namespace {
+
+size_t CountReceived(const Strings& lines) {
+  size_t count = 0;
+  for (const std::string& line : lines)
+    count += LogField(line, "dir") == "rx";
+  return count;
+}
+
+}  // namespace
+
 void Zv3ProgramTest::StartSim(const Args& args) {
   sim = std::make_unique<SimProcess>(args);
   ASSERT_TRUE(sim->ready());
@@ -35,3 +46,7 @@ Strings Zv3ProgramTest::Writes(bool withValues) const {
   return writes;
 }
 
+void Zv3ProgramTest::AwaitReceived(size_t count) const {
+  sim->AwaitLog([count](const Strings& lines) { return CountReceived(lines) >= count; },
+                kLogWaitMs);
+}

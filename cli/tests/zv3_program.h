@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ constexpr int kMaxLinesWaited = 200;
 constexpr int kEndWaitMs = 30000;
 // The whole scan to 38400 bit/s, odd parity, address 200: about a minute.
 constexpr int kScanWaitMs = 300000;
+// A request the transmitter got reaches its log within this, however busy
+// the machine.
+constexpr int kLogWaitMs = 10000;
 
 using Args = std::vector<std::string>;
 using Strings = std::vector<std::string>;
@@ -32,6 +36,9 @@ class Zv3ProgramTest : public ::testing::Test {
   Strings Received() const;
   // Writes received, as "first" or "first=values".
   Strings Writes(bool withValues = false) const;
+  // Waits until the log holds `count` requests: the last try of a command,
+  // which nobody answers, may reach it after the command has ended.
+  void AwaitReceived(size_t count) const;
 
   std::unique_ptr<SimProcess> sim;
 };

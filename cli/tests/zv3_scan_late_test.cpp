@@ -36,6 +36,7 @@ TEST_F(Zv3ProgramTest, ALateAnswerCountsForItsSenderWhenItAnswersAgainInTime) {
                        "adapter may need a longer --wait\n"),
               !c.found)
         << scan.err;
+    AwaitReceived(c.requests);
     EXPECT_EQ(Received().size(), c.requests);
   }
 }

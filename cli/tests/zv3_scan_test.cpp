@@ -30,6 +30,7 @@ TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
                             "Trying 38400 bit/s, Even parity, addresses 1-247.",
                             "Trying 38400 bit/s, Odd parity, addresses 1-247."}));
   // One identity request per try, and the one answered asked again.
+  AwaitReceived(5u * 247 + 200 + 1);
   const Strings received = Received();
   EXPECT_EQ(received.size(), 5u * 247 + 200 + 1);
   EXPECT_EQ(std::count(received.begin(), received.end(), "4:0"), long(received.size()));
@@ -52,6 +53,7 @@ TEST_F(Zv3ProgramTest, ScanPassesOverADeviceThatIsNotAZv3) {
       << scan.err;
   EXPECT_TRUE(Contains(scan.err, "zv3: no ZV3 answered at 19200 bit/s, Even parity, any address\n"))
       << scan.err;
+  AwaitReceived(247u + 1);
   EXPECT_EQ(Received().size(), 247u + 1);
 }
 
