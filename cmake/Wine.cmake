@@ -3,7 +3,10 @@
 # Every Win32 test shares one session per build tree: a private Wine prefix
 # (created once, kept between runs), a persistent wine server and an Xvfb
 # display. CTest fixtures start the session before the first Win32 test and
-# end it after the last.
+# end it after the last. The prefix is made and written (wineboot, the
+# registry's window settings) only then, so the tests run side by side on
+# the one server; those that show windows take turns on the display (lock
+# wine_desktop), since activation and focus are the display's.
 
 find_program(ZV3_WINE wine REQUIRED)
 find_program(ZV3_OBJDUMP ${ZV3_MINGW_PREFIX}-objdump objdump REQUIRED)
@@ -20,13 +23,16 @@ add_test(NAME wine_session_stop
 set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# zv3_add_wine_test(NAME name COMMAND exe args... [FIXTURES more...])
+# zv3_add_wine_test(NAME name COMMAND exe args... [FIXTURES more...] [COST c]
+#                   [LOCKS lock...])
+# LOCKS as for zv3_add_test: wine_desktop for a test that shows windows.
 function(zv3_add_wine_test)
-  cmake_parse_arguments(W "" "NAME" "COMMAND;FIXTURES" ${ARGN})
+  cmake_parse_arguments(W "" "NAME;COST" "COMMAND;FIXTURES;LOCKS" ${ARGN})
   add_test(NAME ${W_NAME}
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${ZV3_WINE_STATE} ${W_COMMAND})
   set_tests_properties(${W_NAME} PROPERTIES FIXTURES_REQUIRED "wine;${W_FIXTURES}"
-                                            RESOURCE_LOCK wine_desktop LABELS wine TIMEOUT 300)
+                                            LABELS wine TIMEOUT 300)
+  zv3_test_sharing(${W_NAME} COST ${W_COST} LOCKS ${W_LOCKS})
 endfunction()
 
 # zv3_add_host_fixture(NAME name READY path COMMAND host-tool args...)
