@@ -12,7 +12,9 @@
 #    own steps (bench/connect_bound);
 # 2. the tool's CPU time over 30 s idle, over 30 s of "Číst" polling, and
 #    over 30 s of polling with the trend window ("Průběh měření") open on a
-#    span of a minute (goal: at most 0.2 %, as polling without it).
+#    span of a minute (goal: at most 0.2 %, as polling without it); and the
+#    mean period of the polling's readings in the simulator's log (goal:
+#    the tool's one second).
 # Figures only.
 #   bench/tool.sh [--no-setup] [ROUNDS [SECONDS]]
 # --no-setup: build without installing what is missing first.
@@ -33,6 +35,16 @@ state=$PWD/build/bench-tool
 
 cpu_ticks() {  # user and system time of a process, in clock ticks
   awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# The mean time between the readings (function 4 at register 32) received
+# in the simulator's log lines on the standard input, in ms.
+reading_period_ms() {
+  LC_ALL=C awk -F'"t":' '/"dir":"rx"/ && /"function":4,"first":32,/ {
+    split($2, field, ","); t = field[1]
+    if (n++ == 0) first = t
+    last = t
+  } END { if (n > 1) printf "%.0f", 1000 * (last - first) / (n - 1); else printf "?" }'
 }
 
 connect_bound=$PWD/build/native/bin/connect_bound
@@ -67,15 +79,18 @@ for row_rate in "0 1200" "4 19200" "7 115200"; do
     hz=$(getconf CLK_TCK)
     before=$(cpu_ticks "$pid"); sleep "$seconds"; idle=$(($(cpu_ticks "$pid") - before))
     demo_drive read
+    from=$(wc -l <"$demo_state/sim.log")
     before=$(cpu_ticks "$pid"); sleep "$seconds"; polling=$(($(cpu_ticks "$pid") - before))
+    period=$(tail -n +"$((from + 1))" "$demo_state/sim.log" | reading_period_ms)
     demo_drive trend 0
     before=$(cpu_ticks "$pid"); sleep "$seconds"; trend=$(($(cpu_ticks "$pid") - before))
     cpu_line=$(LC_ALL=C awk -v hz="$hz" -v s="$seconds" -v idle="$idle" -v polling="$polling" \
-      -v trend="$trend" 'BEGIN {
+      -v trend="$trend" -v period="$period" 'BEGIN {
       printf "CPU time of the tool: %.2f s over %d s idle (%.2f %%), %.2f s over %d s of polling (%.2f %%),",
         idle / hz, s, 100 * idle / hz / s, polling / hz, s, 100 * polling / hz / s
       printf " %.2f s over %d s of polling with the trend window open (%.2f %%)",
         trend / hz, s, 100 * trend / hz / s
+      printf "; reading period while polling %s ms", period
     }')
   fi
   demo_drive quit

@@ -1,19 +1,24 @@
 // The tool's main window, end to end: built as the program builds it and
-// driven as a user would, against the simulated transmitter on COM23.
+// driven as a user would, against the simulated transmitter on COM23. What
+// the window does when chosen from, read into and shown is checked here
+// alone; what needs the whole program (its own message loop, another start)
+// is in tool_e2e_test.cpp.
 #include "config/main_window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/config_application.h"
 #include "config/tests/dialog_script.h"
 #include "config/tests/label_text.h"
+#include "config/tests/screen_picture.h"
 #include "config/tests/sim_control.h"
 #include "resource_ids.h"
-#include "tests/support/stopwatch.h"
+#include "tests/support/await.h"
 #include "texts/ui_texts.h"
 
 namespace {
@@ -22,6 +27,9 @@ using namespace main_window;
 using Strings = std::vector<std::string>;
 
 constexpr char kSimPort[] = "COM23";
+constexpr DWORD kLookEveryMs = 10;
+// What choosing the port asks the transmitter, in this order.
+const Strings kReadBackRequests = {"4:0", "4:4", "4:5", "3:512", "3:772", "3:784", "3:256", "4:32"};
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -33,7 +41,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     if (application.MainWindow() != nullptr) application.MainWindow()->Destroy();
-    Pump(0);  // the quit message of the main window's end
+    PumpPending();  // the quit message of the main window's end
   }
 
   HWND Item(int id) const { return GetDlgItem(main->Handle(), id); }
@@ -74,15 +82,63 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_EQ(Text(DeviceDisplay()), "ZV3");
   }
 
-  // Runs the message loop for `ms`, as the program would meanwhile.
-  void Pump(long long ms) {
-    Stopwatch clock;
+  // What the program's message loop would have dealt with by now.
+  void PumpPending() {
     MSG message;
-    do {
-      while (application.PumpOneMessage(message)) {
-      }
-      Sleep(10);
-    } while (clock.ElapsedMs() < ms);
+    while (application.PumpOneMessage(message)) {
+    }
+  }
+  // Polls `holds` while the message loop runs, as the program's would
+  // meanwhile (painting, the reading timer).
+  ::testing::AssertionResult Awaits(const std::string& what, const std::function<bool()>& holds) {
+    return Await(what, holds, [&] {
+      PumpPending();
+      Sleep(kLookEveryMs);
+    });
+  }
+  // Runs the message loop through a reading period and a half: until a
+  // timer of this thread, set now for that long, comes due. A reading
+  // timer still running is due before it, and reads first.
+  ::testing::AssertionResult PumpThroughAReadingPeriod() {
+    const UINT_PTR marker = SetTimer(nullptr, 0, kPollPeriodMs * 3 / 2, nullptr);
+    bool due = false;
+    const ::testing::AssertionResult passed = Await(
+        "a reading period and a half to pass",
+        [&] {
+          MSG message;
+          while (!due && application.PumpOneMessage(message)) {
+            due =
+                message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == marker;
+          }
+          return due;
+        },
+        [] { Sleep(kLookEveryMs); });
+    KillTimer(nullptr, marker);
+    return passed;
+  }
+  // Once the transmitter answers again after a restart.
+  ::testing::AssertionResult AnswersAgain() {
+    return AwaitAnswering(
+        sim, [&] { main->UpdateMeasurement(); }, [] { Sleep(kLookEveryMs); });
+  }
+  // The writes since `mark` once there are `count`: the last one may be a
+  // restart, which goes unanswered, so the window is done with it before
+  // the transmitter has logged it.
+  Strings WritesOnce(size_t mark, size_t count) {
+    EXPECT_TRUE(Awaits(std::to_string(count) + " writes in the transmitter's log",
+                       [&] { return WritesFrom(mark).size() >= count; }));
+    return WritesFrom(mark);
+  }
+  // That the open port is closed: a reading through the check box reaches
+  // nobody. The port chosen again afterwards puts its requests behind
+  // anything the reading might have sent, so that nothing but the read-back
+  // is in the log since then.
+  void ExpectNoPortOpen() {
+    const size_t mark = LogMark();
+    Click(kReadCheck);
+    Click(kReadCheck);
+    Connect();
+    EXPECT_EQ(RequestsFrom(mark), kReadBackRequests);
   }
 
   // The ids Tab reaches from the port box, once around.
@@ -257,23 +313,50 @@ TEST_F(MainWindowTest, ChoosingThePortReadsEverythingBackAndWritesNothing) {
   EXPECT_EQ(Selected(kFilterBox), 2);
   EXPECT_NEAR(std::atof(Text(TemperatureDisplay()).c_str()), 21.5, 0.1);
   EXPECT_NEAR(std::atof(Text(ResistanceDisplay()).c_str()), 108.4, 0.1);
-  EXPECT_EQ(RequestsFrom(mark),
-            (Strings{"4:0", "4:4", "4:5", "3:512", "3:772", "3:784", "3:256", "4:32"}));
+  EXPECT_EQ(RequestsFrom(mark), kReadBackRequests);
   EXPECT_TRUE(WritesFrom(mark).empty());
 }
 
+// A register value outside its box's list, and the box it leaves empty.
+struct OutsideTheList {
+  const char* command;
+  int box;
+};
+
 TEST_F(MainWindowTest, ValuesOutsideTheListsLeaveTheirBoxesEmpty) {
-  for (const char* command : {"set 512 0", "set 773 3", "set 256 31"}) {
-    ASSERT_EQ(sim.Command(command), "ok");
-  }
+  const OutsideTheList values[] = {
+      {"set 512 0", kAddressBox},  // below the first address
+      {"set 513 8", kBaudBox},     // past the rates
+      {"set 773 3", kWiringBox},   // past the wirings
+      {"set 256 31", kFilterBox},  // past 30 s
+  };
+  for (const OutsideTheList& value : values)
+    ASSERT_EQ(sim.Command(value.command), "ok");
   Connect();
-  EXPECT_LT(Selected(kAddressBox), 0);
-  EXPECT_LT(Selected(kWiringBox), 0);
-  EXPECT_LT(Selected(kFilterBox), 0);
-  EXPECT_EQ(Selected(kBaudBox), 4);
+  for (const OutsideTheList& value : values)
+    EXPECT_LT(Selected(value.box), 0) << value.command;
+  EXPECT_EQ(Selected(kParityBox), 2);  // in its list
+  EXPECT_EQ(Selected(kSensorBox), 0);
 }
 
-TEST_F(MainWindowTest, AnotherIdentityIsShownInAMessageBoxAndThePortClosed) {
+TEST_F(MainWindowTest, ReconnectingToValuesOutsideTheListsClearsTheSelectionsOfBefore) {
+  const OutsideTheList values[] = {
+      {"set 512 248", kAddressBox},                             // past the last address
+      {"set 513 8", kBaudBox},      {"set 514 4", kParityBox},  // past the parities
+      {"set 773 3", kWiringBox},    {"set 256 31", kFilterBox},
+  };
+  Connect();  // every value in its list
+  for (const OutsideTheList& value : values)
+    ASSERT_GE(Selected(value.box), 0) << value.box;
+  for (const OutsideTheList& value : values)
+    ASSERT_EQ(sim.Command(value.command), "ok");
+  Connect();
+  for (const OutsideTheList& value : values)
+    EXPECT_LT(Selected(value.box), 0) << value.command;
+}
+
+TEST_F(MainWindowTest, AnotherIdentityIsShownInAMessageBoxThenTheFieldsAreClearedAndThePortClosed) {
+  Connect();
   ASSERT_EQ(sim.Command("identity ZV3X"), "ok");
   std::string message;
   WhenWindowShows("ZV3X", [&](HWND box) {
@@ -292,38 +375,35 @@ TEST_F(MainWindowTest, AnotherIdentityIsShownInAMessageBoxAndThePortClosed) {
   EXPECT_EQ(Text(DeviceDisplay()), "");
   EXPECT_EQ(Text(FirmwareDisplay()), "");
   EXPECT_EQ(Text(SerialDisplay()), "");
-  // The port is closed: a reading reaches nobody.
-  const size_t mark = LogMark();
-  Click(kReadCheck);
-  Pump(200);
-  EXPECT_TRUE(RequestsFrom(mark).empty());
+  ASSERT_EQ(sim.Command("identity"), "ok");  // for the port chosen again
+  ExpectNoPortOpen();
 }
 
 TEST_F(MainWindowTest, SilentTransmitterClearsTheIdentityWithoutAMessage) {
   Connect();
   ASSERT_EQ(sim.Command("silence on"), "ok");
-  ChoosePort(kSimPort);
+  EXPECT_EQ(BoxesShownDuring([&] { ChoosePort(kSimPort); }), Strings{});
   EXPECT_EQ(Text(DeviceDisplay()), "");
+  EXPECT_EQ(Text(FirmwareDisplay()), "");
   EXPECT_EQ(Text(SerialDisplay()), "");
-  EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);  // no message box
 }
 
-TEST_F(MainWindowTest, AnotherPortClosesTheFirstAndAFailedOpenLeavesNoneOpen) {
+TEST_F(MainWindowTest, AnotherPortClosesTheFirstAndAFailedOpenLeavesNoneOpenWithoutAMessage) {
   Connect();
-  ChoosePort("COM1");  // registered, but no device behind it
+  // Registered, but no device behind it.
+  EXPECT_EQ(BoxesShownDuring([&] { ChoosePort("COM1"); }), Strings{});
   EXPECT_EQ(Text(DeviceDisplay()), "");
-  const size_t mark = LogMark();
-  Click(kReadCheck);
-  Pump(200);
-  EXPECT_TRUE(RequestsFrom(mark).empty());
+  EXPECT_EQ(Text(FirmwareDisplay()), "");
+  EXPECT_EQ(Text(SerialDisplay()), "");
+  ExpectNoPortOpen();
 }
 
 TEST_F(MainWindowTest, WiringChangeUnlocksWritesAndRestarts) {
   Connect();
   size_t mark = LogMark();
   Choose(kWiringBox, 2);
-  EXPECT_EQ(WritesFrom(mark), (Strings{"16:1028", "6:773", "6:1040"}));
-  Pump(100);  // the restart's silence
+  EXPECT_EQ(WritesOnce(mark, 3), (Strings{"16:1028", "6:773", "6:1040"}));
+  ASSERT_TRUE(AnswersAgain());
 
   ASSERT_EQ(sim.Command("exception 4 1028"), "ok");
   mark = LogMark();
@@ -368,8 +448,8 @@ TEST_F(MainWindowTest, RestartButtonSendsTheRestartAlone) {
   Connect();
   const size_t mark = LogMark();
   Click(kRestartButton);
-  EXPECT_EQ(WritesFrom(mark), Strings{"6:1040"});
-  Pump(100);
+  EXPECT_EQ(WritesOnce(mark, 1), Strings{"6:1040"});
+  EXPECT_TRUE(AnswersAgain());
 }
 
 TEST_F(MainWindowTest, StrayNotificationsWithoutASelectionWriteNothing) {
@@ -388,7 +468,13 @@ TEST_F(MainWindowTest, MissingMeasurementShowsWhiteOnRedUntilTheNextGoodOne) {
   EXPECT_EQ(Text(ResistanceDisplay()), "Porucha");
   EXPECT_EQ(Text(TemperatureDisplay()), "Neplatn\xE1");
   EXPECT_EQ(main->FaultFlags(), kResistanceFault | kTemperatureFault);
+  // On the screen: both fields white on red, the others grey as before.
+  for (HWND field : {ResistanceDisplay(), TemperatureDisplay()}) {
+    EXPECT_TRUE(Awaits("a field white on red", [&] { return ShowsWhiteOnRed(field); }));
+  }
+  EXPECT_TRUE(ShowsGrey(SerialDisplay()));
 
+  // The colours the window answers: the other static controls keep their text colour.
   HDC context = GetDC(main->Handle());
   const LRESULT faultBrush =
       SendMessageA(main->Handle(), WM_CTLCOLORSTATIC, WPARAM(context), LPARAM(ResistanceDisplay()));
@@ -403,13 +489,16 @@ TEST_F(MainWindowTest, MissingMeasurementShowsWhiteOnRedUntilTheNextGoodOne) {
   EXPECT_EQ(GetTextColor(context), RGB(0, 0, 0));  // left alone
 
   ASSERT_EQ(sim.Command("broken off"), "ok");
-  Pump(1500);  // the next reading of the timer
-  EXPECT_EQ(main->FaultFlags(), 0u);
+  ASSERT_TRUE(
+      Awaits("the timer's next reading, a good one", [&] { return main->FaultFlags() == 0; }));
   EXPECT_NEAR(std::atof(Text(TemperatureDisplay()).c_str()), 21.5, 0.1);
   EXPECT_EQ(SendMessageA(main->Handle(), WM_CTLCOLORSTATIC, WPARAM(context),
                          LPARAM(TemperatureDisplay())),
             grey);
   ReleaseDC(main->Handle(), context);
+  for (HWND field : {ResistanceDisplay(), TemperatureDisplay()}) {
+    EXPECT_TRUE(Awaits("a field grey again", [&] { return ShowsGrey(field); }));
+  }
 }
 
 // All ones in the table's last coefficient: the temperature that the
@@ -435,68 +524,126 @@ TEST_F(MainWindowTest, FaultOfOneValueColoursItsOwnFieldAlone) {
   EXPECT_EQ(colour(TemperatureDisplay()), RGB(255, 0, 0));
   EXPECT_EQ(colour(ResistanceDisplay()), RGB(192, 192, 192));
   ReleaseDC(main->Handle(), context);
-  Choose(kSensorBox, 0);  // the table written back
+  EXPECT_TRUE(Awaits("the temperature white on red",
+                     [&] { return ShowsWhiteOnRed(TemperatureDisplay()); }));
+  EXPECT_TRUE(ShowsGrey(ResistanceDisplay()));  // painted with it
+  Choose(kSensorBox, 0);                        // the table written back
 }
 
-TEST_F(MainWindowTest, ReadingRunsOnceAtOnceThenEverySecondWhileChecked) {
+TEST_F(MainWindowTest, ReadingRunsOnceAtOnceThenOnItsTimerWhileChecked) {
   Connect();
   size_t mark = LogMark();
   Click(kReadCheck);
   EXPECT_EQ(Count(RequestsFrom(mark), "4:32"), 1);  // at once
-  // A second check notification while it runs starts no second timer.
+  // A second check notification while it runs reads nothing more.
   SendMessageA(main->Handle(), WM_COMMAND, MAKEWPARAM(kReadCheck, BN_CLICKED),
                LPARAM(Item(kReadCheck)));
-  Pump(3300);
-  const int readings = Count(RequestsFrom(mark), "4:32");
-  EXPECT_GE(readings, 3);
-  EXPECT_LE(readings, 5);
+  EXPECT_EQ(Count(RequestsFrom(mark), "4:32"), 1);
+  // The rate is bench/tool.sh's: here only that the timer reads, again and again.
+  EXPECT_TRUE(Awaits("three readings of the timer",
+                     [&] { return Count(RequestsFrom(mark), "4:32") >= 4; }));
 
   Click(kReadCheck);  // unchecked: the readings stop
   mark = LogMark();
-  Pump(1500);
+  ASSERT_TRUE(PumpThroughAReadingPeriod());
   EXPECT_EQ(Count(RequestsFrom(mark), "4:32"), 0);
 }
 
-TEST_F(MainWindowTest, SettingsDialogCancelChangesNothingAndOkReconnects) {
-  Connect();
-  size_t mark = LogMark();
-  WhenWindowShows("MODBUS RTU", [](HWND dialog) { PostMessageA(dialog, WM_CLOSE, 0, 0); });
-  Click(kCommSettingsButton);
-  EXPECT_EQ(main->Settings().baudIndex, 4);
-  EXPECT_TRUE(RequestsFrom(mark).empty());
-  EXPECT_EQ(Text(DeviceDisplay()), "ZV3");
+// How the settings dialog is left, with a change made in it.
+struct DialogEnd {
+  const char* what;
+  void (*end)(HWND dialog);
+};
 
-  mark = LogMark();
-  WhenWindowShows("MODBUS RTU", [](HWND dialog) {
-    SendDlgItemMessageA(dialog, ZV3_COMM_ADDRESS, CB_SETCURSEL, 246, 0);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 LPARAM(GetDlgItem(dialog, IDOK)));
-  });
-  Click(kCommSettingsButton);
-  EXPECT_EQ(main->Settings().address, 247);
-  // Reconnected at the new address, where nothing answers.
-  const std::vector<std::string> log = sim.LogLines();
-  ASSERT_GT(log.size(), mark);
-  EXPECT_EQ(LogField(log[mark], "slave"), "247");
-  EXPECT_EQ(Text(DeviceDisplay()), "");
+void PressKeyIn(HWND control, WPARAM key) {
+  SendMessageA(control, WM_KEYDOWN, key, 1);
+  SendMessageA(control, WM_KEYUP, key, LPARAM(0xC0000001));
 }
 
-TEST_F(MainWindowTest, PulledOutAdapterFailsInTimeAndTheToolReconnectsWhenThePortIsChosenAgain) {
+const DialogEnd kCancellations[] = {
+    {"WM_CLOSE", [](HWND dialog) { PostMessageA(dialog, WM_CLOSE, 0, 0); }},
+    {"Esc", [](HWND dialog) { PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0); }},
+};
+
+TEST_F(MainWindowTest, SettingsDialogCancelledChangesNothing) {
+  Connect();
+  for (const DialogEnd& cancel : kCancellations) {
+    SCOPED_TRACE(cancel.what);
+    const size_t mark = LogMark();
+    std::string addressShown;
+    WhenWindowShows("MODBUS RTU", [&](HWND dialog) {
+      const HWND address = GetDlgItem(dialog, ZV3_COMM_ADDRESS);
+      addressShown = Text(address);
+      PressKeyIn(address, VK_DOWN);  // address 2
+      cancel.end(dialog);
+    });
+    Click(kCommSettingsButton);
+    EXPECT_EQ(addressShown, "1");  // whatever was cancelled before
+    EXPECT_EQ(main->Settings().address, 1);
+    EXPECT_EQ(main->Settings().baudIndex, 4);
+    EXPECT_TRUE(RequestsFrom(mark).empty());
+    EXPECT_EQ(Text(DeviceDisplay()), "ZV3");
+  }
+}
+
+TEST_F(MainWindowTest, SettingsDialogConfirmedReconnectsAtTheNewAddress) {
+  const struct {
+    const char* what;
+    void (*choose)(HWND address);
+    void (*end)(HWND dialog);
+    int address;
+  } confirmations[] = {
+      {"Enter, after the next address", [](HWND address) { PressKeyIn(address, VK_DOWN); },
+       [](HWND dialog) {
+         PostMessageA(GetDlgItem(dialog, ZV3_COMM_BAUD), WM_KEYDOWN, VK_RETURN, 0);
+       },
+       2},
+      {"OK, after the last address",
+       [](HWND address) { SendMessageA(address, CB_SETCURSEL, 246, 0); },
+       [](HWND dialog) {
+         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                      LPARAM(GetDlgItem(dialog, IDOK)));
+       },
+       247},
+  };
+  Connect();
+  for (const auto& confirmation : confirmations) {
+    SCOPED_TRACE(confirmation.what);
+    const size_t mark = LogMark();
+    WhenWindowShows("MODBUS RTU", [&](HWND dialog) {
+      confirmation.choose(GetDlgItem(dialog, ZV3_COMM_ADDRESS));
+      confirmation.end(dialog);
+    });
+    Click(kCommSettingsButton);
+    EXPECT_EQ(main->Settings().address, confirmation.address);
+    // Reconnected at the new address, where nothing answers.
+    const std::vector<std::string> log = sim.LogLines();
+    ASSERT_GT(log.size(), mark);
+    EXPECT_EQ(LogField(log[mark], "slave"), std::to_string(confirmation.address));
+    EXPECT_EQ(Text(DeviceDisplay()), "");
+  }
+}
+
+TEST_F(MainWindowTest, PulledOutAdapterFailsAndTheToolReconnectsWhenThePortIsChosenAgain) {
   Connect();
   Click(kReadCheck);
-  ASSERT_EQ(sim.Command("unplug 2000"), "ok");
-  Pump(1200);  // the one-second reading goes on against a line that is gone
-  // Every request fails within its budget: one reading of four registers
-  // at 19200 bit/s waits at most about 120 ms for its first bytes.
-  Stopwatch clock;
+  // Long enough for the steps below before it is back, on a loaded machine.
+  ASSERT_EQ(sim.Command("unplug 5000"), "ok");
+  // The timer's reading goes on against a line that is gone.
+  const size_t mark = LogMark();
+  ASSERT_TRUE(PumpThroughAReadingPeriod());
+  EXPECT_TRUE(RequestsFrom(mark).empty());
+  // So does a reading of its own; each request fails within its budget,
+  // which the link's tests check against a clock of their own.
   main->UpdateMeasurement();
-  EXPECT_LT(clock.ElapsedMs(), 1000);
   ChoosePort(kSimPort);  // not there now
   EXPECT_EQ(Text(DeviceDisplay()), "");
 
-  Pump(1500);  // plugged in again
-  ChoosePort(kSimPort);
-  EXPECT_EQ(Text(DeviceDisplay()), "ZV3");
+  // Plugged in again: chosen once more, the port is reached.
+  EXPECT_TRUE(Awaits("the transmitter reached through the port chosen again", [&] {
+    ChoosePort(kSimPort);
+    return Text(DeviceDisplay()) == "ZV3";
+  }));
   EXPECT_EQ(Text(SerialDisplay()), "23050017");
 }
 
@@ -506,7 +653,7 @@ TEST_F(MainWindowTest, ClosingWhileReadingStopsTheTimerAndThePort) {
   SendMessageA(main->Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(application.MainWindow(), nullptr);
   const size_t mark = LogMark();
-  Pump(1500);
+  ASSERT_TRUE(PumpThroughAReadingPeriod());
   EXPECT_TRUE(RequestsFrom(mark).empty());
 }
 

@@ -6,11 +6,12 @@
 
 #include "config/tests/wine_paths.h"
 #include "framework/framework.h"
-#include "tests/support/stopwatch.h"
+#include "tests/support/await.h"
 
 namespace {
 
 constexpr long long kWaitMs = 30000;
+constexpr DWORD kLookEveryMs = 20;
 
 TEST(ProgramTest, StartsWithItsWindowAndEndsWithZeroWhenClosed) {
   STARTUPINFOA startup = {};
@@ -20,20 +21,22 @@ TEST(ProgramTest, StartsWithItsWindowAndEndsWithZeroWhenClosed) {
   ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process));
   HWND window = nullptr;
-  Stopwatch clock;
-  while (window == nullptr && clock.ElapsedMs() < kWaitMs) {
-    Sleep(50);
-    HWND found = FindWindowA("FrameworkWindow", "ZV3 config");
-    DWORD owner = 0;
-    GetWindowThreadProcessId(found, &owner);
-    if (found != nullptr && owner == process.dwProcessId && IsWindowVisible(found)) window = found;
-  }
-  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(Await(
+      "the tool's main window to show",
+      [&] {
+        HWND found = FindWindowA("FrameworkWindow", "ZV3 config");
+        DWORD owner = 0;
+        GetWindowThreadProcessId(found, &owner);
+        if (found != nullptr && owner == process.dwProcessId && IsWindowVisible(found))
+          window = found;
+        return window != nullptr;
+      },
+      [] { Sleep(kLookEveryMs); }, kWaitMs));
   // The registered message is visible to other programs: the window answers
   // with an object address of its own process (never 0).
   InitFramework();
   DWORD_PTR answer = 0;
-  SendMessageTimeoutA(window, objectPtrMessage, 0, 0, SMTO_BLOCK, 5000, &answer);
+  SendMessageTimeoutA(window, objectPtrMessage, 0, 0, SMTO_BLOCK, UINT(kAwaitMs), &answer);
   EXPECT_NE(answer, 0u);
 
   PostMessageA(window, WM_CLOSE, 0, 0);

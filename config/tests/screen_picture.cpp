@@ -2,6 +2,26 @@
 
 #include <algorithm>
 
+#include "config/colours.h"
+
+namespace {
+
+constexpr int kBackgroundInset = 2;
+
+// The field's background colour, and whether any of it is white.
+struct FieldColours {
+  COLORREF background;
+  bool white;
+};
+
+FieldColours ColoursOf(HWND field) {
+  const ScreenPicture picture(field);
+  const trend::Box whole = {0, 0, picture.Width(), picture.Height()};
+  return {picture.At(kBackgroundInset, picture.Height() / 2), picture.Shows(whole, kFaultText)};
+}
+
+}  // namespace
+
 ScreenPicture::ScreenPicture(HWND window) {
   RECT client = {};
   GetClientRect(window, &client);
@@ -74,4 +94,14 @@ int WidestGap(const std::vector<bool>& columns) {
     }
   }
   return widest;  // a run after the last column with the colour does not count
+}
+
+bool ShowsWhiteOnRed(HWND field) {
+  const FieldColours colours = ColoursOf(field);
+  return colours.background == kFaultRed && colours.white;
+}
+
+bool ShowsGrey(HWND field) {
+  const FieldColours colours = ColoursOf(field);
+  return colours.background == kLightGrey && !colours.white;
 }

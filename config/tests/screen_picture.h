@@ -37,3 +37,9 @@ class ScreenPicture {
 int WidestGap(const std::vector<bool>& columns);
 // From the first column with the colour to the last; 0 when absent.
 int Extent(const std::vector<bool>& columns);
+
+// A value field as the screen shows a fault in it: white on red; and as it
+// shows a value: on grey, with no white. Its background is read near its
+// left edge, where a right-aligned text does not reach.
+bool ShowsWhiteOnRed(HWND field);
+bool ShowsGrey(HWND field);

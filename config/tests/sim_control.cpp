@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "config/tests/wine_paths.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -107,4 +108,45 @@ std::vector<std::string> WritesSince(const std::vector<std::string>& log, size_t
     if (request.rfind("6:", 0) == 0 || request.rfind("16:", 0) == 0) writes.push_back(request);
   }
   return writes;
+}
+
+RequestFate FateSince(const std::vector<std::string>& log, size_t from,
+                      const std::string& request) {
+  auto is = [&](const std::string& line, const char* dir) {
+    return LogField(line, "dir") == dir &&
+           LogField(line, "function") + ":" + LogField(line, "first") == request;
+  };
+  size_t at = from;
+  while (at < log.size() && !is(log[at], "rx"))
+    ++at;
+  for (++at; at < log.size(); ++at) {
+    if (is(log[at], "tx")) return RequestFate::kAnswered;
+    if (is(log[at], "drop")) return RequestFate::kDropped;
+  }
+  return RequestFate::kPending;
+}
+
+::testing::AssertionResult AwaitAnswering(const SimControl& sim, const std::function<void()>& probe,
+                                          const std::function<void()>& step) {
+  constexpr char kReading[] = "4:32";
+  size_t probed = 0;
+  bool pending = false;
+  return Await(
+      "the transmitter to answer a reading again",
+      [&] {
+        const std::vector<std::string> log = sim.LogLines();
+        if (!pending) {
+          probed = log.size();
+          probe();
+          pending = true;
+          return false;
+        }
+        switch (FateSince(log, probed, kReading)) {
+          case RequestFate::kAnswered: return true;
+          case RequestFate::kDropped: pending = false; break;
+          case RequestFate::kPending: break;
+        }
+        return false;
+      },
+      step);
 }

@@ -3,6 +3,9 @@
 // request log, both reached through the Z: drive.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,3 +39,15 @@ std::string LogField(const std::string& line, const std::string& key);
 std::vector<std::string> RequestsSince(const std::vector<std::string>& log, size_t from);
 // Only the writes among them (functions 6 and 16).
 std::vector<std::string> WritesSince(const std::vector<std::string>& log, size_t from);
+
+// What became of the first request "function:first" received since log
+// line `from`: not received or not yet dealt with, answered, or dropped
+// (as in the silence after a restart).
+enum class RequestFate { kPending, kAnswered, kDropped };
+RequestFate FateSince(const std::vector<std::string>& log, size_t from, const std::string& request);
+
+// Waits until the transmitter answers again, as after the silence of its
+// restart: `probe` has the tool read the measurement once (a request 4:32),
+// again after each one dropped; `step` runs between the looks at the log.
+::testing::AssertionResult AwaitAnswering(const SimControl& sim, const std::function<void()>& probe,
+                                          const std::function<void()>& step);

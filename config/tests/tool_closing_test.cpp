@@ -8,7 +8,7 @@
 #include "config/tests/wine_paths.h"
 #include "framework/window_object.h"
 #include "resources/resource_ids.h"
-#include "tests/support/stopwatch.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class ToolClosingTest : public ToolTest {
   }
   LRESULT EndOfSession() {
     DWORD_PTR answer = 1;
-    SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000, &answer);
+    SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, UINT(kAwaitMs), &answer);
     return LRESULT(answer);
   }
   HWND OpenSettings() {
@@ -110,9 +110,9 @@ TEST_F(ToolClosingTest, CloseRequestsDuringTheSensorChangeWaitForItsLastWrite) {
   ASSERT_EQ(sim.Command("delay 80"), "ok");
   const size_t mark = Mark();
   PostKey(Item(kSensorBox), VK_DOWN);  // to "Ni 100 (5000)"
-  Stopwatch clock;
-  while (Writes(mark).empty() && clock.ElapsedMs() < kDriverWaitMs)
-    Sleep(5);
+  // Looked at closely: the change lasts only its four late replies.
+  ASSERT_TRUE(Await(
+      "the sensor change's first write", [&] { return !Writes(mark).empty(); }, [] { Sleep(1); }));
   ASSERT_LT(Writes(mark).size(), 4u);  // under way
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(EndOfSession(), 1);
@@ -190,15 +190,15 @@ TEST_F(ToolClosingTest, ControlsLiveThroughWmCloseAndTheToolWorksOnWithThem) {
   EXPECT_EQ(Count(Requests(mark), "4:32"), 1);
   mark = Mark();
   PressKey(Item(kWiringBox), VK_DOWN);
-  EXPECT_EQ(Writes(mark), (Strings{"16:1028", "6:773", "6:1040"}));
-  Sleep(100);  // the restart's silence
+  EXPECT_EQ(WritesOnce(mark, 3), (Strings{"16:1028", "6:773", "6:1040"}));
+  ASSERT_TRUE(AnswersAgain());
   mark = Mark();
   Click(Item(kReadCheck));
   EXPECT_EQ(Count(Requests(mark), "4:32"), 1);
   EXPECT_NEAR(Number(kTemperatureDisplay), 21.5, 0.1);
   Click(Item(kReadCheck));
   PressKey(Item(kWiringBox), VK_UP);
-  Sleep(100);
+  EXPECT_TRUE(AnswersAgain());
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "config/tests/wine_paths.h"
+#include "tests/support/await.h"
 
 namespace {
 
 constexpr DWORD kExitWaitMs = 20000;
-constexpr UINT kAnswerWaitMs = 5000;
+constexpr UINT kAnswerWaitMs = UINT(kAwaitMs);
+constexpr DWORD kLookEveryMs = 20;
 // Wine's heap checks for the tool: freed blocks are filled, so that a use
 // after free faults at once rather than by chance.
 constexpr char kDebugVariable[] = "WINEDEBUG";
@@ -81,26 +83,26 @@ int ToolTest::Count(const Strings& requests, const std::string& what) const {
   return n;
 }
 
-bool ToolTest::Shows(int nth, COLORREF colour) const {
-  RECT bounds;
-  GetWindowRect(NthControl(main, nth), &bounds);
-  HDC screen = GetDC(nullptr);
-  bool found = false;
-  for (LONG y = bounds.top + 2; y < bounds.bottom - 2 && !found; ++y) {
-    for (LONG x = bounds.left + 2; x < bounds.right - 2 && !found; ++x) {
-      found = GetPixel(screen, x, y) == colour;
-    }
-  }
-  ReleaseDC(nullptr, screen);
-  return found;
-}
-
 double ToolTest::Number(int nth) const { return std::atof(Shown(nth).c_str()); }
 
-bool ToolTest::ShowsWhiteOnRed(int nth) const {
-  return BackgroundOf(NthControl(main, nth)) == tool::kRed && Shows(nth, tool::kWhite);
+::testing::AssertionResult ToolTest::Awaits(const std::string& what,
+                                            const std::function<bool()>& holds) const {
+  return Await(what, holds, [] { Sleep(kLookEveryMs); });
 }
 
-bool ToolTest::ShowsGrey(int nth) const {
-  return BackgroundOf(NthControl(main, nth)) == tool::kGrey && !Shows(nth, tool::kWhite);
+ToolTest::Strings ToolTest::WritesOnce(size_t mark, size_t count) const {
+  EXPECT_TRUE(Awaits(std::to_string(count) + " writes in the transmitter's log",
+                     [&] { return Writes(mark).size() >= count; }));
+  return Writes(mark);
+}
+
+::testing::AssertionResult ToolTest::AnswersAgain() const {
+  const HWND readCheck = Item(tool::kReadCheck);
+  return AwaitAnswering(
+      sim,
+      [readCheck] {
+        Click(readCheck);  // one reading at once
+        Click(readCheck);  // and no more
+      },
+      [] { Sleep(kLookEveryMs); });
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,6 @@
 
 namespace tool {
 constexpr char kSimPort[] = "COM23";
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(192, 192, 192);
 }  // namespace tool
 
 // Starts `exe` (a Unix path) with `arguments` as the tool is started, with
@@ -49,18 +47,23 @@ class ToolTest : public ::testing::Test {
   // before: two round trips of a sent message, answered by whatever loop
   // runs. False when the tool does not answer.
   bool Settle() const;
+  // Polls `holds`, as the tool's windows and the transmitter's log follow
+  // on their own time, with a generous bound.
+  ::testing::AssertionResult Awaits(const std::string& what,
+                                    const std::function<bool()>& holds) const;
+  // The writes since `mark` once there are `count`: the last one may be a
+  // restart, which goes unanswered, so the tool is done with it before the
+  // transmitter has logged it.
+  Strings WritesOnce(size_t mark, size_t count) const;
+  // Once the transmitter answers again after a restart, probed with one
+  // reading through the "Číst" check box.
+  ::testing::AssertionResult AnswersAgain() const;
 
   size_t Mark() const { return sim.LogLines().size(); }
   Strings Requests(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
   Strings Writes(size_t mark) const { return WritesSince(sim.LogLines(), mark); }
   int Count(const Strings& requests, const std::string& what) const;
-  // Whether any pixel of a control on the screen has this colour.
-  bool Shows(int nth, COLORREF colour) const;
   double Number(int nth) const;
-  // A value field as the screen shows a fault in it: white on red; and as
-  // it shows a value: on grey, with no white.
-  bool ShowsWhiteOnRed(int nth) const;
-  bool ShowsGrey(int nth) const;
 
   SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
   PROCESS_INFORMATION process = {};

@@ -15,6 +15,7 @@
 #include "config/tests/tool_fixture.h"
 #include "config/trend_layout.h"
 #include "framework/window_object.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ using namespace tool;
 using trend::kResistancePane;
 using trend::kTemperaturePane;
 
-constexpr DWORD kPaintedMs = 400;  // a repaint once a reading is in
-constexpr DWORD kReadingsMs = 3500;
+// The timer's readings a test waits for, and the seconds they span at the
+// least, each a few more than what is checked of them.
+constexpr int kReadingsOfAPhase = 4;
 // A second of a one-minute span is this many columns at the least.
 constexpr int kColumnsPerSecond = 8;
 constexpr int kMinuteRow = 0, kTenMinutesRow = 1, kHourRow = 2;
@@ -55,7 +57,7 @@ constexpr char kSaveTitle[] =
 // The file name box of the standard file dialog (cmb13), and of its old
 // form (edt1).
 constexpr int kFileNameBox = 0x47C, kOldFileNameBox = 0x480;
-constexpr DWORD kBoxWaitMs = 30000, kStepMs = 20;
+constexpr DWORD kBoxWaitMs = 30000;
 constexpr char kCsvHeader[] = "time,resistance_ohm,resistance_flag,temperature_c,temperature_flag";
 
 bool IsBox(HWND window) {
@@ -76,11 +78,9 @@ HWND BoxOf(DWORD process, const char* caption, HWND except = nullptr) {
 }
 
 HWND WaitForBox(DWORD process, const char* caption) {
-  for (DWORD waited = 0; waited < kBoxWaitMs; waited += kStepMs) {
-    if (HWND box = BoxOf(process, caption)) return box;
-    Sleep(kStepMs);
-  }
-  return nullptr;
+  HWND box = nullptr;
+  WaitUntil([&] { return (box = BoxOf(process, caption)) != nullptr; }, kBoxWaitMs);
+  return box;
 }
 
 // The longest text among a box's controls: its message.
@@ -127,23 +127,42 @@ class TrendTest : public ToolTest {
     Connect();
     Click(Item(kReadCheck));
   }
-  // The trend's panes as the screen shows them, once the last reading is
-  // painted. The trend is brought to the front first, as the menu item does
-  // it: under Wine a click in the main window raises that above its owned
-  // windows.
+  // Waits for `count` readings since log line `mark`.
+  void AwaitReadings(size_t mark, int count) {
+    ASSERT_TRUE(Awaits(std::to_string(count) + " readings",
+                       [&] { return Count(Requests(mark), "4:32") >= count; }));
+  }
+  // The trend's panes as the screen shows them now. The trend is brought to
+  // the front first, as the menu item does it: under Wine a click in the
+  // main window raises that above its owned windows.
   ScreenPicture Picture() {
     PostMessageA(main, WM_SYSCOMMAND, kTrendCommand, 0);
     Settle();
-    Sleep(kPaintedMs);
     return ScreenPicture(trendWindow);
+  }
+  // The picture once it `shows` what is awaited: the screen follows the
+  // tool's painting on its own time.
+  ScreenPicture PictureShowing(const std::string& what,
+                               const std::function<bool(const ScreenPicture&)>& shows) {
+    ScreenPicture picture = Picture();
+    EXPECT_TRUE(Awaits("the trend to show " + what, [&] {
+      picture = Picture();
+      return shows(picture);
+    }));
+    return picture;
   }
   trend::Box Plot(const ScreenPicture& picture, trend::Pane pane) const {
     return trend::LayoutFor(picture.Width(), picture.Height()).panes[pane].plot;
   }
   // How many columns the temperature curve spans.
-  int CurveExtent() {
-    const ScreenPicture picture = Picture();
+  int CurveExtent(const ScreenPicture& picture) const {
     return Extent(picture.ColumnsWith(Plot(picture, kTemperaturePane), kTemperatureLine));
+  }
+  // The extent once `holds` it.
+  int CurveExtentOnce(const std::string& what, const std::function<bool(int extent)>& holds) {
+    return CurveExtent(PictureShowing("a curve " + what, [&](const ScreenPicture& picture) {
+      return holds(CurveExtent(picture));
+    }));
   }
 
   // "Uložit…", and `path` given in the save dialog: the dialog, gone.
@@ -157,14 +176,24 @@ class TrendTest : public ToolTest {
     SendMessageA(name, WM_SETTEXT, 0, LPARAM(path.c_str()));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     // Asked whether to replace a file that is there: yes.
-    for (DWORD waited = 0; IsWindow(dialog) && waited < kBoxWaitMs; waited += kStepMs) {
+    ASSERT_TRUE(Awaits("the save dialog to close", [&] {
       const HWND replace = BoxOf(process.dwProcessId, nullptr, dialog);
       if (replace != nullptr && GetWindow(replace, GW_OWNER) == dialog) {
         PostMessageA(replace, WM_COMMAND, IDYES, 0);
       }
-      Sleep(kStepMs);
-    }
-    ASSERT_FALSE(IsWindow(dialog));
+      return !IsWindow(dialog);
+    }));
+  }
+  // How many readings the trend keeps: the lines of its saved file, but
+  // the header; -1 when it could not be saved.
+  int KeptReadings() {
+    const std::string path = TemporaryFile("zv3-trend-kept.csv");
+    SaveAs(path);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    EXPECT_TRUE(Settle());
+    const std::string text = Contents(path);
+    DeleteFileA(path.c_str());
+    return int(std::count(text.begin(), text.end(), '\n')) - 1;
   }
 
   HWND trendWindow = nullptr;
@@ -198,10 +227,12 @@ TEST_F(TrendTest, SystemMenuCommandOpensAResizableWindowOwnedByTheMainWindowOnce
   // Under Wine the states follow the X server's, a while later.
   PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(WaitUntil([&] { return IsIconic(main) && !IsWindowVisible(trendWindow); }));
+  EXPECT_TRUE(Awaits("the main window minimised and the trend hidden",
+                     [&] { return IsIconic(main) && !IsWindowVisible(trendWindow); }));
   PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(WaitUntil([&] { return !IsIconic(main) && IsWindowVisible(trendWindow); }));
+  EXPECT_TRUE(Awaits("the main window restored and the trend shown",
+                     [&] { return !IsIconic(main) && IsWindowVisible(trendWindow); }));
 
   // Not modal: the main window goes on working.
   const size_t mark = Mark();
@@ -211,21 +242,26 @@ TEST_F(TrendTest, SystemMenuCommandOpensAResizableWindowOwnedByTheMainWindowOnce
 
 TEST_F(TrendTest, ReadingsDrawBothCurvesInTheirPanesAndAFaultARedBandInBoth) {
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-  Sleep(kReadingsMs);
-  ScreenPicture picture = Picture();
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
+  ScreenPicture picture = PictureShowing("both curves", [&](const ScreenPicture& shown) {
+    return shown.Shows(Plot(shown, kTemperaturePane), kTemperatureLine) &&
+           shown.Shows(Plot(shown, kResistancePane), kResistanceLine);
+  });
   const trend::Box temperature = Plot(picture, kTemperaturePane);
   const trend::Box resistance = Plot(picture, kResistancePane);
-  EXPECT_TRUE(picture.Shows(temperature, kTemperatureLine));
   EXPECT_FALSE(picture.Shows(temperature, kResistanceLine));
-  EXPECT_TRUE(picture.Shows(resistance, kResistanceLine));
   EXPECT_FALSE(picture.Shows(resistance, kTemperatureLine));
   EXPECT_FALSE(picture.Shows(temperature, kFaultRed));
 
   ASSERT_EQ(sim.Command("broken on"), "ok");
-  Sleep(kReadingsMs);
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
   ASSERT_EQ(sim.Command("broken off"), "ok");
-  Sleep(kReadingsMs);
-  picture = Picture();
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
+  // The curves on both sides of the band.
+  picture = PictureShowing("the curve after the band", [&](const ScreenPicture& shown) {
+    return WidestGap(shown.ColumnsWith(Plot(shown, kTemperaturePane), kTemperatureLine)) >=
+           2 * kColumnsPerSecond;
+  });
   for (trend::Pane pane : {kTemperaturePane, kResistancePane}) {
     const std::vector<bool> red = picture.ColumnsWith(Plot(picture, pane), kFaultRed);
     // Across the pane, for the seconds the fault lasted.
@@ -236,84 +272,87 @@ TEST_F(TrendTest, ReadingsDrawBothCurvesInTheirPanesAndAFaultARedBandInBoth) {
     EXPECT_EQ(picture.At(column, plot.top + 1), kFaultRed) << pane;
     EXPECT_EQ(picture.At(column, plot.bottom - 2), kFaultRed) << pane;
   }
-  // The curves on both sides of the band.
-  EXPECT_GE(WidestGap(picture.ColumnsWith(temperature, kTemperatureLine)), 2 * kColumnsPerSecond);
 }
 
 TEST_F(TrendTest, ASilentTransmitterLeavesAGapAndNoBand) {
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-  Sleep(kReadingsMs);
-  ScreenPicture picture = Picture();
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
+  ScreenPicture picture = PictureShowing("seconds of the curve", [&](const ScreenPicture& shown) {
+    return CurveExtent(shown) >= 2 * kColumnsPerSecond;
+  });
   const trend::Box temperature = Plot(picture, kTemperaturePane);
-  EXPECT_GE(Extent(picture.ColumnsWith(temperature, kTemperatureLine)), 2 * kColumnsPerSecond);
   EXPECT_EQ(WidestGap(picture.ColumnsWith(temperature, kTemperatureLine)), 0);  // unbroken
 
   ASSERT_EQ(sim.Command("silence on"), "ok");
-  Sleep(kReadingsMs);
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
   ASSERT_EQ(sim.Command("silence off"), "ok");
-  Sleep(kReadingsMs);
-  picture = Picture();
-  for (trend::Pane pane : {kTemperaturePane, kResistancePane}) {
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
+  auto gap = [&](const ScreenPicture& shown, trend::Pane pane) {
     const COLORREF line = pane == kTemperaturePane ? kTemperatureLine : kResistanceLine;
-    EXPECT_GE(WidestGap(picture.ColumnsWith(Plot(picture, pane), line)), 2 * kColumnsPerSecond)
-        << pane;
+    return WidestGap(shown.ColumnsWith(Plot(shown, pane), line));
+  };
+  picture = PictureShowing("the curves after the gap", [&](const ScreenPicture& shown) {
+    return gap(shown, kTemperaturePane) >= 2 * kColumnsPerSecond &&
+           gap(shown, kResistancePane) >= 2 * kColumnsPerSecond;
+  });
+  for (trend::Pane pane : {kTemperaturePane, kResistancePane}) {
     EXPECT_FALSE(picture.Shows(Plot(picture, pane), kFaultRed)) << pane;
   }
 }
 
 TEST_F(TrendTest, TheSpanBoxChangesTheTimeAxis) {
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-  Sleep(kReadingsMs);
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
   Click(Item(kReadCheck));  // the readings stop: each span shows the same ones
-  const int minute = CurveExtent();
+  const int minute = CurveExtentOnce("of seconds on the minute's span",
+                                     [](int extent) { return extent >= 3 * kColumnsPerSecond; });
   ASSERT_TRUE(ChooseRow(trendWindow, trend::kSpanBox, kHourRow));
-  const int hour = CurveExtent();
+  const int hour = CurveExtentOnce("squeezed into the hour's span",
+                                   [&](int extent) { return extent >= 1 && extent < minute; });
   ASSERT_TRUE(ChooseRow(trendWindow, trend::kSpanBox, kTenMinutesRow));
-  const int tenMinutes = CurveExtent();
-  EXPECT_GE(minute, 3 * kColumnsPerSecond);
-  EXPECT_GE(hour, 1);  // still there, squeezed
+  const int tenMinutes = CurveExtentOnce(
+      "on the ten minutes' span", [&](int extent) { return extent > hour && extent < minute; });
   EXPECT_GT(minute, 5 * tenMinutes);
-  EXPECT_GT(tenMinutes, hour);
 }
 
 TEST_F(TrendTest, AnotherTransmitterStartsTheTrendAnewTheSameOneAgainKeepsIt) {
+  const size_t mark = Mark();
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-  Sleep(kReadingsMs);
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
   Click(Item(kReadCheck));
-  const int before = CurveExtent();
-  EXPECT_GE(before, 3 * kColumnsPerSecond);
-  Connect();  // the same serial number
-  EXPECT_GE(CurveExtent(), before);
+  CurveExtentOnce("of seconds", [](int extent) { return extent >= 3 * kColumnsPerSecond; });
+  Connect();  // the same serial number: its reading is kept with the others
+  EXPECT_EQ(KeptReadings(), Count(Requests(mark), "4:32"));
 
   ASSERT_EQ(sim.Command("serial 23050099"), "ok");
-  Sleep(kPaintedMs);  // it comes up
   Connect();
-  EXPECT_LT(CurveExtent(), kColumnsPerSecond);  // its one reading alone
+  CurveExtentOnce("of its one reading alone",
+                  [](int extent) { return extent < kColumnsPerSecond; });
+  EXPECT_EQ(KeptReadings(), 1);
   ASSERT_EQ(sim.Command("serial 23050017"), "ok");
-  Sleep(kPaintedMs);
 }
 
 TEST_F(TrendTest, WmCloseClosesTheTrendAloneAndItOpensAgain) {
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-  Sleep(kPaintedMs);
+  ASSERT_TRUE(Settle());
   PostMessageA(trendWindow, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntilGone(trendWindow));
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(IsWindow(main));
-  const size_t mark = Mark();
-  Sleep(kReadingsMs);  // the reading goes on
-  EXPECT_GE(Count(Requests(mark), "4:32"), 2);
+  // The reading goes on.
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase + 1));
   // Opened again, it shows the readings made while it was closed.
   trendWindow = OpenTrend();
   ASSERT_NE(trendWindow, nullptr);
   ASSERT_TRUE(ChooseRow(trendWindow, trend::kSpanBox, kMinuteRow));
-  EXPECT_GE(CurveExtent(), 4 * kColumnsPerSecond);
+  CurveExtentOnce("of the seconds it was closed",
+                  [](int extent) { return extent >= 4 * kColumnsPerSecond; });
 }
 
 TEST_F(TrendTest, SaveWritesEveryKeptReadingAsTheLogsCsv) {
   const size_t mark = Mark();
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-  Sleep(kReadingsMs);
+  ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), kReadingsOfAPhase));
   Click(Item(kReadCheck));
   ASSERT_TRUE(Settle());
   const int readings = Count(Requests(mark), "4:32");
@@ -346,7 +385,7 @@ TEST_F(TrendTest, SaveWritesEveryKeptReadingAsTheLogsCsv) {
 
 TEST_F(TrendTest, AFileThatCannotBeWrittenIsToldAndWhileItIsTheToolRefusesToClose) {
   ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-  Sleep(kPaintedMs);
+  ASSERT_TRUE(Settle());
   // Held open by this test, without sharing: the tool cannot write it.
   const std::string path = TemporaryFile("zv3-trend-held.csv");
   const HANDLE held =
@@ -398,7 +437,7 @@ TEST_F(TrendTest, TheMainWindowClosedOrTheExitCommandWithTheTrendOpenEndWithZero
       ASSERT_NO_FATAL_FAILURE(Start());
     }
     ASSERT_NO_FATAL_FAILURE(StartReadingIntoTheTrend());
-    Sleep(kPaintedMs);
+    ASSERT_NO_FATAL_FAILURE(AwaitReadings(Mark(), 1));  // the timer's first
     PostMessageA(ending.toTrend ? trendWindow : main, ending.message, ending.wParam, 0);
     ExpectEndsWithZero();
     EXPECT_FALSE(IsWindow(trendWindow));

@@ -1,5 +1,7 @@
 #include "tests/support/tool_driver.h"
 
+#include "tests/support/poll_until.h"
+
 namespace {
 
 constexpr DWORD kStepMs = 20;
@@ -11,28 +13,30 @@ constexpr LPARAM kKeyUp = LPARAM(0xC0000001);
 }  // namespace
 
 HWND WaitForWindow(const char* caption, DWORD process, DWORD waitMs) {
-  for (DWORD waited = 0; waited <= waitMs; waited += kStepMs) {
-    for (HWND window = FindWindowA(nullptr, caption); window != nullptr;
-         window = FindWindowExA(nullptr, window, nullptr, caption)) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(window, &owner);
-      if (IsWindowVisible(window) && (process == 0 || owner == process)) return window;
-    }
-    Sleep(kStepMs);
-  }
-  return nullptr;
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND window = FindWindowA(nullptr, caption); window != nullptr;
+             window = FindWindowExA(nullptr, window, nullptr, caption)) {
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (IsWindowVisible(window) && (process == 0 || owner == process)) {
+            found = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      waitMs);
+  return found;
 }
 
 bool WaitUntilGone(HWND window, DWORD waitMs) {
-  for (DWORD waited = 0; waited < waitMs && IsWindow(window); waited += kStepMs)
-    Sleep(kStepMs);
-  return !IsWindow(window);
+  return WaitUntil([window] { return !IsWindow(window); }, waitMs);
 }
 
 bool WaitUntil(const std::function<bool()>& holds, DWORD waitMs) {
-  for (DWORD waited = 0; waited < waitMs && !holds(); waited += kStepMs)
-    Sleep(kStepMs);
-  return holds();
+  return PollUntil(holds, waitMs, [] { Sleep(kStepMs); });
 }
 
 HWND ControlById(HWND window, int id) { return GetDlgItem(window, id); }

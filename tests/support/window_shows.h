@@ -10,6 +10,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Calls `actions` with the first window captioned `caption` once one shows.
 void WhenWindowShows(const std::string& caption, std::function<void(HWND window)> actions);
+
+// Runs `action`, closing every dialog or message box of this thread that
+// shows meanwhile; their captions, in the order they showed.
+std::vector<std::string> BoxesShownDuring(const std::function<void()>& action);
