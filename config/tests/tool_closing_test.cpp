@@ -106,14 +106,23 @@ TEST_F(ToolClosingTest, WrongIdentityBoxOpenTheToolRefusesToCloseAndClosesThePor
 // so the range, table and code all follow their unlock, and only then does
 // the tool close. The replies come late, so the change takes a while.
 TEST_F(ToolClosingTest, CloseRequestsDuringTheSensorChangeWaitForItsLastWrite) {
+  // The change lasts only its four late replies: a test held up longer
+  // than that finds it over, sets it back and tries again.
+  constexpr int kTries = 5;
+  constexpr size_t kSensorWrites = 4;
   Connect();
   ASSERT_EQ(sim.Command("delay 80"), "ok");
-  const size_t mark = Mark();
-  PostKey(Item(kSensorBox), VK_DOWN);  // to "Ni 100 (5000)"
-  // Looked at closely: the change lasts only its four late replies.
-  ASSERT_TRUE(Await(
-      "the sensor change's first write", [&] { return !Writes(mark).empty(); }, [] { Sleep(1); }));
-  ASSERT_LT(Writes(mark).size(), 4u);  // under way
+  size_t mark = 0;
+  for (int attempt = 1;; ++attempt) {
+    mark = Mark();
+    PostKey(Item(kSensorBox), VK_DOWN);  // to "Ni 100 (5000)"
+    ASSERT_TRUE(Await(
+        "the sensor change's first write", [&] { return !Writes(mark).empty(); },
+        [] { Sleep(1); }));
+    if (Writes(mark).size() < kSensorWrites) break;  // under way
+    ASSERT_LT(attempt, kTries) << "the sensor change was over each time before the close request";
+    PressKey(Item(kSensorBox), VK_UP);  // handled, writes and all, before it returns
+  }
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(EndOfSession(), 1);
   EXPECT_EQ(Writes(mark), (Strings{"16:1028", "16:768", "16:784", "6:772"}));
