@@ -188,8 +188,58 @@ std::string Latency(const CommandWords& command, ControlTarget& target) {
   return "";
 }
 
+// The kinds of "gateway-fault KIND", in the order of --help.
+struct GatewayFaultKind {
+  const char* name;
+  const char* help;
+  void (*set)(GatewayFaults& faults);
+};
+const GatewayFaultKind kGatewayFaultKinds[] = {
+    {"timeout", "exception 11 after the time-out, the request not passed on",
+     [](GatewayFaults& f) { f.path = GatewayPath::kTimeout; }},
+    {"nopath", "exception 10 at once, the request not passed on",
+     [](GatewayFaults& f) { f.path = GatewayPath::kNoPath; }},
+    {"stale", "the next reply comes after one with the previous\nrequest's transaction id",
+     [](GatewayFaults& f) { f.staleNext = true; }},
+    {"split", "replies a byte per TCP segment", [](GatewayFaults& f) { f.split = true; }},
+    {"close", "the next request closes its connection, unanswered",
+     [](GatewayFaults& f) { f.closeNext = true; }},
+    {"single", "a second client is closed as soon as it connects",
+     [](GatewayFaults& f) { f.singleClient = true; }},
+    {"off", "every gateway fault off", [](GatewayFaults& f) { f = GatewayFaults(); }},
+};
+
+std::string GatewayFaultNames() {
+  std::vector<std::string> names;
+  for (const GatewayFaultKind& kind : kGatewayFaultKinds)
+    names.push_back(kind.name);
+  return ListText(names, " or ");
+}
+
+std::string GatewayFaultDetails() {
+  std::string details;
+  for (const GatewayFaultKind& kind : kGatewayFaultKinds)
+    details += cmdline::OptionHelp(std::string("  ") + kind.name, kind.help, kHelpColumn);
+  return details;
+}
+
+std::string GatewayFault(const CommandWords& command, ControlTarget& target) {
+  const std::string takes = "gateway-fault takes " + GatewayFaultNames();
+  if (command.Arguments() != 1) return takes;
+  GatewayFaults* faults = target.line == nullptr ? nullptr : target.line->Gateway();
+  if (faults == nullptr) return "gateway-fault needs --modbus-tcp";
+  for (const GatewayFaultKind& kind : kGatewayFaultKinds) {
+    if (command.Argument(0) != kind.name) continue;
+    kind.set(*faults);
+    return "";
+  }
+  return takes;
+}
+
 std::string Clear(const CommandWords& command, ControlTarget& target) {
   if (command.Arguments() != 0) return "clear takes nothing";
+  GatewayFaults* gateway = target.line == nullptr ? nullptr : target.line->Gateway();
+  if (!target.aimed && gateway != nullptr) *gateway = GatewayFaults();
   target.UnitFaults() = Faults();
   target.Model().SetBroken(false);
   target.Model().RestoreIdentity();
@@ -267,7 +317,8 @@ std::vector<ControlCommand> MakeCommands() {
       {"clear", "clear",
        "every fault above off (reply faults, exception,\n"
        "identity, broken sensor) and the input filter settled\n"
-       "at the temperature; register contents stay",
+       "at the temperature; register contents stay. Unaimed,\n"
+       "the gateway faults too",
        Clear},
       {.name = "unplug",
        .synopsis = "unplug MS",
@@ -298,6 +349,14 @@ std::vector<ControlCommand> MakeCommands() {
                "request is heard) stays as it was",
        .run = Latency,
        .shorthand = Shorthand{"MS", 0, nullptr},
+       .scope = Scope::kLine},
+      {.name = "gateway-fault",
+       .synopsis = "gateway-fault KIND",
+       .help = "a fault of the Modbus TCP gateway (--modbus-tcp), each\n"
+               "on until gateway-fault off; KIND:",
+       .run = GatewayFault,
+       .shorthand = Shorthand{"KIND", 0, nullptr},
+       .details = GatewayFaultDetails(),
        .scope = Scope::kLine},
   };
   return commands;
@@ -408,7 +467,7 @@ std::string Run(const std::string& text, const std::vector<Unit*>& units, int64_
     reached = units;
   }
   for (size_t i = 0; i < reached.size(); ++i) {
-    ControlTarget target = {reached[i], i, nowMs, line};
+    ControlTarget target = {reached[i], i, nowMs, line, aimed.aimed};
     why = found->run(command, target);
     // A command refused is refused alike by every unit.
     if (!why.empty()) return "error " + why;

@@ -18,6 +18,7 @@
 #include "sim/bus.h"
 #include "sim/device_model.h"
 #include "sim/faults.h"
+#include "sim/gateway.h"
 #include "sim/unit.h"
 
 namespace sim {
@@ -37,6 +38,9 @@ class LineControl {
   // Every reply reaches the master `ms` after it has crossed the line, as
   // a USB adapter's latency timer holds it; 0: at once.
   virtual void Latency(uint32_t ms) = 0;
+  // The faults of the Modbus TCP gateway in front of the units; null when
+  // there is none.
+  virtual GatewayFaults* Gateway() { return nullptr; }
 };
 
 // What a command acts on: one unit, or the line.
@@ -45,6 +49,7 @@ struct ControlTarget {
   size_t index = 0;      // of the unit among those the command reaches
   int64_t nowMs = 0;
   LineControl* line = nullptr;  // null: no line to pull
+  bool aimed = false;           // at one unit by its address
 
   DeviceModel& Model() const { return unit->Model(); }
   Faults& UnitFaults() const { return unit->faults; }

@@ -12,6 +12,7 @@
 #include "firmware/firmware_problem_text.h"
 #include "link/modbus_master.h"
 #include "sim/control_commands.h"
+#include "sim/host_port.h"
 #include "sim/measurement.h"
 #include "texts/hex_text.h"
 #include "transmitter/comm_names.h"
@@ -54,6 +55,13 @@ bool TemperatureValue(const std::string& text, const SensorCatalogue& catalogue,
     return false;
   }
   temperature = float(value);
+  return true;
+}
+
+bool HostPortValue(const std::string& text, std::string& value, std::string& why) {
+  HostPort where;
+  if (!ParseHostPort(text, where, why)) return false;
+  value = text;
   return true;
 }
 
@@ -323,6 +331,27 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
                       "reply or drop; \"-\" for the standard output:"),
   };
   control.front().heading = "\nControl and log:\n";
+  cmdline::Rules<Options> gateway = {
+      cmdline::Valued("modbus-tcp", "HOST:PORT", &Options::modbusTcp, HostPortValue,
+                      "serve the units as a Modbus TCP gateway does too, at\n"
+                      "HOST:PORT (port 0: a free one; an IPv6 address in\n"
+                      "brackets, [::1]:0; no HOST: every interface): the MBAP\n"
+                      "header's unit id is the unit's address, its transaction\n"
+                      "id comes back; several clients, their requests passed\n"
+                      "on one at a time as they arrive. No unit at that id, or\n"
+                      "one silent or garbling its reply: exception " +
+                          std::to_string(modbus::kGatewayTargetFailed) +
+                          " after the\n"
+                          "gateway's time-out; unit id 0 (broadcast): no reply"),
+      cmdline::Valued("modbus-tcp-port-file", "PATH", &Options::modbusTcpPortFile, TextValue,
+                      "where the Modbus TCP port taken is written"),
+      cmdline::Valued("gateway-timeout", "MS", &Options::gatewayTimeoutMs,
+                      NumberIn<uint32_t, 1, kMaxGatewayTimeoutMs>,
+                      "how long the gateway waits for a unit's reply (default\n" +
+                          std::to_string(kDefaultGatewayTimeoutMs) + ")"),
+  };
+  gateway.front().heading = "\nModbus TCP gateway:\n";
+  cmdline::Append(rules, gateway);
   // In the column of the descriptions: the format belongs to --log.
   control.back().details =
       "                        an object with the fields t (SECONDS), dir (rx, tx\n"
@@ -372,6 +401,12 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
 // What options given together cannot be.
 std::string CombinationProblem(const Options& options) {
   if (options.controlGroup && options.control.empty()) return "--control-group needs --control";
+  if (options.modbusTcp.empty() &&
+      (!options.modbusTcpPortFile.empty() || options.gatewayTimeoutMs)) {
+    return std::string(options.modbusTcpPortFile.empty() ? "--gateway-timeout"
+                                                         : "--modbus-tcp-port-file") +
+           " needs --modbus-tcp";
+  }
   const unsigned first = options.device.comm.address;
   const unsigned last = first + options.units - 1;
   if (last > kMaxSlaveAddress) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/device_settings.h"
+#include "sim/gateway.h"
 #include "transmitter/sensor_catalogue.h"
 
 namespace sim {
@@ -17,13 +18,16 @@ struct Options {
   // Units at consecutive addresses from the first's, serial numbers
   // counting up from its.
   unsigned units = 1;
-  std::string tty;                    // empty: a pseudo-terminal of our own
-  std::string link;                   // symbolic link to the terminal, made once serving
-  std::string control;                // control socket path
-  std::optional<gid_t> controlGroup;  // that may use it too
-  int controlTcpPort = -1;            // loopback TCP control port; 0: a free one; -1: none
-  std::string controlPortFile;        // where the TCP port taken is written
-  std::string log;                    // request log: a path, or "-" for the standard output
+  std::string tty;                           // empty: a pseudo-terminal of our own
+  std::string link;                          // symbolic link to the terminal, made once serving
+  std::string control;                       // control socket path
+  std::optional<gid_t> controlGroup;         // that may use it too
+  int controlTcpPort = -1;                   // loopback TCP control port; 0: a free one; -1: none
+  std::string controlPortFile;               // where the TCP port taken is written
+  std::string modbusTcp;                     // "HOST:PORT" of the Modbus TCP gateway; empty: none
+  std::string modbusTcpPortFile;             // where the gateway's port taken is written
+  std::optional<uint32_t> gatewayTimeoutMs;  // absent: kDefaultGatewayTimeoutMs
+  std::string log;                           // request log: a path, or "-" for the standard output
   bool stdinControl = false;
   bool stdinAuto = true;  // read commands from the standard input when it is a terminal
   bool pace = false;

@@ -44,20 +44,22 @@ void AddValues(std::string& line, const uint16_t* values, size_t count) {
   line += ']';
 }
 
-std::string Tail(std::string line, const uint8_t* bytes, size_t size) {
+std::string Tail(std::string line, const uint8_t* bytes, size_t size,
+                 std::optional<uint16_t> transaction = {}) {
+  if (transaction) AddNumber(line, "transaction", *transaction);
   return line + ",\"hex\":\"" + HexBytes(bytes, size) + "\"}";
 }
 
-}  // namespace
-
-std::string FormatReceived(double t, const uint8_t* bytes, size_t size, const Request& request) {
+std::string ReceivedLine(double t, const uint8_t* bytes, size_t size, const Request& request,
+                         std::optional<uint16_t> transaction) {
   std::string line = Head(t, "rx");
   AddRequest(line, request);
   if (request.valueCount > 0) AddValues(line, request.values, request.valueCount);
-  return Tail(line, bytes, size);
+  return Tail(line, bytes, size, transaction);
 }
 
-std::string FormatReply(double t, const Outcome& outcome) {
+std::string ReplyLine(double t, const Outcome& outcome, const uint8_t* bytes, size_t size,
+                      std::optional<uint16_t> transaction) {
   std::string line = Head(t, "tx");
   AddUnit(line, outcome);
   AddRequest(line, outcome.request);
@@ -70,15 +72,45 @@ std::string FormatReply(double t, const Outcome& outcome) {
     names += std::string(names.empty() ? "" : ",") + "\"" + command.logName + "\"";
   }
   if (!names.empty()) line += ",\"faults\":[" + names + "]";
-  return Tail(line, outcome.reply.bytes, outcome.reply.size);
+  return Tail(line, bytes, size, transaction);
 }
 
-std::string FormatDrop(double t, const uint8_t* bytes, size_t size, const Outcome& outcome) {
+std::string DropLine(double t, const uint8_t* bytes, size_t size, const Outcome& outcome,
+                     std::optional<uint16_t> transaction) {
   std::string line = Head(t, "drop");
   line += std::string(",\"reason\":\"") + DropReasonName(outcome.drop) + "\"";
   AddUnit(line, outcome);
   AddRequest(line, outcome.request);
-  return Tail(line, bytes, size);
+  return Tail(line, bytes, size, transaction);
+}
+
+}  // namespace
+
+std::string FormatReceived(double t, const uint8_t* bytes, size_t size, const Request& request) {
+  return ReceivedLine(t, bytes, size, request, {});
+}
+
+std::string FormatReply(double t, const Outcome& outcome) {
+  return ReplyLine(t, outcome, outcome.reply.bytes, outcome.reply.size, {});
+}
+
+std::string FormatDrop(double t, const uint8_t* bytes, size_t size, const Outcome& outcome) {
+  return DropLine(t, bytes, size, outcome, {});
+}
+
+std::string FormatTcpReceived(double t, const std::vector<uint8_t>& adu, const Request& request,
+                              uint16_t transaction) {
+  return ReceivedLine(t, adu.data(), adu.size(), request, transaction);
+}
+
+std::string FormatTcpReply(double t, const Outcome& outcome, const std::vector<uint8_t>& adu,
+                           uint16_t transaction) {
+  return ReplyLine(t, outcome, adu.data(), adu.size(), transaction);
+}
+
+std::string FormatTcpDrop(double t, const std::vector<uint8_t>& adu, const Outcome& outcome,
+                          uint16_t transaction) {
+  return DropLine(t, adu.data(), adu.size(), outcome, transaction);
 }
 
 RequestLog::~RequestLog() {

@@ -17,10 +17,19 @@
 // values and for the words of a read reply. Drop reasons: restarting,
 // silenced, malformed, bad-crc, broadcast, other-slave, restart,
 // other-line, dropped, merged.
+//
+// A request that came over Modbus TCP is logged as a serial one, the unit
+// id as its slave, with its transaction id; its hex is the TCP unit, and
+// a reply of the gateway's own (exception 10 or 11) names no unit:
+//
+//   {"t":2.104518,"dir":"rx","slave":9,"function":4,"first":0,"count":7,
+//    "transaction":17,"hex":"00 11 00 00 00 06 09 04 .."}
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/request_handler.h"
 
@@ -30,6 +39,14 @@ std::string FormatReceived(double t, const uint8_t* bytes, size_t size, const Re
 // The reply as it goes out, after its delay.
 std::string FormatReply(double t, const Outcome& outcome);
 std::string FormatDrop(double t, const uint8_t* bytes, size_t size, const Outcome& outcome);
+
+// The same of a request over Modbus TCP: `adu` as it came or went.
+std::string FormatTcpReceived(double t, const std::vector<uint8_t>& adu, const Request& request,
+                              uint16_t transaction);
+std::string FormatTcpReply(double t, const Outcome& outcome, const std::vector<uint8_t>& adu,
+                           uint16_t transaction);
+std::string FormatTcpDrop(double t, const std::vector<uint8_t>& adu, const Outcome& outcome,
+                          uint16_t transaction);
 
 class RequestLog {
  public:

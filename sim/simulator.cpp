@@ -41,6 +41,10 @@ Simulator::Simulator(const Options& options, const SensorCatalogue& catalogue)
     : options(options),
       bus(options.device, options.units, catalogue),
       framer(ResyncGapUs(BaudRateTable[options.device.comm.baudIndex])),
+      gateway([this](const Adu& request, int64_t nowUs) { return ForwardTcp(request, nowUs); },
+              [this](const Forwarded& forwarded, const std::vector<uint8_t>& adu, int64_t nowUs) {
+                SentTcp(forwarded, adu, nowUs);
+              }),
       startUs(0) {
   SetLineTiming();
   startUs = NowUs();
@@ -91,6 +95,45 @@ void Simulator::Replug(int64_t nowUs) {
   }
 }
 
+GatewayFaults* Simulator::Gateway() {
+  return options.modbusTcp.empty() ? nullptr : &gateway.Faults();
+}
+
+void Simulator::FollowLine(const CommSettings& before) {
+  const CommSettings& after = ActiveComm();
+  if (after.baudIndex != before.baudIndex || after.parityIndex != before.parityIndex) {
+    line.Configure(after);
+    SetLineTiming();
+  }
+}
+
+Forwarded Simulator::ForwardTcp(const Adu& request, int64_t nowUs) {
+  GatewayTiming timing;
+  timing.timeoutUs =
+      int64_t(options.gatewayTimeoutMs.value_or(kDefaultGatewayTimeoutMs)) * kUsPerMs;
+  timing.pacedRate = options.pace ? ActiveRate() : 0;
+  const CommSettings before = ActiveComm();
+  const Forwarded out = Forward(request, bus, gateway.Faults(), timing, nowUs);
+  const std::vector<uint8_t> adu = EncodeAdu(request);
+  log.Write(FormatTcpReceived(Seconds(nowUs), adu, out.outcome.request, request.transaction));
+  if (out.forwarded && out.outcome.drop != DropReason::kNone)
+    log.Write(FormatTcpDrop(Seconds(nowUs), adu, out.outcome, request.transaction));
+  FollowLine(before);
+  return out;
+}
+
+void Simulator::SentTcp(const Forwarded& forwarded, const std::vector<uint8_t>& adu,
+                        int64_t nowUs) {
+  Outcome shown = forwarded.outcome;
+  if (forwarded.gatewayException != 0) {
+    // The gateway's own answer: no unit gave it.
+    shown = Outcome();
+    shown.request = forwarded.outcome.request;
+    shown.exception = forwarded.gatewayException;
+  }
+  log.Write(FormatTcpReply(Seconds(nowUs), shown, adu, forwarded.reply->transaction));
+}
+
 bool Simulator::Start(std::string& error) {
   // First: a path of anyone else's is refused before anything is made.
   if ((!options.link.empty() && !LinkPlaceFree(options.link, "", error)) ||
@@ -123,6 +166,10 @@ bool Simulator::Start(std::string& error) {
       !control.ListenTcp(uint16_t(options.controlTcpPort), options.controlPortFile, error)) {
     return false;
   }
+  if (!options.modbusTcp.empty() &&
+      !gateway.Listen(options.modbusTcp, options.modbusTcpPortFile, error)) {
+    return false;
+  }
   const bool stdinIsTerminal = isatty(STDIN_FILENO);
   if (options.stdinControl || (options.stdinAuto && stdinIsTerminal)) control.ReadStdin();
   // Last: whoever waits for the link finds everything serving.
@@ -146,11 +193,7 @@ void Simulator::HandleFrames(int64_t nowUs) {
       next.unit = bus.At(outcome.unit);
       transmission = next;
     }
-    const CommSettings& after = ActiveComm();
-    if (after.baudIndex != before.baudIndex || after.parityIndex != before.parityIndex) {
-      line.Configure(after);
-      SetLineTiming();
-    }
+    FollowLine(before);
   }
 }
 
@@ -282,13 +325,15 @@ int Simulator::Run(const sigset_t& stopSignals) {
     HandleFrames(now);
     Transmit(now);
     HandleFrames(now);
+    gateway.Progress(now);
     late.HandOver(
         now, [this](const uint8_t* bytes, size_t count) { return long(line.Write(bytes, count)); });
 
     std::vector<pollfd> fds = {{signals, POLLIN, 0}, {line.Fd(), POLLIN, 0}};
+    gateway.AddPollFds(fds, now);
     control.AddPollFds(fds, now);  // last
     int64_t wake = std::min({framer.DeadlineUs(), NextByteDueUs(), NextInboundUs(),
-                             late.NextDueUs(), control.DeadlineUs()});
+                             late.NextDueUs(), control.DeadlineUs(), gateway.DeadlineUs()});
     if (replugAtUs >= 0) wake = std::min(wake, replugAtUs);
     // A shell that gives a job the terminal without continuing it is seen too.
     if (control.StdinWaiting()) wake = std::min(wake, now + kForegroundCheckUs);
@@ -310,6 +355,7 @@ int Simulator::Run(const sigset_t& stopSignals) {
       close(signals);
       return 1;
     }
+    gateway.Service(fds, now);
     control.Service(fds, now, [this](const std::string& text) { return Command(text); });
   }
   close(signals);

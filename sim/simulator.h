@@ -1,5 +1,6 @@
 // Simulator: the transmitters on their line. One thread and one poll loop
-// over the line, the control channel and the stop signals. Frames are
+// over the line, the control channel, the Modbus TCP gateway (with
+// --modbus-tcp) and the stop signals. Frames are
 // handled one at a time: while a reply is on its way (delayed, or paced at
 // the active rate) further requests wait in the framer's queue. The line
 // runs at the first unit's rate and parity.
@@ -31,6 +32,7 @@
 #include "sim/request_framer.h"
 #include "sim/request_log.h"
 #include "sim/serial_line.h"
+#include "sim/tcp_gateway.h"
 #include "transmitter/sensor_catalogue.h"
 
 namespace sim {
@@ -90,6 +92,12 @@ class Simulator : private LineControl {
   bool Unplug(uint32_t ms, bool keepLink) override;
   void Echo(bool on) override { echo = on; }
   void Latency(uint32_t ms) override { late.SetDelayUs(int64_t(ms) * kUsPerMs); }
+  GatewayFaults* Gateway() override;
+  // A request over Modbus TCP, passed on to the bus, and its reply as it goes back.
+  Forwarded ForwardTcp(const Adu& request, int64_t nowUs);
+  void SentTcp(const Forwarded& forwarded, const std::vector<uint8_t>& adu, int64_t nowUs);
+  // After a frame the bus carried out: the line at the settings it took.
+  void FollowLine(const CommSettings& before);
   // Reply bytes as they cross the line at `nowUs`: to the master, or held
   // for the latency; how many were taken.
   ssize_t PutReply(const uint8_t* bytes, size_t count, int64_t nowUs);
@@ -111,6 +119,7 @@ class Simulator : private LineControl {
   bool refused = false;
   ControlChannel control;
   RequestLog log;
+  TcpGateway gateway;
   std::optional<Transmission> transmission;
   int64_t startUs;
 };
