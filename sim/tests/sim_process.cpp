@@ -31,6 +31,7 @@ constexpr long long kStopWaitMs = 5000;
 constexpr unsigned kPollMs = 10;
 
 std::string SaidPath(const std::string& folder) { return folder + "/said"; }
+std::string PortPath(const std::string& folder) { return folder + "/modbus-tcp-port"; }
 
 }  // namespace
 
@@ -54,6 +55,10 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const SimSetup& set
                                       "--log",
                                       folder_ + "/log.jsonl",
                                       "--no-stdin-control"};
+  if (!setup.modbusTcp.empty()) {
+    command.insert(command.end(),
+                   {"--modbus-tcp", setup.modbusTcp, "--modbus-tcp-port-file", PortPath(folder_)});
+  }
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv = ArgvOf(command);
 
@@ -90,8 +95,16 @@ SimProcess::~SimProcess() {
   if (!folder_.empty()) {
     unlink((folder_ + "/log.jsonl").c_str());
     unlink(SaidPath(folder_).c_str());
+    unlink(PortPath(folder_).c_str());
     rmdir(folder_.c_str());
   }
+}
+
+int SimProcess::ModbusTcpPort() const {
+  // Written before the link is made: there once it is ready.
+  std::ifstream file(PortPath(folder_));
+  int port = -1;
+  return file >> port ? port : -1;
 }
 
 std::string SimProcess::Command(const std::string& line) {

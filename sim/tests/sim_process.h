@@ -17,6 +17,9 @@ struct SimSetup {
   // What it says on its standard error is kept for Said() rather than
   // passed to the test's.
   bool keepSaid = false;
+  // Serves as a Modbus TCP gateway too, at HOST:PORT (port 0: a free one,
+  // written to a file in its folder); "": not.
+  std::string modbusTcp = "";
 };
 
 class SimProcess {
@@ -34,6 +37,8 @@ class SimProcess {
   const std::string& folder() const { return folder_; }
   const std::string& controlPath() const { return control_path_; }
   int pid() const { return pid_; }
+  // The port its Modbus TCP gateway took; -1 when it has none.
+  int ModbusTcpPort() const;
 
   // Sends one control command and returns its answer line.
   std::string Command(const std::string& line);
