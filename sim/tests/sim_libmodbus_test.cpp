@@ -1,5 +1,6 @@
-// The simulator against libmodbus as RTU master: an implementation of the
-// protocol that nobody here wrote reads and writes the register map.
+// The simulator against libmodbus as master: an implementation of the
+// protocol that nobody here wrote reads and writes the register map, on the
+// line and through the Modbus TCP gateway.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
@@ -135,6 +136,83 @@ TEST_F(SimLibmodbusTest, InjectedFaultsAreWhatLibmodbusSeesToo) {
             EMBXSBUSY);
   ASSERT_EQ(sim.Command("exception off"), "ok");
   EXPECT_EQ(modbus_read_registers(context, zv3::kFilterRegister, 1, &word), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The same transmitter through the gateway, to libmodbus's TCP client:
+// the values it reads are those its RTU client reads on the line.
+class SimLibmodbusTcpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ready());
+    const int port = sim.ModbusTcpPort();
+    ASSERT_GT(port, 0);
+    tcp = modbus_new_tcp("127.0.0.1", port);
+    rtu = modbus_new_rtu(sim.link().c_str(), 19200, 'E', 8, 1);
+    ASSERT_NE(tcp, nullptr);
+    ASSERT_NE(rtu, nullptr);
+    for (modbus_t* context : {tcp, rtu}) {
+      modbus_set_slave(context, kSlave);
+      ASSERT_EQ(modbus_connect(context), 0) << modbus_strerror(errno);
+      modbus_set_response_timeout(context, 5, 0);
+    }
+  }
+  void TearDown() override {
+    for (modbus_t* context : {tcp, rtu}) {
+      if (context == nullptr) continue;
+      modbus_close(context);
+      modbus_free(context);
+    }
+  }
+
+  SimProcess sim{{}, SimSetup{"", "", false, "127.0.0.1:0"}};
+  modbus_t* tcp = nullptr;
+  modbus_t* rtu = nullptr;
+};
+
+TEST_F(SimLibmodbusTcpTest, ReadsAndWritesThroughTheGatewayMatchTheLine) {
+  const int identityCount = zv3::kSerialNumberRegister + 2;
+  uint16_t overTcp[identityCount] = {};
+  uint16_t overRtu[identityCount] = {};
+  ASSERT_EQ(modbus_read_input_registers(tcp, zv3::kIdentityRegister, identityCount, overTcp),
+            identityCount)
+      << modbus_strerror(errno);
+  ASSERT_EQ(modbus_read_input_registers(rtu, zv3::kIdentityRegister, identityCount, overRtu),
+            identityCount);
+  EXPECT_EQ(std::memcmp(overTcp, overRtu, sizeof overTcp), 0);
+  EXPECT_EQ(overTcp[0], uint16_t('V' << 8 | 'Z'));
+
+  uint16_t measurement[zv3::kMeasurementCount] = {};
+  ASSERT_EQ(modbus_read_input_registers(tcp, zv3::kMeasurementRegister, zv3::kMeasurementCount,
+                                        measurement),
+            zv3::kMeasurementCount);
+  EXPECT_NEAR(modbus_get_float_cdab(measurement), 21.5, 0.05);
+
+  // Written through the gateway, read back on the line.
+  ASSERT_EQ(modbus_write_register(tcp, zv3::kFilterRegister, 7), 1) << modbus_strerror(errno);
+  uint16_t filter = 0;
+  ASSERT_EQ(modbus_read_registers(rtu, zv3::kFilterRegister, 1, &filter), 1);
+  EXPECT_EQ(filter, 7);
+  ASSERT_EQ(modbus_read_registers(tcp, zv3::kFilterRegister, 1, &filter), 1);
+  EXPECT_EQ(filter, 7);
+}
+
+TEST_F(SimLibmodbusTcpTest, GatewayExceptionsAreLibmodbusErrors) {
+  uint16_t word = 0;
+  modbus_set_slave(tcp, 9);
+  errno = 0;
+  EXPECT_EQ(modbus_read_registers(tcp, zv3::kFilterRegister, 1, &word), -1);
+  EXPECT_EQ(errno, EMBXGTAR);
+  modbus_set_slave(tcp, kSlave);
+  ASSERT_EQ(sim.Command("gateway-fault nopath"), "ok");
+  errno = 0;
+  EXPECT_EQ(modbus_read_registers(tcp, zv3::kFilterRegister, 1, &word), -1);
+  EXPECT_EQ(errno, EMBXGPATH);
+  ASSERT_EQ(sim.Command("gateway-fault off"), "ok");
+  EXPECT_EQ(modbus_read_registers(tcp, zv3::kFilterRegister, 1, &word), 1);
 }
 
 }  // namespace
