@@ -195,9 +195,9 @@ struct GatewayFaultKind {
   void (*set)(GatewayFaults& faults);
 };
 const GatewayFaultKind kGatewayFaultKinds[] = {
-    {"timeout", "exception 11 after the time-out, the request not passed on",
+    {"timeout", "exception 11 after the time-out, not passed on",
      [](GatewayFaults& f) { f.path = GatewayPath::kTimeout; }},
-    {"nopath", "exception 10 at once, the request not passed on",
+    {"nopath", "exception 10 at once, not passed on",
      [](GatewayFaults& f) { f.path = GatewayPath::kNoPath; }},
     {"stale", "the next reply comes after one with the previous\nrequest's transaction id",
      [](GatewayFaults& f) { f.staleNext = true; }},
@@ -352,8 +352,8 @@ std::vector<ControlCommand> MakeCommands() {
        .scope = Scope::kLine},
       {.name = "gateway-fault",
        .synopsis = "gateway-fault KIND",
-       .help = "a fault of the Modbus TCP gateway (--modbus-tcp), each\n"
-               "on until gateway-fault off; KIND:",
+       .help = "a fault of the Modbus TCP gateway (--modbus-tcp);\n"
+               "gateway-fault off ends them all; KIND:",
        .run = GatewayFault,
        .shorthand = Shorthand{"KIND", 0, nullptr},
        .details = GatewayFaultDetails(),

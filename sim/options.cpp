@@ -356,8 +356,9 @@ cmdline::Grammar<Options> MakeGrammar(const SensorCatalogue& catalogue) {
   control.back().details =
       "                        an object with the fields t (SECONDS), dir (rx, tx\n"
       "                        or drop), reason (R), unit, slave, function, first,\n"
-      "                        count, values, exception, delay_ms, faults and hex\n"
-      "                        (\"01 03 ...\"), each where it applies;\n"
+      "                        count, values, exception, delay_ms, faults,\n"
+      "                        transaction (over Modbus TCP) and hex (\"01 03 ...\"),\n"
+      "                        each where it applies;\n"
       "                        unit: the address of the unit that answered or\n"
       "                        dropped the frame, on a reply or a drop of a frame\n"
       "                        that reached one; reasons: restarting, silenced,\n"

@@ -15,7 +15,6 @@ namespace {
 
 using sim::Adu;
 
-constexpr uint8_t kFirst = 1;
 constexpr size_t kUnits = 2;
 constexpr int64_t kTimeoutUs = 200 * kUsPerMs;
 constexpr int64_t kNowUs = 10 * kUsPerSecond;
