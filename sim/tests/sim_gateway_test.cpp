@@ -245,7 +245,20 @@ TEST_F(SimGatewayTest, SeveralClientsAreServedInTheOrderTheirRequestsCame) {
   EXPECT_EQ(replies, (std::vector<std::string>{"1", "2"}));
 }
 
+// Whether this machine has the IPv6 loopback address (a container may not).
+bool HasIpv6Loopback() {
+  const int probe = socket(AF_INET6, SOCK_STREAM, 0);
+  if (probe < 0) return false;
+  sockaddr_in6 address = {};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return bound;
+}
+
 TEST(SimGatewayIpv6Test, AnIpv6AddressInBrackets) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "no IPv6 loopback address on this machine";
   SimProcess sim({}, SimSetup{"", "", false, "[::1]:0"});
   ASSERT_TRUE(sim.ready());
   Client client(sim.ModbusTcpPort(), "::1", AF_INET6);
