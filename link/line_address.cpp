@@ -230,6 +230,10 @@ bool ParseLineAddress(const std::string& text, DeviceNaming naming, LineAddress&
       why = std::string("no device name after ") + kWin32DevicePrefix + ": give " + kAnyLine;
       return false;
     }
+    if (StartsWith(name, kWin32DevicePrefix)) {
+      why = std::string(kWin32DevicePrefix) + " comes twice: give " + kWin32DevicePrefix + "NAME";
+      return false;
+    }
     if (IsNetworkLike(name)) {
       why = std::string("a network line takes no ") + kWin32DevicePrefix + ": give " +
             kAnyNetworkLine;

@@ -192,6 +192,8 @@ TEST(LineAddressTest, ATextThatNamesNoLineIsRefusedSayingWhatWouldDo) {
       {"COM99999999999999999999", "is no COM port"},
       {"\\\\.\\COM0", "\"COM0\" is no COM port"},
       {"\\\\.\\", "no device name after \\\\.\\"},
+      {"\\\\.\\\\\\.\\COM3", "\\\\.\\ comes twice: give \\\\.\\NAME"},
+      {"\\\\.\\\\\\.\\/dev/ttyS0", "\\\\.\\ comes twice"},
       {"COM3\n", "the line holds a control character"},
       {"tcp://gateway:502\r", "the line holds a control character"},
       {"CO\tM3", "the line holds a control character"},
