@@ -16,11 +16,11 @@ constexpr unsigned kMaxPort = 65535;
 constexpr size_t kMaxPortDigits = 5;
 constexpr char kDelete = '\x7f';
 
-constexpr char kAnyLine[] =
-    "a COM port (COM3), a device (/dev/ttyUSB0), tcp://HOST:PORT, rfc2217://HOST:PORT or "
-    "modbus-tcp://HOST[:PORT]";
 constexpr char kAnyNetworkLine[] =
     "tcp://HOST:PORT, rfc2217://HOST:PORT or modbus-tcp://HOST[:PORT]";
+constexpr char kAnySerialLine[] = "a COM port (COM3), a device (/dev/ttyUSB0)";
+
+std::string AnyLine() { return std::string(kAnySerialLine) + ", " + kAnyNetworkLine; }
 
 // The lines behind the network; a port of 0 means the text must give one.
 struct Scheme {
@@ -84,8 +84,8 @@ bool DecimalIn(const std::string& text, size_t maxDigits, unsigned min, unsigned
   return value >= min && value <= max;
 }
 
-// "COMn" in any case: a COM port, whose number must be one there can be.
-// False for a name of another form.
+// "COM" in any case and digits alone: a COM port's name, whatever its
+// number.
 bool IsComName(const std::string& name) {
   const size_t prefix = sizeof(kComName) - 1;
   return name.size() > prefix &&
@@ -99,8 +99,7 @@ bool ParseSerial(std::string name, DeviceNaming naming, LineAddress& address, st
     why = Quoted(name) + " begins or ends with a space";
     return false;
   }
-  const bool com = IsComName(name);
-  if (com) {
+  if (IsComName(name)) {
     unsigned number = 0;
     if (!DecimalIn(name.substr(sizeof(kComName) - 1), kMaxComDigits, kMinComNumber, kMaxComNumber,
                    number)) {
@@ -217,17 +216,17 @@ bool ParseNetwork(const Scheme& scheme, const std::string& rest, LineAddress& ad
 bool ParseLineAddress(const std::string& text, DeviceNaming naming, LineAddress& address,
                       std::string& why) {
   if (text.empty()) {
-    why = std::string("the line is empty: give ") + kAnyLine;
+    why = std::string("the line is empty: give ") + AnyLine();
     return false;
   }
   if (HasControlCharacter(text)) {
-    why = std::string("the line holds a control character: give ") + kAnyLine;
+    why = std::string("the line holds a control character: give ") + AnyLine();
     return false;
   }
   if (StartsWith(text, kWin32DevicePrefix)) {
     const std::string name = text.substr(sizeof(kWin32DevicePrefix) - 1);
     if (name.empty()) {
-      why = std::string("no device name after ") + kWin32DevicePrefix + ": give " + kAnyLine;
+      why = std::string("no device name after ") + kWin32DevicePrefix + ": give " + AnyLine();
       return false;
     }
     if (StartsWith(name, kWin32DevicePrefix)) {
