@@ -25,6 +25,7 @@ only="${3:-}"
 # The target, the folder of its corpus, and options of its own.
 targets=(
   "modbus_master_fuzz link/fuzz"
+  "line_address_fuzz link/fuzz/line_address"
   "request_handler_fuzz sim/fuzz"
   "control_line_fuzz sim/fuzz/control_line"
   "log_reader_fuzz readings/fuzz"
