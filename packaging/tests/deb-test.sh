@@ -80,8 +80,9 @@ done
 "$sim" --help | sed -n '/^Control commands:$/,/^$/p' | sed -n 's/^  \([a-z].*[^ ]\)\(  .*\)\?$/\1/p' |
   sed 's/  .*//' >"$work/control-commands"
 [ "$(wc -l <"$work/control-commands")" -ge 10 ] || fail "zv3sim --help lists $(wc -l <"$work/control-commands") control commands"
+# A tag is roff: a hyphen in it is "\-".
 while read -r command; do
-  grep -qxF -- "$command" <<<"$sim_tags" || fail "zv3sim.1: control command \"$command\" is no item of its own"
+  grep -qxF -- "${command//-/\\-}" <<<"$sim_tags" || fail "zv3sim.1: control command \"$command\" is no item of its own"
 done <"$work/control-commands"
 
 # zv3: a SYNOPSIS line and a section for each command of the help, each
