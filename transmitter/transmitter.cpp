@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "link/serial_line.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
 
@@ -41,7 +42,13 @@ bool IsLost(const RequestFailure& failure) {
 Transmitter::Transmitter() : Transmitter(ProgramFirmwareCodes()) {}
 
 Transmitter::Transmitter(const FirmwareCodes& firmware)
-    : identity(), slaveAddress(0), firmware(firmware) {}
+    : Transmitter(std::make_unique<SerialLine>(), firmware) {}
+
+Transmitter::Transmitter(std::unique_ptr<Line> line)
+    : Transmitter(std::move(line), ProgramFirmwareCodes()) {}
+
+Transmitter::Transmitter(std::unique_ptr<Line> line, const FirmwareCodes& firmware)
+    : identity(), line(std::move(line)), master(*this->line), slaveAddress(0), firmware(firmware) {}
 
 Transmitter::~Transmitter() { Close(); }
 
@@ -56,7 +63,11 @@ bool Transmitter::Open(const char* portName) {
   return master.Open(path);
 }
 
-void Transmitter::Close() { master.Close(); }
+void Transmitter::Close() {
+  master.Close();
+  // A dry run leaves the port as it was, to be closed all the same.
+  if (dryRun) line->Close();
+}
 
 bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address) {
   slaveAddress = address;
@@ -64,9 +75,19 @@ bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address) 
 }
 
 bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address,
-                            const COMMTIMEOUTS& timeouts) {
+                            const LineTimeouts& timeouts) {
   slaveAddress = address;
   return master.Configure(baudRate, parity, timeouts);
+}
+
+void Transmitter::SetDryRun(DryRunLine::FrameSink sink) {
+  if (sink) {
+    dryRun = std::make_unique<DryRunLine>(std::move(sink));
+    master.SetLine(*dryRun);
+    return;
+  }
+  master.SetLine(*line);
+  dryRun.reset();
 }
 
 template <typename Request>

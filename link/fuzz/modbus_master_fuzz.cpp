@@ -23,6 +23,7 @@
 #include "link/fuzz/master_fuzz_input.h"
 #include "link/modbus_crc.h"
 #include "link/modbus_master.h"
+#include "link/serial_line.h"
 #include "link/tests/fake_serial_port.h"
 #include "runtime/time_units.h"
 #include "tests/support/fuzz_check.h"
@@ -204,12 +205,11 @@ class ExchangeCheck {
 
     // However the bytes came, the request took no longer than its phases'
     // budgets (each ends up to a millisecond late, by rounding).
-    const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(kRate);
+    const LineTimeouts t = ModbusMaster::TimeoutsFor(kRate);
     const int64_t lookUs =
         modbus::WireUs(kRate, uint32_t(request.size())) + (modbus::kEchoSlackMs + 1) * kUsPerMs;
-    const int64_t phasesUs = (int64_t(ReplyLength(exchange)) * t.ReadTotalTimeoutMultiplier +
-                              2 * t.ReadTotalTimeoutConstant + 2) *
-                             kUsPerMs;
+    const int64_t phasesUs =
+        (int64_t(ReplyLength(exchange)) * t.readPerByteMs + 2 * t.readConstantMs + 2) * kUsPerMs;
     FUZZ_CHECK(line.nowUs - readyUs <= silenceUs + modbus::WireUs(kRate, uint32_t(request.size())) +
                                            phasesUs + (exchange.echo ? lookUs : 0) +
                                            (recognition ? lookUs : 0));
@@ -344,7 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
   {
-    ModbusMaster master;
+    SerialLine serialLine;
+    ModbusMaster master{serialLine};
     FUZZ_CHECK(master.Open("fuzz"));
     FUZZ_CHECK(master.Configure(kRate, EVENPARITY));
     int64_t lineEndUs = kNothingHeard;

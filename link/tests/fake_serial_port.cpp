@@ -221,3 +221,13 @@ void SerialPort::Purge(uint32_t flags) {
       line.pending.pop_front();
   }
 }
+
+uint32_t SerialPort::Queued() {
+  if (handle == kClosed) return 0;
+  const FakeLine& line = FakeLine::Get();
+  uint32_t queued = 0;
+  for (const Batch& batch : line.pending) {
+    if (batch.atUs <= line.nowUs) queued += uint32_t(batch.bytes.size());
+  }
+  return queued;
+}

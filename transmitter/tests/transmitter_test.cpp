@@ -243,9 +243,9 @@ TEST_F(TransmitterTest, ConfigureSendsNothingAndRedirectsTheNextRequest) {
 }
 
 TEST_F(TransmitterTest, ConfigureWithTimeOutsPassesThemToTheLine) {
-  COMMTIMEOUTS probe = {};
-  probe.ReadTotalTimeoutMultiplier = 2;
-  probe.ReadTotalTimeoutConstant = 30;
+  LineTimeouts probe;
+  probe.readPerByteMs = 2;
+  probe.readConstantMs = 30;
   transmitter.Configure(9600, 3, 200, probe);
   EXPECT_TRUE(line().Writes().empty());
   EXPECT_EQ(line().baudRate, 9600u);
