@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "link/serial_line.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
 
@@ -38,11 +37,6 @@ bool IsLost(const RequestFailure& failure) {
 }
 
 }  // namespace
-
-Transmitter::Transmitter() : Transmitter(ProgramFirmwareCodes()) {}
-
-Transmitter::Transmitter(const FirmwareCodes& firmware)
-    : Transmitter(std::make_unique<SerialLine>(), firmware) {}
 
 Transmitter::Transmitter(std::unique_ptr<Line> line)
     : Transmitter(std::move(line), ProgramFirmwareCodes()) {}

@@ -97,8 +97,8 @@ class Transmitter {
   void SetEcho(bool on) { master.SetEcho(on); }
   // A dry run: each request frame goes to `sink` instead of the port, and
   // is answered at once as if by a transmitter of registers all 0 that
-  // takes every write. No port needs to be open. An empty sink ends it;
-  // the port then needs a Configure again.
+  // takes every write. No port needs to be open. An empty sink ends it,
+  // and the port's line settings and deadlines hold from the next Configure.
   void SetDryRun(DryRunLine::FrameSink sink);
 
  private:

@@ -23,7 +23,6 @@
 #include "link/fuzz/master_fuzz_input.h"
 #include "link/modbus_crc.h"
 #include "link/modbus_master.h"
-#include "link/serial_line.h"
 #include "link/tests/fake_serial_port.h"
 #include "runtime/time_units.h"
 #include "tests/support/fuzz_check.h"
@@ -344,8 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
   {
-    SerialLine serialLine;
-    ModbusMaster master{serialLine};
+    TestLine testLine;
+    ModbusMaster master{testLine};
     FUZZ_CHECK(master.Open("fuzz"));
     FUZZ_CHECK(master.Configure(kRate, EVENPARITY));
     int64_t lineEndUs = kNothingHeard;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "link/modbus_master.h"
-#include "link/serial_line.h"
 #include "link/tests/fake_serial_port.h"
 
 constexpr uint32_t kPurgeBoth = PURGE_TXCLEAR | PURGE_RXCLEAR;
@@ -49,8 +48,8 @@ class ModbusMasterTest : public ::testing::Test {
     line().onWrite = [batches](const Bytes&) { return batches; };
   }
 
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   int64_t startUs = 0;  // the clock when the test begins
 };
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "link/modbus_master.h"
-#include "link/serial_line.h"
 #include "link/tests/fake_serial_port.h"
 #include "link/tests/master_fixture.h"
 
@@ -57,8 +56,8 @@ TEST_F(ModbusMasterTest, RefusedSettingsSendNothingUntilAConfigureTakes) {
 
 TEST(ModbusMasterClosedTest, ConfigureOnAClosedPortIsNoRefusal) {
   FakeLine::Get().Reset();
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   EXPECT_TRUE(master.Configure(19200, EVENPARITY));
   uint16_t words[1];
   EXPECT_FALSE(master.ReadInputRegisters(1, 4, 1, words));
@@ -100,8 +99,8 @@ TEST(ModbusMasterTickTest, APhaseEndsAtItsDeadlineWhenReadsEndEarly) {
     FakeLine& line = FakeLine::Get();
     line.Reset();
     line.tickUs = kTickUs;
-    SerialLine serialLine;
-    ModbusMaster master{serialLine};
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     ASSERT_TRUE(master.Configure(19200, EVENPARITY));
     if (c.replyDelayUs >= 0) {

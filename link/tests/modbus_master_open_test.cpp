@@ -8,7 +8,6 @@
 
 #include "link/dry_run_line.h"
 #include "link/modbus_master.h"
-#include "link/serial_line.h"
 #include "link/tests/fake_serial_port.h"
 #include "link/tests/master_fixture.h"
 
@@ -80,8 +79,8 @@ class OpenWaitTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenWaitTest, TheFirstRequestGoesOnlyAfterT35OfSilence) {
   const OpenCase& c = GetParam();
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, c.baud, c.before);
   FakeLine& line = FakeLine::Get();
   line.lineErrors = c.lineErrors;
@@ -133,8 +132,8 @@ bool ListenedBeforeWriting(const std::vector<LineCall>& calls) {
 }
 
 TEST(OpenWaitOnceTest, OnceAnOpenAndAgainAfterTheNext) {
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, 19200, {});
   FakeLine& line = FakeLine::Get();
   uint16_t word;
@@ -156,8 +155,8 @@ TEST(OpenWaitOnceTest, OnceAnOpenAndAgainAfterTheNext) {
 // The master has heard the line since the wait: a slower rate only
 // lengthens the t3.5 after the line's last byte.
 TEST(OpenWaitOnceTest, AnotherRateOnTheOpenPortWaitsItsOwnT35FromTheLastByte) {
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, 19200, {});
   FakeLine& line = FakeLine::Get();
   uint16_t word;
@@ -173,8 +172,8 @@ TEST(OpenWaitOnceTest, AnotherRateOnTheOpenPortWaitsItsOwnT35FromTheLastByte) {
 }
 
 TEST(OpenWaitOnceTest, AfterABusyLineTheNextRequestListensAgain) {
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, 19200, Traffic(1500 * kUs, kUs / 2));
   FakeLine& line = FakeLine::Get();
   uint16_t word;
@@ -187,10 +186,10 @@ TEST(OpenWaitOnceTest, AfterABusyLineTheNextRequestListensAgain) {
 }
 
 TEST(OpenWaitOnceTest, ADryRunListensToNothing) {
-  SerialLine openedLine;
+  TestLine openedLine;
   ModbusMaster opened{openedLine};
   OpenOn(opened, 1200, Traffic(3000 * kUs, 10 * kUs));
-  SerialLine unopenedLine;
+  TestLine unopenedLine;
   ModbusMaster unopened{unopenedLine};
   for (ModbusMaster* master : {&opened, &unopened}) {
     int sunk = 0;

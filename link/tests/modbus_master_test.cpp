@@ -5,7 +5,6 @@
 
 #include "link/modbus_crc.h"
 #include "link/modbus_master.h"
-#include "link/serial_line.h"
 #include "link/tests/fake_serial_port.h"
 #include "link/tests/master_fixture.h"
 
@@ -42,8 +41,8 @@ TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
     SCOPED_TRACE(rate.baud);
     FakeLine& line = FakeLine::Get();
     line.Reset();
-    SerialLine serialLine;
-    ModbusMaster master{serialLine};
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     EXPECT_TRUE(master.Configure(rate.baud, MARKPARITY));
 
@@ -77,8 +76,8 @@ TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
 TEST(ModbusMasterConfigureTest, RefusesRateZeroWithoutTouchingThePort) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   ASSERT_TRUE(master.Open("\\\\.\\COM1"));
   line.calls.clear();
   EXPECT_FALSE(master.Configure(0, NOPARITY));
@@ -89,8 +88,8 @@ TEST(ModbusMasterConfigureTest, OtherTimeOutsReplaceTheRatesOwnUntilTheNextPlain
   FakeLine& line = FakeLine::Get();
   line.Reset();
   line.onWrite = nullptr;  // a silent slave: every read waits out its time-out
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   ASSERT_TRUE(master.Open("\\\\.\\COM1"));
   LineTimeouts probe = ModbusMaster::TimeoutsFor(38400);
   probe.readConstantMs = 9;
@@ -333,8 +332,8 @@ TEST(ModbusMasterDeadlineTest, DribblingReplyEndsWithinThePhaseBudgets) {
     SCOPED_TRACE(testing::Message() << c.baud << " bit/s, " << c.count << " registers");
     FakeLine& line = FakeLine::Get();
     line.Reset();
-    SerialLine serialLine;
-    ModbusMaster master{serialLine};
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     ASSERT_TRUE(master.Configure(c.baud, EVENPARITY));
     const Bytes reply = ReadReply(1, 3, std::vector<uint16_t>(c.count, 7));
@@ -379,8 +378,8 @@ TEST(ModbusMasterDeadlineTest, ReplyBudgetCountsFromWhenTheRequestHasLeft) {
     SCOPED_TRACE(c.replyDelayUs);
     FakeLine& line = FakeLine::Get();
     line.Reset();
-    SerialLine serialLine;
-    ModbusMaster master{serialLine};
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     ASSERT_TRUE(master.Configure(kBaud, EVENPARITY));
     line.replyDelayUs = c.replyDelayUs;
@@ -481,8 +480,8 @@ TEST(ModbusMasterOpenTest, PassesThePathOnAndReportsFailure) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
   line.deviceExists = false;
-  SerialLine serialLine;
-  ModbusMaster master{serialLine};
+  TestLine testLine;
+  ModbusMaster master{testLine};
   line.openError = {PortError::kInUse, 5};
   EXPECT_FALSE(master.Open("\\\\.\\COM9"));
   EXPECT_EQ(line.openedPath, "\\\\.\\COM9");
