@@ -96,8 +96,6 @@ class SerialLineOn final : public Line {
   uint32_t LineErrors() const override { return port.LineErrors(); }
   bool KeepsLineSettings() const override { return port.KeepsLineSettings(); }
 
-  Port& Device() { return port; }
-
  private:
   void LimitReadTo(int64_t deadlineUs, uint32_t count) {
     // A deadline already reached still gets a read of the shortest time-out:
