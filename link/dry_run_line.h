@@ -1,7 +1,8 @@
 // DryRunLine: a line that records each frame sent and answers nothing.
 //
 // It needs no device: it is open and set up from the start, and every
-// setting is taken. What a master makes of a line that never answers is
+// setting is taken. It has no time either: its clock stands still, and a
+// wait on it ends at once. What a master makes of a line that never answers is
 // the master's business.
 #pragma once
 
@@ -29,6 +30,8 @@ class DryRunLine final : public Line {
   const PortError& LastError() const override { return error; }
   uint32_t LineErrors() const override { return 0; }
   bool KeepsLineSettings() const override { return true; }
+  int64_t NowUs() const override { return 0; }
+  void SleepUntilUs(int64_t) override {}
   bool Answers() const override { return false; }
 
  private:

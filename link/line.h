@@ -3,8 +3,8 @@
 // A line carries bytes and knows nothing of frames' contents or registers.
 // It is opened by a name, set up with a rate, parity, RTS use and the
 // time-outs of its transfers, and then sends a frame at once and receives
-// until a deadline on the link's clock (MonotonicUs). Its failures are
-// those of a port (PortError) and the line errors of the last receive.
+// until a deadline on its clock. Its failures are those of a port
+// (PortError) and the line errors of the last receive.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +70,12 @@ class Line {
   virtual uint32_t LineErrors() const = 0;
   // Whether the line runs at the rate and parity set, as a UART's does.
   virtual bool KeepsLineSettings() const = 0;
+  // The clock that deadlines and the silence between frames are measured
+  // on: monotonic, in microseconds from an arbitrary start.
+  virtual int64_t NowUs() const = 0;
+  // Returns once NowUs() has reached `untilUs`; at once if it has.
+  virtual void SleepUntilUs(int64_t untilUs) = 0;
+
   // Whether anything ever comes back: false for a dry run, whose frames
   // go nowhere. A master neither waits for nor on such a line.
   virtual bool Answers() const { return true; }

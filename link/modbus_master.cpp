@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "link/modbus_crc.h"
-#include "link/monotonic_clock.h"
 #include "runtime/time_units.h"
 
 namespace {
@@ -155,7 +154,7 @@ bool ModbusMaster::WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_
 }
 
 bool ModbusMaster::AwaitQuietLine() {
-  nowUs = MonotonicUs();
+  nowUs = line->NowUs();
   if (baudRate == 0) return true;  // no rate, no character time to measure by
   const int64_t silenceUs = modbus::SilentIntervalUs(baudRate);
   const int64_t beganUs = nowUs;
@@ -164,7 +163,7 @@ bool ModbusMaster::AwaitQuietLine() {
   int64_t quietSinceUs = nowUs;
   while (nowUs - quietSinceUs < silenceUs) {
     const uint32_t got = line->Receive(reply, modbus::kFrameSize, quietSinceUs + silenceUs);
-    nowUs = MonotonicUs();
+    nowUs = line->NowUs();
     if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
     // Bytes garbled into line errors are traffic too.
     if (got == 0 && line->LineErrors() == 0) continue;
@@ -177,13 +176,13 @@ bool ModbusMaster::AwaitQuietLine() {
 }
 
 int64_t ModbusMaster::AwaitSilence() {
-  nowUs = MonotonicUs();
+  nowUs = line->NowUs();
   if (baudRate == 0 || lineEndUs == INT64_MIN) return nowUs;
   const int64_t quietUs = lineEndUs + modbus::SilentIntervalUs(baudRate);
   // Mostly the caller has taken longer than t3.5 already: no sleep.
   if (nowUs >= quietUs) return nowUs;
-  SleepUntilUs(quietUs);
-  nowUs = MonotonicUs();
+  line->SleepUntilUs(quietUs);
+  nowUs = line->NowUs();
   return nowUs;
 }
 
@@ -203,7 +202,7 @@ bool ModbusMaster::SendFrame(uint16_t count) {
   // reply with a good CRC would be taken as the answer to this request.
   line->Drain(Line::Drop::kReceived);
   const uint32_t written = line->Send(request, requestSize);
-  nowUs = MonotonicUs();
+  nowUs = line->NowUs();
   const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, requestSize);
   sentUs = std::max(nowUs, startUs + wireUs);
   lineEndUs = sentUs;
@@ -224,7 +223,7 @@ bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t 
       if (leftUs <= 0) break;
     }
     const uint32_t got = line->Receive(reply + received, remaining, deadlineUs);
-    nowUs = MonotonicUs();
+    nowUs = line->NowUs();
     if (line->LineErrors() != 0) {
       failure.lineErrors |= line->LineErrors();
       break;

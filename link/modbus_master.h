@@ -143,6 +143,10 @@ class ModbusMaster {
   bool WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value);
   bool WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count, const uint16_t* words);
 
+  // The line's clock (Line::NowUs), and a wait on it.
+  int64_t NowUs() const { return line->NowUs(); }
+  void SleepUntilUs(int64_t untilUs) { line->SleepUntilUs(untilUs); }
+
   // Bytes received after the last reply was read: a reply that came late,
   // which the next request drops before it is sent.
   uint32_t Queued() { return line->Pending(); }

@@ -1,7 +1,7 @@
 // SerialLineOn: a Line on a serial port, in the port's own terms.
 //
-// `Port` has SerialPort's operations: the platform's port for programs, a
-// recording stand-in for tests. Here the line's settings become the DCB
+// `Port` has SerialPort's operations and clock: the platform's port for
+// programs, a recording stand-in for tests. Here the line's settings become the DCB
 // flag word and COMMTIMEOUTS, and a receive's deadline becomes the read
 // time-out of its call.
 //
@@ -19,7 +19,6 @@
 
 #include "link/comm_types.h"
 #include "link/line.h"
-#include "link/monotonic_clock.h"
 #include "runtime/time_units.h"
 
 namespace serial_line {
@@ -95,12 +94,15 @@ class SerialLineOn final : public Line {
   const PortError& LastError() const override { return port.LastError(); }
   uint32_t LineErrors() const override { return port.LineErrors(); }
   bool KeepsLineSettings() const override { return port.KeepsLineSettings(); }
+  int64_t NowUs() const override { return port.NowUs(); }
+  void SleepUntilUs(int64_t untilUs) override { port.SleepUntilUs(untilUs); }
 
  private:
   void LimitReadTo(int64_t deadlineUs, uint32_t count) {
     // A deadline already reached still gets a read of the shortest time-out:
     // 0 would be none at all.
-    const int64_t leftUs = deadlineUs - MonotonicUs() > 0 ? deadlineUs - MonotonicUs() : 1;
+    const int64_t nowUs = port.NowUs();
+    const int64_t leftUs = deadlineUs > nowUs ? deadlineUs - nowUs : 1;
     const int64_t configuredUs =
         (int64_t(timeouts.ReadTotalTimeoutMultiplier) * count + timeouts.ReadTotalTimeoutConstant) *
         kUsPerMs;

@@ -82,6 +82,9 @@ class Transmitter {
   // A transmitter that restarts before it answers makes this false.
   bool Restart();
 
+  // A pause on the line's clock.
+  void PauseUs(int64_t us) { master.SleepUntilUs(master.NowUs() + us); }
+
   // Registers as they are, for tools that speak the register map itself.
   bool ReadInputRegisters(uint16_t first, uint16_t count, uint16_t* words);
   bool ReadHoldingRegisters(uint16_t first, uint16_t count, uint16_t* words);

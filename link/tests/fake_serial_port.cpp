@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/monotonic_clock.h"
 #include "link/tests/system_tick.h"
 #include "runtime/time_units.h"
 
@@ -31,9 +30,9 @@ std::vector<Value> Collect(const std::vector<LineCall>& calls, LineCall::Kind ki
 
 }  // namespace
 
-int64_t MonotonicUs() { return FakeLine::Get().nowUs; }
+int64_t FakePort::NowUs() const { return FakeLine::Get().nowUs; }
 
-void SleepUntilUs(int64_t untilUs) {
+void FakePort::SleepUntilUs(int64_t untilUs) {
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kSleep, {}};
   call.atUs = untilUs;

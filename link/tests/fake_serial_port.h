@@ -3,11 +3,8 @@
 // that a test makes "arrive" on the line. What the master asks of its line
 // goes through the serial line's own mapping to the port, as in programs.
 //
-// The link's clock is the stand-in's too: test programs link this file
-// instead of the platform's clock.
-//
-// Time is the stand-in's own clock (MonotonicUs), which moves only when a
-// read or a sleep (SleepUntilUs) waits. Bytes arrive in batches, each at a
+// Time is the stand-in's own clock (NowUs), which moves only when a read or
+// a sleep (SleepUntilUs) waits. Bytes arrive in batches, each at a
 // time of its own. A Read
 // takes the bytes that arrive before its time-out (the COMMTIMEOUTS in
 // force) and returns when it has `count` of them, at the arrival of the last
@@ -110,6 +107,8 @@ class FakePort {
   uint32_t LineErrors() const { return lineErrors; }
   bool IsOpen() const { return open; }
   bool KeepsLineSettings() const { return true; }
+  int64_t NowUs() const;
+  void SleepUntilUs(int64_t untilUs);
 
  private:
   bool open = false;
