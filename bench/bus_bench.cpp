@@ -37,9 +37,9 @@ double ReadingMs() {
 // What a request that nobody answers costs: the request and its silence
 // on the wire, and the wait for the first bytes of the reply.
 double TimeoutMs() {
-  const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(kRate);
+  const LineTimeouts t = ModbusMaster::TimeoutsFor(kRate);
   return (modbus::WireUs(kRate, kRequestBytes) + modbus::SilentIntervalUs(kRate)) / 1000.0 +
-         t.ReadTotalTimeoutMultiplier * modbus::kReplyHeaderSize + t.ReadTotalTimeoutConstant;
+         t.readPerByteMs * modbus::kReplyHeaderSize + t.readConstantMs;
 }
 
 // Milliseconds since midnight of an ISO 8601 time stamp.

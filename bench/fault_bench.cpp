@@ -40,11 +40,9 @@ constexpr Fault kFaults[] = {
 
 // The request's wire time, its two read phases and the write's constant.
 long long BudgetMs() {
-  const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(kRate);
-  return modbus::WireUs(kRate, 8) / 1000 + 1 +
-         (5LL * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) +
-         (int64_t(kReplySize - 5) * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) +
-         t.WriteTotalTimeoutConstant;
+  const LineTimeouts t = ModbusMaster::TimeoutsFor(kRate);
+  return modbus::WireUs(kRate, 8) / 1000 + 1 + (5LL * t.readPerByteMs + t.readConstantMs) +
+         (int64_t(kReplySize - 5) * t.readPerByteMs + t.readConstantMs) + t.writeConstantMs;
 }
 
 double Ms(std::chrono::steady_clock::duration d) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "link/modbus_master.h"
+#include "link/serial_line.h"
 #include "sim/tests/sim_process.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/registers.h"
@@ -167,7 +168,8 @@ const std::chrono::microseconds kRoundTripPause(modbus::SilentIntervalUs(kRoundT
 
 // The time of each round trip; none when one failed.
 std::vector<double> OurRoundTrips(const std::string& terminal, const Transaction& t, int rounds) {
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
   if (!master.Open(terminal.c_str())) return {};
   master.Configure(kRoundTripRate, kEven);
   uint16_t words[modbus::kMaxReadCount];

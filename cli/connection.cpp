@@ -52,8 +52,8 @@ bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link) {
 
 bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm) {
   const uint32_t rate = BaudRateTable[comm.baudIndex];
-  COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(rate);
-  if (link.timeoutMs) timeouts.ReadTotalTimeoutConstant = *link.timeoutMs;
+  LineTimeouts timeouts = ModbusMaster::TimeoutsFor(rate);
+  if (link.timeoutMs) timeouts.readConstantMs = *link.timeoutMs;
   transmitter.SetRts(link.rts);
   const bool taken = transmitter.Configure(rate, comm.parityIndex, comm.address, timeouts);
   transmitter.SetEcho(link.echo);

@@ -75,7 +75,7 @@ cmdline::Rule<LinkOptions> RtsRule() {
 
 cmdline::Rules<LinkOptions> LinkRules() {
   const uint32_t defaultRate = BaudRateTable[kDefaultCommSettings.baudIndex];
-  const COMMTIMEOUTS defaults = ModbusMaster::TimeoutsFor(defaultRate);
+  const LineTimeouts defaults = ModbusMaster::TimeoutsFor(defaultRate);
   cmdline::Rules<LinkOptions> rules = {
       PortRule("the serial port: COM5 on Windows; on Linux a device name\n"
                "such as ttyUSB0 (of /dev), or a path such as\n"
@@ -94,7 +94,7 @@ cmdline::Rules<LinkOptions> LinkRules() {
                           RangeText(kMinTimeoutMs, kMaxTimeoutMs) +
                           " ms (default: " + std::to_string(modbus::kAnswerSlackBits) +
                           " bit times and " + std::to_string(modbus::kAnswerDelayMs) + " ms, " +
-                          std::to_string(defaults.ReadTotalTimeoutConstant) + " ms at\n" +
+                          std::to_string(defaults.readConstantMs) + " ms at\n" +
                           std::to_string(defaultRate) + " bit/s)"),
       cmdline::Valued("retries", "N", &LinkOptions::retries, WholeIn<uint32_t, 0, kMaxRetries>,
                       "send a request lost on the line (no answer, a short or\n"

@@ -39,9 +39,9 @@ std::vector<LineSetting> ScanOrder(std::optional<uint8_t> onlyBaud,
   return order;
 }
 
-COMMTIMEOUTS ScanTimeouts(uint32_t baudRate, uint32_t waitMs) {
-  COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(baudRate);
-  timeouts.ReadTotalTimeoutConstant =
+LineTimeouts ScanTimeouts(uint32_t baudRate, uint32_t waitMs) {
+  LineTimeouts timeouts = ModbusMaster::TimeoutsFor(baudRate);
+  timeouts.readConstantMs =
       CeilDiv(uint64_t(kLeadCharacters) * modbus::kBitsPerCharacter * kMsPerSecond, baudRate) +
       waitMs;
   return timeouts;
@@ -50,10 +50,9 @@ COMMTIMEOUTS ScanTimeouts(uint32_t baudRate, uint32_t waitMs) {
 uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs) {
   // The master gives up when the reply's header has not come in time
   // after the request has left.
-  const COMMTIMEOUTS timeouts = ScanTimeouts(baudRate, waitMs);
+  const LineTimeouts timeouts = ScanTimeouts(baudRate, waitMs);
   return CeilDiv(uint64_t(modbus::WireUs(baudRate, kRequestSize)), kMsPerSecond) +
-         modbus::kReplyHeaderSize * timeouts.ReadTotalTimeoutMultiplier +
-         timeouts.ReadTotalTimeoutConstant;
+         modbus::kReplyHeaderSize * timeouts.readPerByteMs + timeouts.readConstantMs;
 }
 
 uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs) {

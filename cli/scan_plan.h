@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/comm_types.h"
+#include "link/line.h"
 #include "transmitter/comm_settings.h"
 
 constexpr unsigned kScanAddressCount = kMaxSlaveAddress - kMinSlaveAddress + 1;
@@ -31,7 +32,7 @@ std::vector<LineSetting> ScanOrder(std::optional<uint8_t> onlyBaud = {},
 // within the time the request takes on the line, the silence after it and
 // `waitMs` for the transmitter to answer, rather than the master's full
 // budget.
-COMMTIMEOUTS ScanTimeouts(uint32_t baudRate, uint32_t waitMs);
+LineTimeouts ScanTimeouts(uint32_t baudRate, uint32_t waitMs);
 // What a try costs when nobody answers.
 uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs);
 // Every try silent: the longest the scan can take.

@@ -49,9 +49,9 @@ ScanTry::Judgement ScanTry::Confirm(uint8_t address) {
   const uint32_t rate = BaudRateTable[setting.baudIndex];
   // The master's full time-outs, but never shorter than the try's: a
   // transmitter found with a longer --wait answers again as slowly.
-  COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(rate);
-  timeouts.ReadTotalTimeoutConstant = std::max(timeouts.ReadTotalTimeoutConstant,
-                                               ScanTimeouts(rate, waitMs).ReadTotalTimeoutConstant);
+  LineTimeouts timeouts = ModbusMaster::TimeoutsFor(rate);
+  timeouts.readConstantMs =
+      std::max(timeouts.readConstantMs, ScanTimeouts(rate, waitMs).readConstantMs);
   transmitter.Configure(rate, setting.parityIndex, address, timeouts);
   for (int ask = 0; ask < kConfirmAsks; ++ask) {
     const char* identity = transmitter.ReadIdentity();

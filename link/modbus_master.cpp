@@ -4,19 +4,13 @@
 #include <cstring>
 
 #include "link/modbus_crc.h"
-#include "link/monotonic_clock.h"
 #include "runtime/time_units.h"
 
 namespace {
 
-// No parity check, no flow control, DTR raised.
-constexpr uint32_t kLineFlags = dcb_flags::kBinary | dcb_flags::Dtr(DTR_CONTROL_ENABLE);
-constexpr uint8_t kDataBits = 8;
-constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-
 // A write: one character time per byte, rounded up, plus this.
 constexpr uint32_t kWriteTimeoutMs = 100;
-constexpr int64_t kNoDeadline = INT64_MAX;
+constexpr int64_t kNoDeadline = Line::kNoDeadline;
 constexpr uint16_t kRequestHeadSize = 6;  // address, function and two words
 // What a reply must match of its request: a read's byte count against the
 // low byte of the request's count, a write's echo of the request's two
@@ -25,15 +19,6 @@ constexpr uint16_t kByteCountAt = 2;
 constexpr uint16_t kCountLowAt = 5;
 constexpr uint16_t kWordsAt = 2;
 constexpr uint16_t kWordsSize = 4;
-
-uint32_t RtsControl(RtsMode mode) {
-  switch (mode) {
-    case RtsMode::kOff: return RTS_CONTROL_DISABLE;
-    case RtsMode::kSend: return RTS_CONTROL_TOGGLE;
-    case RtsMode::kOn: break;
-  }
-  return RTS_CONTROL_ENABLE;
-}
 
 uint8_t High(uint16_t value) { return uint8_t(value >> 8); }
 uint8_t Low(uint16_t value) { return uint8_t(value & 0xFF); }
@@ -56,32 +41,35 @@ void SwapWords(const uint16_t* host, uint8_t* wire, uint16_t count) {
 
 }  // namespace
 
-ModbusMaster::ModbusMaster() : request(), reply() {}
+ModbusMaster::ModbusMaster(Line& line) : request(), reply(), line(&line) {}
 
 ModbusMaster::~ModbusMaster() = default;
+
+void ModbusMaster::SetLine(Line& other) {
+  line = &other;
+  baudRate = 0;
+  settingsRefused = false;
+  lineUnknown = true;
+  lineEndUs = INT64_MIN;
+}
 
 bool ModbusMaster::Open(const char* path) {
   baudRate = 0;
   settingsRefused = false;
-  portTimeouts = COMMTIMEOUTS();
   lineUnknown = true;
   lineEndUs = INT64_MIN;
-  return port.Open(path);
+  return line->Open(path);
 }
 
-void ModbusMaster::Close() {
-  port.Purge(kPurgeAll);
-  port.Close();
-}
+void ModbusMaster::Close() { line->Close(); }
 
-COMMTIMEOUTS ModbusMaster::TimeoutsFor(uint32_t baudRate) {
-  COMMTIMEOUTS timeouts = {};
-  timeouts.ReadIntervalTimeout = 0;
-  timeouts.ReadTotalTimeoutMultiplier = modbus::kBitsPerCharacter * kMsPerSecond / baudRate + 1;
-  timeouts.ReadTotalTimeoutConstant =
+LineTimeouts ModbusMaster::TimeoutsFor(uint32_t baudRate) {
+  LineTimeouts timeouts;
+  timeouts.readPerByteMs = modbus::kBitsPerCharacter * kMsPerSecond / baudRate + 1;
+  timeouts.readConstantMs =
       modbus::kAnswerSlackBits * kMsPerSecond / baudRate + modbus::kAnswerDelayMs;
-  timeouts.WriteTotalTimeoutMultiplier = modbus::CharacterMs(baudRate);
-  timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+  timeouts.writePerByteMs = modbus::CharacterMs(baudRate);
+  timeouts.writeConstantMs = kWriteTimeoutMs;
   return timeouts;
 }
 
@@ -90,17 +78,13 @@ bool ModbusMaster::Configure(uint32_t baudRate, uint8_t parity) {
   return Configure(baudRate, parity, TimeoutsFor(baudRate));
 }
 
-bool ModbusMaster::Configure(uint32_t rate, uint8_t parity, const COMMTIMEOUTS& newTimeouts) {
+bool ModbusMaster::Configure(uint32_t rate, uint8_t parity, const LineTimeouts& newTimeouts) {
   if (rate == 0) return false;
   baudRate = rate;
   timeouts = newTimeouts;
-  // The time-outs come after the line settings, and only once those took.
-  const bool taken = port.SetLineState(kLineFlags | dcb_flags::Rts(RtsControl(rts)), rate,
-                                       kDataBits, parity, ONESTOPBIT) &&
-                     port.SetTimeouts(newTimeouts);
-  // A closed port refuses nothing: its requests fail as kPortClosed.
-  settingsRefused = !taken && port.IsOpen();
-  portTimeouts = settingsRefused ? COMMTIMEOUTS() : newTimeouts;
+  const bool taken = line->Configure({rate, parity, rts, newTimeouts});
+  // A closed line refuses nothing: its requests fail as kPortClosed.
+  settingsRefused = !taken && line->IsOpen();
   return !settingsRefused;
 }
 
@@ -111,7 +95,7 @@ bool ModbusMaster::Fail(RequestFailure::Kind kind) {
 
 bool ModbusMaster::LineError() {
   // What came with the errors is garbled, and the rest may follow.
-  port.Purge(PURGE_RXCLEAR);
+  line->Drain(Line::Drop::kReceived);
   return Fail(RequestFailure::kLineError);
 }
 
@@ -120,8 +104,7 @@ bool ModbusMaster::Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_
   failure.function = function;
   failure.reg = reg;
   if (count > maxCount) return Fail(RequestFailure::kRefused);
-  if (dryRun) return true;
-  if (!port.IsOpen()) return Fail(RequestFailure::kPortClosed);
+  if (!line->IsOpen()) return Fail(RequestFailure::kPortClosed);
   if (settingsRefused) return Fail(RequestFailure::kNotSetUp);
   return true;
 }
@@ -171,7 +154,7 @@ bool ModbusMaster::WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_
 }
 
 bool ModbusMaster::AwaitQuietLine() {
-  nowUs = MonotonicUs();
+  nowUs = line->NowUs();
   if (baudRate == 0) return true;  // no rate, no character time to measure by
   const int64_t silenceUs = modbus::SilentIntervalUs(baudRate);
   const int64_t beganUs = nowUs;
@@ -179,12 +162,11 @@ bool ModbusMaster::AwaitQuietLine() {
   // counts from when it returned.
   int64_t quietSinceUs = nowUs;
   while (nowUs - quietSinceUs < silenceUs) {
-    LimitReadTo(quietSinceUs + silenceUs - nowUs, modbus::kFrameSize);
-    const uint32_t got = port.Read(reply, modbus::kFrameSize);
-    nowUs = MonotonicUs();
-    if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+    const uint32_t got = line->Receive(reply, modbus::kFrameSize, quietSinceUs + silenceUs);
+    nowUs = line->NowUs();
+    if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
     // Bytes garbled into line errors are traffic too.
-    if (got == 0 && port.LineErrors() == 0) continue;
+    if (got == 0 && line->LineErrors() == 0) continue;
     quietSinceUs = nowUs;
     if (nowUs - beganUs >= modbus::kQuietLineBoundUs) return Fail(RequestFailure::kLineBusy);
   }
@@ -194,13 +176,13 @@ bool ModbusMaster::AwaitQuietLine() {
 }
 
 int64_t ModbusMaster::AwaitSilence() {
-  nowUs = MonotonicUs();
+  nowUs = line->NowUs();
   if (baudRate == 0 || lineEndUs == INT64_MIN) return nowUs;
   const int64_t quietUs = lineEndUs + modbus::SilentIntervalUs(baudRate);
   // Mostly the caller has taken longer than t3.5 already: no sleep.
   if (nowUs >= quietUs) return nowUs;
-  SleepUntilUs(quietUs);
-  nowUs = MonotonicUs();
+  line->SleepUntilUs(quietUs);
+  nowUs = line->NowUs();
   return nowUs;
 }
 
@@ -209,8 +191,8 @@ bool ModbusMaster::SendFrame(uint16_t count) {
   request[count] = Low(crc);  // the CRC travels low byte first
   request[count + 1] = High(crc);
   requestSize = uint16_t(count + modbus::kCrcSize);
-  if (dryRun) {
-    dryRun(request, requestSize);
+  if (!line->Answers()) {
+    line->Send(request, requestSize);
     return true;
   }
   if (lineUnknown && !AwaitQuietLine()) return false;
@@ -218,46 +200,20 @@ bool ModbusMaster::SendFrame(uint16_t count) {
   // Whatever is still in the receive queue (a reply that came after its
   // time-out, line noise) belongs to no request of ours: without this a late
   // reply with a good CRC would be taken as the answer to this request.
-  port.Purge(PURGE_RXCLEAR);
-  const uint32_t written = port.Write(request, requestSize);
-  nowUs = MonotonicUs();
+  line->Drain(Line::Drop::kReceived);
+  const uint32_t written = line->Send(request, requestSize);
+  nowUs = line->NowUs();
   const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, requestSize);
   sentUs = std::max(nowUs, startUs + wireUs);
   lineEndUs = sentUs;
-  if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+  if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
   if (written < requestSize) return Fail(RequestFailure::kNotSent);
   return !echo || ReceiveEcho();
 }
 
 int64_t ModbusMaster::PhaseDeadlineUs(int64_t fromUs, uint16_t count) const {
   if (baudRate == 0) return kNoDeadline;
-  return fromUs + (int64_t(timeouts.ReadTotalTimeoutMultiplier) * count +
-                   timeouts.ReadTotalTimeoutConstant) *
-                      kUsPerMs;
-}
-
-void ModbusMaster::LimitReadTo(int64_t leftUs, uint16_t count) {
-  // The configured time-outs give a read the budget of its bytes. Where that
-  // ends the read within the phase, or within the same millisecond as the
-  // phase, they are kept (mostly the phase's first read), so that a reply
-  // that comes whole costs no SetTimeouts, a call into the driver on
-  // Windows. A read that ends early is followed by one for the rest.
-  const int64_t configuredUs =
-      (int64_t(timeouts.ReadTotalTimeoutMultiplier) * count + timeouts.ReadTotalTimeoutConstant) *
-      kUsPerMs;
-  COMMTIMEOUTS wanted = timeouts;
-  // A budget of 0 is no time-out at all.
-  const bool fits = configuredUs > 0 && configuredUs < leftUs + kUsPerMs;
-  if (!fits) {
-    // Each read waits only for what is left of the phase, so that bytes
-    // dribbling in one by one cannot stretch it.
-    wanted.ReadTotalTimeoutMultiplier = 0;
-    wanted.ReadTotalTimeoutConstant = uint32_t((leftUs + kUsPerMs - 1) / kUsPerMs);
-  }
-  if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) != 0) {
-    port.SetTimeouts(wanted);
-    portTimeouts = wanted;
-  }
+  return fromUs + (int64_t(timeouts.readPerByteMs) * count + timeouts.readConstantMs) * kUsPerMs;
 }
 
 bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs) {
@@ -265,16 +221,15 @@ bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t 
     if (deadlineUs != kNoDeadline) {
       const int64_t leftUs = deadlineUs - nowUs;
       if (leftUs <= 0) break;
-      LimitReadTo(leftUs, remaining);
     }
-    const uint32_t got = port.Read(reply + received, remaining);
-    nowUs = MonotonicUs();
-    if (port.LineErrors() != 0) {
-      failure.lineErrors |= port.LineErrors();
+    const uint32_t got = line->Receive(reply + received, remaining, deadlineUs);
+    nowUs = line->NowUs();
+    if (line->LineErrors() != 0) {
+      failure.lineErrors |= line->LineErrors();
       break;
     }
     if (got == 0) {
-      if (deadlineUs == kNoDeadline || port.LastError().kind == PortError::kGone) break;
+      if (deadlineUs == kNoDeadline || line->LastError().kind == PortError::kGone) break;
       continue;
     }
     lineEndUs = nowUs;
@@ -295,11 +250,11 @@ bool ModbusMaster::ReceiveEcho() {
   if (failure.lineErrors != 0) return LineError();
   if (std::memcmp(reply, request, received) != 0) {
     // The line is out of step: drop whatever else is queued in both directions.
-    port.Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
+    line->Drain(Line::Drop::kBoth);
     return Fail(RequestFailure::kEchoDiffers);
   }
   if (!whole) {
-    if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+    if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
     return Fail(RequestFailure::kNoEcho);
   }
   return true;
@@ -327,7 +282,7 @@ bool ModbusMaster::HeardOwnRequest(uint16_t& received) {
 }
 
 bool ModbusMaster::ReceiveReply(uint16_t expected) {
-  if (dryRun) {
+  if (!line->Answers()) {
     // Registers all 0 after the header of a read; a write is confirmed.
     std::memset(reply + modbus::kReplyHeaderSize - 2, 0, expected - modbus::kReplyHeaderSize + 2);
     return true;
@@ -345,7 +300,7 @@ bool ModbusMaster::ReceiveReply(uint16_t expected) {
   }
   failure.received = received;
   if (!whole) {
-    if (port.LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
+    if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
     if (failure.lineErrors != 0) return LineError();
     if (received == 0) return Fail(RequestFailure::kNoAnswer);
   }
@@ -354,7 +309,7 @@ bool ModbusMaster::ReceiveReply(uint16_t expected) {
     failure.received = received;
     if (!whole && !ownRequest) return Fail(RequestFailure::kShortReply);
     // The line is out of step: drop whatever else is queued in both directions.
-    port.Purge(PURGE_TXCLEAR | PURGE_RXCLEAR);
+    line->Drain(Line::Drop::kBoth);
     return Fail(ownRequest ? RequestFailure::kUnexpectedEcho : RequestFailure::kCrcError);
   }
   if (!AnswersRequest()) {

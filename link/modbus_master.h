@@ -1,4 +1,4 @@
-// ModbusMaster: the Modbus RTU master of one serial line.
+// ModbusMaster: the Modbus RTU master of one line, which it is given.
 //
 // Each register operation sends one request, waits synchronously for the
 // reply, checks it and converts register values between wire order (high
@@ -55,12 +55,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
-#include "link/comm_types.h"
+#include "link/line.h"
 #include "link/modbus_protocol.h"
 #include "link/request_failure.h"
-#include "link/serial_port.h"
 
 namespace modbus {
 // Start bit, 8 data bits, parity or a second stop bit, stop bit.
@@ -105,27 +103,26 @@ constexpr int64_t SilentIntervalUs(uint32_t baudRate) {
 constexpr int64_t kQuietLineBoundUs = 1000000;
 }  // namespace modbus
 
-// How the master drives RTS: raised while the port is open (the default:
-// a port-powered converter takes its power from DTR and RTS), dropped, or
-// raised only while a request is sent (a converter that switches its
-// direction by RTS). DTR is raised in every case.
-enum class RtsMode : uint8_t { kOn, kOff, kSend };
-
 class ModbusMaster {
  public:
-  ModbusMaster();
+  // The master uses `line` for as long as it lives, or until SetLine.
+  explicit ModbusMaster(Line& line);
   ~ModbusMaster();
   ModbusMaster(const ModbusMaster&) = delete;
   ModbusMaster& operator=(const ModbusMaster&) = delete;
 
+  // Another line from now on, as if just opened: unknown until heard, and
+  // not set up until the next Configure.
+  void SetLine(Line& line);
+
   bool Open(const char* path);
-  // Purges both queues, then closes.
+  // Drops what is queued both ways, then closes.
   void Close();
   // Why the last Open failed, or that the device has gone since.
-  const PortError& PortState() const { return port.LastError(); }
-  // Whether the open port's line runs at the rate and parity configured
-  // (SerialPort::KeepsLineSettings).
-  bool KeepsLineSettings() const { return port.KeepsLineSettings(); }
+  const PortError& PortState() const { return line->LastError(); }
+  // Whether the open line runs at the rate and parity configured
+  // (Line::KeepsLineSettings).
+  bool KeepsLineSettings() const { return line->KeepsLineSettings(); }
   // What became of the last failed request; kNone after a success.
   const RequestFailure& LastFailure() const { return failure; }
   // Line settings (8 data bits, one stop bit, no flow control, DTR and RTS
@@ -136,7 +133,7 @@ class ModbusMaster {
   bool Configure(uint32_t baudRate, uint8_t parity);
   // The same with other time-outs, such as shorter ones for probing
   // addresses that may not answer.
-  bool Configure(uint32_t baudRate, uint8_t parity, const COMMTIMEOUTS& timeouts);
+  bool Configure(uint32_t baudRate, uint8_t parity, const LineTimeouts& timeouts);
 
   // True only for a complete normal reply with a correct CRC that answers
   // the request (see Strays above); on failure the caller's words are left
@@ -146,9 +143,13 @@ class ModbusMaster {
   bool WriteSingleRegister(uint8_t slave, uint16_t reg, uint16_t value);
   bool WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_t count, const uint16_t* words);
 
+  // The line's clock (Line::NowUs), and a wait on it.
+  int64_t NowUs() const { return line->NowUs(); }
+  void SleepUntilUs(int64_t untilUs) { line->SleepUntilUs(untilUs); }
+
   // Bytes received after the last reply was read: a reply that came late,
   // which the next request drops before it is sent.
-  uint32_t Queued() { return port.Queued(); }
+  uint32_t Queued() { return line->Pending(); }
 
   // The adapter reads back every request before the reply (see above);
   // off until set, and kept across Open and Configure.
@@ -157,16 +158,10 @@ class ModbusMaster {
   // Taken at the next Configure, and kept across Open.
   void SetRts(RtsMode mode) { rts = mode; }
 
-  // A dry run: each request frame goes to `sink` instead of the port, and
-  // is answered at once as if by a transmitter of registers all 0 that
-  // takes every write. No port needs to be open. An empty sink ends it.
-  using FrameSink = std::function<void(const uint8_t* frame, uint16_t size)>;
-  void SetDryRun(FrameSink sink) { dryRun = std::move(sink); }
-
   // The time-outs that Configure sets for a rate (not 0): the read budget
-  // of n bytes is n times the multiplier plus the constant; a write may
+  // of n bytes is n times the time per byte plus the constant; a write may
   // take one character time a byte plus its constant.
-  static COMMTIMEOUTS TimeoutsFor(uint32_t baudRate);
+  static LineTimeouts TimeoutsFor(uint32_t baudRate);
 
  private:
   // Starts a request: false, with the failure, when it cannot be made.
@@ -182,6 +177,8 @@ class ModbusMaster {
   bool AwaitQuietLine();
   // Waits out t3.5 since the line's last byte; the clock when it may send.
   int64_t AwaitSilence();
+  // On a line that never answers (a dry run) a request is done once sent,
+  // and a read brings registers all 0.
   bool SendFrame(uint16_t count);
   // With echo on: the request read back, whole and unchanged.
   bool ReceiveEcho();
@@ -201,17 +198,13 @@ class ModbusMaster {
   // deadline (the driver's time-out ends on the system tick) is followed by
   // one for what is left. Starts at the clock `nowUs`, which it keeps.
   bool ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs);
-  // Sets the port's read time-out for a read of `count` bytes with `leftUs`
-  // of the phase left.
-  void LimitReadTo(int64_t leftUs, uint16_t count);
 
   uint8_t request[modbus::kFrameSize];  // as sent
   uint8_t reply[modbus::kFrameSize];    // as received: the echo, then the reply
-  SerialPort port;
-  uint16_t requestSize = 0;        // with its CRC
-  uint32_t baudRate = 0;           // 0 until Configure: the port's own time-outs hold
-  COMMTIMEOUTS timeouts = {};      // as configured
-  COMMTIMEOUTS portTimeouts = {};  // as the port has them now
+  Line* line;
+  uint16_t requestSize = 0;  // with its CRC
+  uint32_t baudRate = 0;     // 0 until Configure: the line's own time-outs hold
+  LineTimeouts timeouts;     // as configured
   bool echo = false;
   RtsMode rts = RtsMode::kOn;
   bool settingsRefused = false;   // the last Configure of the open port failed
@@ -220,5 +213,4 @@ class ModbusMaster {
   int64_t nowUs = 0;              // the clock as last read
   int64_t lineEndUs = INT64_MIN;  // when the line's last byte was heard (or sent)
   RequestFailure failure;
-  FrameSink dryRun;
 };

@@ -1,7 +1,7 @@
-// The clock that request deadlines and the silence between frames are
-// measured on: monotonic, in microseconds from an arbitrary start. It
-// belongs to the serial backend, so a stand-in for the port brings a clock
-// of its own, and its waits move that clock instead of sleeping.
+// The clock of the serial backend, which the serial line gives its master
+// for request deadlines and the silence between frames: monotonic, in
+// microseconds from an arbitrary start. The stand-in for the Win32 calls
+// brings a clock of its own, whose waits move it instead of sleeping.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "link/comm_types.h"
+#include "link/monotonic_clock.h"
 #include "link/port_error.h"
 
 class SerialPort {
@@ -48,6 +49,10 @@ class SerialPort {
   void Purge(uint32_t flags);
   // Bytes received and not read yet, what a purge of the input drops.
   uint32_t Queued();
+
+  // The clock its time-outs run on.
+  int64_t NowUs() const { return MonotonicUs(); }
+  void SleepUntilUs(int64_t untilUs) { ::SleepUntilUs(untilUs); }
 
   // Why the last Open failed; after a successful one, kGone once a read or
   // write has found the device gone (a USB adapter pulled out, a line hung

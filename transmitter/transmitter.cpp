@@ -38,10 +38,11 @@ bool IsLost(const RequestFailure& failure) {
 
 }  // namespace
 
-Transmitter::Transmitter() : Transmitter(ProgramFirmwareCodes()) {}
+Transmitter::Transmitter(std::unique_ptr<Line> line)
+    : Transmitter(std::move(line), ProgramFirmwareCodes()) {}
 
-Transmitter::Transmitter(const FirmwareCodes& firmware)
-    : identity(), slaveAddress(0), firmware(firmware) {}
+Transmitter::Transmitter(std::unique_ptr<Line> line, const FirmwareCodes& firmware)
+    : identity(), line(std::move(line)), master(*this->line), slaveAddress(0), firmware(firmware) {}
 
 Transmitter::~Transmitter() { Close(); }
 
@@ -56,7 +57,11 @@ bool Transmitter::Open(const char* portName) {
   return master.Open(path);
 }
 
-void Transmitter::Close() { master.Close(); }
+void Transmitter::Close() {
+  master.Close();
+  // A dry run leaves the port as it was, to be closed all the same.
+  if (dryRun) line->Close();
+}
 
 bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address) {
   slaveAddress = address;
@@ -64,9 +69,19 @@ bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address) 
 }
 
 bool Transmitter::Configure(uint32_t baudRate, uint8_t parity, uint8_t address,
-                            const COMMTIMEOUTS& timeouts) {
+                            const LineTimeouts& timeouts) {
   slaveAddress = address;
   return master.Configure(baudRate, parity, timeouts);
+}
+
+void Transmitter::SetDryRun(DryRunLine::FrameSink sink) {
+  if (sink) {
+    dryRun = std::make_unique<DryRunLine>(std::move(sink));
+    master.SetLine(*dryRun);
+    return;
+  }
+  master.SetLine(*line);
+  dryRun.reset();
 }
 
 template <typename Request>

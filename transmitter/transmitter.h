@@ -12,8 +12,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "link/dry_run_line.h"
 #include "link/modbus_master.h"
+#include "link/serial_port.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/sensor_table.h"
 
@@ -23,9 +26,13 @@ class Transmitter {
   // characters on Win32.
   static constexpr int kMaxPortNameLength = int(SerialPort::kDevicePathSize) - 5;
 
-  // With the program's firmware codes as they are at construction.
+  // On a serial line, with the program's firmware codes as they are at
+  // construction.
   Transmitter();
   explicit Transmitter(const FirmwareCodes& firmware);
+  // On `line`, such as a stand-in of a test's.
+  explicit Transmitter(std::unique_ptr<Line> line);
+  Transmitter(std::unique_ptr<Line> line, const FirmwareCodes& firmware);
   ~Transmitter();
   Transmitter(const Transmitter&) = delete;
   Transmitter& operator=(const Transmitter&) = delete;
@@ -44,7 +51,7 @@ class Transmitter {
   // (PortState says why); no request goes out then.
   bool Configure(uint32_t baudRate, uint8_t parity, uint8_t address);
   // The same with other read and write time-outs than the master's own.
-  bool Configure(uint32_t baudRate, uint8_t parity, uint8_t address, const COMMTIMEOUTS& timeouts);
+  bool Configure(uint32_t baudRate, uint8_t parity, uint8_t address, const LineTimeouts& timeouts);
   // How RTS is driven from the next Configure on (ModbusMaster::SetRts).
   void SetRts(RtsMode mode) { master.SetRts(mode); }
   // The address of the requests that follow, on a line of several
@@ -75,6 +82,9 @@ class Transmitter {
   // A transmitter that restarts before it answers makes this false.
   bool Restart();
 
+  // A pause on the line's clock.
+  void PauseUs(int64_t us) { master.SleepUntilUs(master.NowUs() + us); }
+
   // Registers as they are, for tools that speak the register map itself.
   bool ReadInputRegisters(uint16_t first, uint16_t count, uint16_t* words);
   bool ReadHoldingRegisters(uint16_t first, uint16_t count, uint16_t* words);
@@ -88,8 +98,11 @@ class Transmitter {
   void SetRetries(uint32_t count, RetryObserver observer);
   // The adapter reads back every request (ModbusMaster::SetEcho).
   void SetEcho(bool on) { master.SetEcho(on); }
-  // Requests go to `sink` rather than to the port (ModbusMaster::SetDryRun).
-  void SetDryRun(ModbusMaster::FrameSink sink) { master.SetDryRun(std::move(sink)); }
+  // A dry run: each request frame goes to `sink` instead of the port, and
+  // is answered at once as if by a transmitter of registers all 0 that
+  // takes every write. No port needs to be open. An empty sink ends it,
+  // and the port's line settings and deadlines hold from the next Configure.
+  void SetDryRun(DryRunLine::FrameSink sink);
 
  private:
   bool ReadInput(uint16_t first, uint16_t count, uint16_t* words);
@@ -103,6 +116,8 @@ class Transmitter {
 
   static constexpr int kIdentitySize = 16;
   char identity[kIdentitySize];
+  std::unique_ptr<Line> line;
+  std::unique_ptr<DryRunLine> dryRun;  // while one runs
   ModbusMaster master;
   uint8_t slaveAddress;
   const FirmwareCodes firmware;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "link/monotonic_clock.h"
 #include "runtime/time_units.h"
 
 namespace {
@@ -79,8 +78,8 @@ RefusedStep ChangeWiring(Transmitter& transmitter, uint16_t wiring, RequestFailu
   // A transmitter that restarts before it answers leaves the restart
   // unconfirmed: that is no refusal.
   transmitter.Restart();
-  // On the link's clock: a bare Sleep ends on the system tick.
-  SleepUntilUs(MonotonicUs() + int64_t(kRestartPauseMs) * kUsPerMs);
+  // On the line's clock: a bare Sleep ends on the system tick.
+  transmitter.PauseUs(int64_t(kRestartPauseMs) * kUsPerMs);
   return RefusedStep::kNone;
 }
 

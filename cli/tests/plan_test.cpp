@@ -53,18 +53,14 @@ TEST(ScanPlanTest, ATryWaitsForTheRequestItsSilenceAndTheAllowanceOnly) {
   const Lead leads[] = {{1200, 74, 37}, {2400, 37, 19}, {4800, 19, 10}, {9600, 10, 5},
                         {19200, 5, 3},  {38400, 3, 2},  {57600, 2, 1},  {115200, 1, 1}};
   for (const auto& [rate, requestMs, silenceMs] : leads) {
-    const COMMTIMEOUTS scan = ScanTimeouts(rate, 20);
-    const COMMTIMEOUTS full = ModbusMaster::TimeoutsFor(rate);
-    EXPECT_EQ(scan.ReadTotalTimeoutConstant, silenceMs + 20) << rate;
-    EXPECT_EQ(scan.ReadTotalTimeoutMultiplier, full.ReadTotalTimeoutMultiplier) << rate;
-    EXPECT_EQ(scan.WriteTotalTimeoutConstant, full.WriteTotalTimeoutConstant) << rate;
-    EXPECT_EQ(SilentTryMs(rate, 20),
-              requestMs + silenceMs + 20 + 5 * full.ReadTotalTimeoutMultiplier)
-        << rate;
+    const LineTimeouts scan = ScanTimeouts(rate, 20);
+    const LineTimeouts full = ModbusMaster::TimeoutsFor(rate);
+    EXPECT_EQ(scan.readConstantMs, silenceMs + 20) << rate;
+    EXPECT_EQ(scan.readPerByteMs, full.readPerByteMs) << rate;
+    EXPECT_EQ(scan.writeConstantMs, full.writeConstantMs) << rate;
+    EXPECT_EQ(SilentTryMs(rate, 20), requestMs + silenceMs + 20 + 5 * full.readPerByteMs) << rate;
     // Well inside the master's budget for a silent transmitter.
-    EXPECT_LT(SilentTryMs(rate, 20),
-              5 * full.ReadTotalTimeoutMultiplier + full.ReadTotalTimeoutConstant)
-        << rate;
+    EXPECT_LT(SilentTryMs(rate, 20), 5 * full.readPerByteMs + full.readConstantMs) << rate;
   }
 }
 

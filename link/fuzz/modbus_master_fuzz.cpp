@@ -204,12 +204,11 @@ class ExchangeCheck {
 
     // However the bytes came, the request took no longer than its phases'
     // budgets (each ends up to a millisecond late, by rounding).
-    const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(kRate);
+    const LineTimeouts t = ModbusMaster::TimeoutsFor(kRate);
     const int64_t lookUs =
         modbus::WireUs(kRate, uint32_t(request.size())) + (modbus::kEchoSlackMs + 1) * kUsPerMs;
-    const int64_t phasesUs = (int64_t(ReplyLength(exchange)) * t.ReadTotalTimeoutMultiplier +
-                              2 * t.ReadTotalTimeoutConstant + 2) *
-                             kUsPerMs;
+    const int64_t phasesUs =
+        (int64_t(ReplyLength(exchange)) * t.readPerByteMs + 2 * t.readConstantMs + 2) * kUsPerMs;
     FUZZ_CHECK(line.nowUs - readyUs <= silenceUs + modbus::WireUs(kRate, uint32_t(request.size())) +
                                            phasesUs + (exchange.echo ? lookUs : 0) +
                                            (recognition ? lookUs : 0));
@@ -344,7 +343,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
   {
-    ModbusMaster master;
+    TestLine testLine;
+    ModbusMaster master{testLine};
     FUZZ_CHECK(master.Open("fuzz"));
     FUZZ_CHECK(master.Configure(kRate, EVENPARITY));
     int64_t lineEndUs = kNothingHeard;

@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/monotonic_clock.h"
-#include "link/serial_port.h"
 #include "link/tests/system_tick.h"
 #include "runtime/time_units.h"
 
 namespace {
 
-#ifdef _WIN32
-const SerialPort::Handle kClosed = INVALID_HANDLE_VALUE;
-const SerialPort::Handle kFakeHandle = reinterpret_cast<HANDLE>(0x1234);
-#else
-constexpr SerialPort::Handle kClosed = -1;
-constexpr SerialPort::Handle kFakeHandle = 1234;
-#endif
 constexpr int kFakeGoneCode = 5;
 constexpr int64_t kForever = INT64_MAX;
 
@@ -39,17 +30,15 @@ std::vector<Value> Collect(const std::vector<LineCall>& calls, LineCall::Kind ki
 
 }  // namespace
 
-int64_t MonotonicUs() { return FakeLine::Get().nowUs; }
+int64_t FakePort::NowUs() const { return FakeLine::Get().nowUs; }
 
-void SleepUntilUs(int64_t untilUs) {
+void FakePort::SleepUntilUs(int64_t untilUs) {
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kSleep, {}};
   call.atUs = untilUs;
   Record(call);
   line.nowUs = std::max(line.nowUs, untilUs);
 }
-
-std::string SystemErrorText(int code) { return "system error " + std::to_string(code); }
 
 FakeLine& FakeLine::Get() {
   static FakeLine line;
@@ -78,72 +67,64 @@ std::vector<int64_t> FakeLine::Sleeps() const {
   return Collect(calls, LineCall::kSleep, &LineCall::atUs);
 }
 
-#ifdef _WIN32
-SerialPort::SerialPort() : handle(kClosed) {}
-#else
-SerialPort::SerialPort() : handle(kClosed), timeouts() {}
-#endif
+FakePort::~FakePort() { Close(); }
 
-SerialPort::~SerialPort() { Close(); }
-
-bool SerialPort::Open(const char* path) {
+bool FakePort::Open(const char* path) {
   FakeLine& line = FakeLine::Get();
   Record({LineCall::kOpen, Bytes(path, path + std::strlen(path))});
   line.openedPath = path;
-  handle = line.deviceExists ? kFakeHandle : kClosed;
+  open = line.deviceExists;
   error = line.deviceExists ? PortError() : line.openError;
-  return handle != kClosed;
+  return open;
 }
 
-void SerialPort::Close() {
-  if (handle == kClosed) return;
+void FakePort::Close() {
+  if (!open) return;
   Record({LineCall::kClose, {}});
-  handle = kClosed;
+  open = false;
 }
 
-bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
-                              uint8_t stopBits) {
-  if (handle == kClosed) return false;
+bool FakePort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+                            uint8_t stopBits) {
+  if (!open) return false;
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kSetLineState, {}};
   call.flags = flags;
   Record(call);
   if (line.refusedSettings.kind != PortError::kNone) {
-    return Refused(line.refusedSettings.kind, line.refusedSettings.code);
+    error = line.refusedSettings;
+    return false;
   }
   line.lineFlags = flags;
   line.baudRate = baudRate;
   line.byteSize = byteSize;
   line.parity = parity;
   line.stopBits = stopBits;
-  return Accepted();
-}
-
-bool SerialPort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
-  if (handle == kClosed) return false;
-  Record({LineCall::kSetTimeouts, {}});
-  FakeLine::Get().timeouts = newTimeouts;
-#ifndef _WIN32
-  timeouts = newTimeouts;  // kept as the POSIX backend keeps them
-#endif
+  // A setting was taken: an earlier refusal no longer holds.
+  if (error.kind == PortError::kSettingsRefused || error.kind == PortError::kNoRtsToggle)
+    error = PortError();
   return true;
 }
 
-uint32_t SerialPort::Read(void* buffer, uint32_t count) {
+bool FakePort::SetTimeouts(const COMMTIMEOUTS& newTimeouts) {
+  if (!open) return false;
+  Record({LineCall::kSetTimeouts, {}});
+  FakeLine::Get().timeouts = newTimeouts;
+  return true;
+}
+
+uint32_t FakePort::Read(void* buffer, uint32_t count) {
   lineErrors = 0;
-  if (handle == kClosed) return 0;
+  if (!open) return 0;
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kRead, {}};
   call.count = count;
   call.atUs = line.nowUs;
-#ifndef _WIN32
-  justWritten = false;
-#endif
   if (!line.readSinceWrite) line.readBase = static_cast<const uint8_t*>(buffer);
   line.readSinceWrite = true;
   call.frameOffset = size_t(static_cast<const uint8_t*>(buffer) - line.readBase);
   if (line.hungUp) {
-    MarkGone(kFakeGoneCode);
+    error = {PortError::kGone, kFakeGoneCode};
     call.doneUs = line.nowUs;
     Record(call);
     return 0;
@@ -184,19 +165,16 @@ uint32_t SerialPort::Read(void* buffer, uint32_t count) {
   return done;
 }
 
-uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
-  if (handle == kClosed) return 0;
+uint32_t FakePort::Write(const void* buffer, uint32_t count) {
+  if (!open) return 0;
   FakeLine& line = FakeLine::Get();
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   LineCall call{LineCall::kWrite, Bytes(bytes, bytes + count)};
   call.count = count;
   Record(call);
   line.readSinceWrite = false;
-#ifndef _WIN32
-  justWritten = true;  // kept as the POSIX backend keeps it
-#endif
   if (line.hungUp) {
-    MarkGone(kFakeGoneCode);
+    error = {PortError::kGone, kFakeGoneCode};
     return 0;
   }
   if (line.onWrite) {
@@ -209,8 +187,8 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
   return count;
 }
 
-void SerialPort::Purge(uint32_t flags) {
-  if (handle == kClosed) return;
+void FakePort::Purge(uint32_t flags) {
+  if (!open) return;
   FakeLine& line = FakeLine::Get();
   LineCall call{LineCall::kPurge, {}};
   call.flags = flags;
@@ -220,4 +198,14 @@ void SerialPort::Purge(uint32_t flags) {
     while (!line.pending.empty() && line.pending.front().atUs <= line.nowUs)
       line.pending.pop_front();
   }
+}
+
+uint32_t FakePort::Queued() {
+  if (!open) return 0;
+  const FakeLine& line = FakeLine::Get();
+  uint32_t queued = 0;
+  for (const Batch& batch : line.pending) {
+    if (batch.atUs <= line.nowUs) queued += uint32_t(batch.bytes.size());
+  }
+  return queued;
 }

@@ -1,9 +1,10 @@
-// A link-time stand-in for SerialPort: test programs link this file instead
-// of a platform backend. It records every call that would reach the
-// platform, and delivers the bytes that a test makes "arrive" on the line.
+// TestLine: the serial line on a stand-in for the port, FakePort, which
+// records every call that would reach the platform, and delivers the bytes
+// that a test makes "arrive" on the line. What the master asks of its line
+// goes through the serial line's own mapping to the port, as in programs.
 //
-// Time is the stand-in's own clock (MonotonicUs), which moves only when a
-// read or a sleep (SleepUntilUs) waits. Bytes arrive in batches, each at a
+// Time is the stand-in's own clock (NowUs), which moves only when a read or
+// a sleep (SleepUntilUs) waits. Bytes arrive in batches, each at a
 // time of its own. A Read
 // takes the bytes that arrive before its time-out (the COMMTIMEOUTS in
 // force) and returns when it has `count` of them, at the arrival of the last
@@ -18,6 +19,7 @@
 
 #include "link/comm_types.h"
 #include "link/port_error.h"
+#include "link/serial_line_on.h"
 #include "tests/support/modbus_frames.h"
 
 struct LineCall {
@@ -83,3 +85,35 @@ class FakeLine {
   std::vector<int64_t> WriteTimes() const;
   std::vector<int64_t> Sleeps() const;  // when each ends
 };
+
+// SerialPort's operations, on the one FakeLine.
+class FakePort {
+ public:
+  FakePort() = default;
+  ~FakePort();
+  FakePort(const FakePort&) = delete;
+  FakePort& operator=(const FakePort&) = delete;
+
+  bool Open(const char* path);
+  void Close();
+  bool SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
+                    uint8_t stopBits);
+  bool SetTimeouts(const COMMTIMEOUTS& timeouts);
+  uint32_t Read(void* buffer, uint32_t count);
+  uint32_t Write(const void* buffer, uint32_t count);
+  void Purge(uint32_t flags);
+  uint32_t Queued();
+  const PortError& LastError() const { return error; }
+  uint32_t LineErrors() const { return lineErrors; }
+  bool IsOpen() const { return open; }
+  bool KeepsLineSettings() const { return true; }
+  int64_t NowUs() const;
+  void SleepUntilUs(int64_t untilUs);
+
+ private:
+  bool open = false;
+  PortError error;
+  uint32_t lineErrors = 0;
+};
+
+using TestLine = SerialLineOn<FakePort>;

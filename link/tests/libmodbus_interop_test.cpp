@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/modbus_master.h"
+#include "link/serial_line.h"
 #include "tests/support/pty_link.h"
 
 namespace {
@@ -71,7 +72,8 @@ class LibmodbusInteropTest : public ::testing::Test {
   }
 
   PtyLink cable;
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
 };
 
 TEST_F(LibmodbusInteropTest, ReadsSeeTheServersRegisters) {

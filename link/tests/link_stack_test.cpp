@@ -6,6 +6,7 @@
 
 #include "link/modbus_master.h"
 #include "link/monotonic_clock.h"
+#include "link/serial_line.h"
 #include "tests/support/line_pair.h"
 #include "tests/support/scripted_slave.h"
 
@@ -28,7 +29,8 @@ class LinkStackTest : public ::testing::Test {
   }
 
   LinePair cable;
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
 };
 
 TEST_F(LinkStackTest, SilentSlaveFailsWithinTheTimeOutBudget) {

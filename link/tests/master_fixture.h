@@ -48,7 +48,8 @@ class ModbusMasterTest : public ::testing::Test {
     line().onWrite = [batches](const Bytes&) { return batches; };
   }
 
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   int64_t startUs = 0;  // the clock when the test begins
 };
 

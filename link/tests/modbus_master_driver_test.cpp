@@ -56,7 +56,8 @@ TEST_F(ModbusMasterTest, RefusedSettingsSendNothingUntilAConfigureTakes) {
 
 TEST(ModbusMasterClosedTest, ConfigureOnAClosedPortIsNoRefusal) {
   FakeLine::Get().Reset();
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   EXPECT_TRUE(master.Configure(19200, EVENPARITY));
   uint16_t words[1];
   EXPECT_FALSE(master.ReadInputRegisters(1, 4, 1, words));
@@ -98,7 +99,8 @@ TEST(ModbusMasterTickTest, APhaseEndsAtItsDeadlineWhenReadsEndEarly) {
     FakeLine& line = FakeLine::Get();
     line.Reset();
     line.tickUs = kTickUs;
-    ModbusMaster master;
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     ASSERT_TRUE(master.Configure(19200, EVENPARITY));
     if (c.replyDelayUs >= 0) {

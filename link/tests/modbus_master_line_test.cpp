@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "link/dry_run_line.h"
 #include "link/modbus_master.h"
 #include "link/tests/fake_serial_port.h"
 #include "link/tests/master_fixture.h"
@@ -67,10 +68,10 @@ class SilenceTest : public ModbusMasterTest, public ::testing::WithParamInterfac
 
 TEST_P(SilenceTest, EveryRequestWaitsT35AfterTheLinesLastByte) {
   const SilenceCase& c = GetParam();
-  COMMTIMEOUTS timeouts = ModbusMaster::TimeoutsFor(c.baud);
+  LineTimeouts timeouts = ModbusMaster::TimeoutsFor(c.baud);
   if (c.constant != 0) {
-    timeouts.ReadTotalTimeoutMultiplier = c.multiplier;
-    timeouts.ReadTotalTimeoutConstant = c.constant;
+    timeouts.readPerByteMs = c.multiplier;
+    timeouts.readConstantMs = c.constant;
   }
   ASSERT_TRUE(master.Configure(c.baud, EVENPARITY, timeouts));
   line().replyDelayUs = kReplyDelayUs;
@@ -106,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Silence, SilenceTest, ::testing::ValuesIn(SilenceCases(
 
 TEST_F(ModbusMasterTest, ADryRunNeitherWaitsNorTouchesThePort) {
   std::vector<Bytes> sunk;
-  master.SetDryRun(
+  DryRunLine dryRun(
       [&sunk](const uint8_t* frame, uint16_t size) { sunk.emplace_back(frame, frame + size); });
+  master.SetLine(dryRun);
   uint16_t words[4];
   EXPECT_TRUE(master.ReadInputRegisters(1, 32, 4, words));
   EXPECT_TRUE(master.WriteSingleRegister(1, 256, 5));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "link/dry_run_line.h"
 #include "link/modbus_master.h"
 #include "link/tests/fake_serial_port.h"
 #include "link/tests/master_fixture.h"
@@ -78,7 +79,8 @@ class OpenWaitTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenWaitTest, TheFirstRequestGoesOnlyAfterT35OfSilence) {
   const OpenCase& c = GetParam();
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, c.baud, c.before);
   FakeLine& line = FakeLine::Get();
   line.lineErrors = c.lineErrors;
@@ -130,7 +132,8 @@ bool ListenedBeforeWriting(const std::vector<LineCall>& calls) {
 }
 
 TEST(OpenWaitOnceTest, OnceAnOpenAndAgainAfterTheNext) {
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, 19200, {});
   FakeLine& line = FakeLine::Get();
   uint16_t word;
@@ -152,7 +155,8 @@ TEST(OpenWaitOnceTest, OnceAnOpenAndAgainAfterTheNext) {
 // The master has heard the line since the wait: a slower rate only
 // lengthens the t3.5 after the line's last byte.
 TEST(OpenWaitOnceTest, AnotherRateOnTheOpenPortWaitsItsOwnT35FromTheLastByte) {
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, 19200, {});
   FakeLine& line = FakeLine::Get();
   uint16_t word;
@@ -168,7 +172,8 @@ TEST(OpenWaitOnceTest, AnotherRateOnTheOpenPortWaitsItsOwnT35FromTheLastByte) {
 }
 
 TEST(OpenWaitOnceTest, AfterABusyLineTheNextRequestListensAgain) {
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   OpenOn(master, 19200, Traffic(1500 * kUs, kUs / 2));
   FakeLine& line = FakeLine::Get();
   uint16_t word;
@@ -181,12 +186,15 @@ TEST(OpenWaitOnceTest, AfterABusyLineTheNextRequestListensAgain) {
 }
 
 TEST(OpenWaitOnceTest, ADryRunListensToNothing) {
-  ModbusMaster opened;
+  TestLine openedLine;
+  ModbusMaster opened{openedLine};
   OpenOn(opened, 1200, Traffic(3000 * kUs, 10 * kUs));
-  ModbusMaster unopened;
+  TestLine unopenedLine;
+  ModbusMaster unopened{unopenedLine};
   for (ModbusMaster* master : {&opened, &unopened}) {
     int sunk = 0;
-    master->SetDryRun([&sunk](const uint8_t*, uint16_t) { ++sunk; });
+    DryRunLine dryRun([&sunk](const uint8_t*, uint16_t) { ++sunk; });
+    master->SetLine(dryRun);
     uint16_t word;
     EXPECT_TRUE(master->ReadInputRegisters(1, 4, 1, &word));
     EXPECT_EQ(sunk, 1);

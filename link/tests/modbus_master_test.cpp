@@ -41,7 +41,8 @@ TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
     SCOPED_TRACE(rate.baud);
     FakeLine& line = FakeLine::Get();
     line.Reset();
-    ModbusMaster master;
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     EXPECT_TRUE(master.Configure(rate.baud, MARKPARITY));
 
@@ -75,7 +76,8 @@ TEST(ModbusMasterConfigureTest, SetsLineThenTimeoutsForEveryRate) {
 TEST(ModbusMasterConfigureTest, RefusesRateZeroWithoutTouchingThePort) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   ASSERT_TRUE(master.Open("\\\\.\\COM1"));
   line.calls.clear();
   EXPECT_FALSE(master.Configure(0, NOPARITY));
@@ -86,10 +88,11 @@ TEST(ModbusMasterConfigureTest, OtherTimeOutsReplaceTheRatesOwnUntilTheNextPlain
   FakeLine& line = FakeLine::Get();
   line.Reset();
   line.onWrite = nullptr;  // a silent slave: every read waits out its time-out
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   ASSERT_TRUE(master.Open("\\\\.\\COM1"));
-  COMMTIMEOUTS probe = ModbusMaster::TimeoutsFor(38400);
-  probe.ReadTotalTimeoutConstant = 9;
+  LineTimeouts probe = ModbusMaster::TimeoutsFor(38400);
+  probe.readConstantMs = 9;
   line.calls.clear();
   EXPECT_TRUE(master.Configure(38400, ODDPARITY, probe));
   ASSERT_EQ(line.calls.size(), 2u);
@@ -329,7 +332,8 @@ TEST(ModbusMasterDeadlineTest, DribblingReplyEndsWithinThePhaseBudgets) {
     SCOPED_TRACE(testing::Message() << c.baud << " bit/s, " << c.count << " registers");
     FakeLine& line = FakeLine::Get();
     line.Reset();
-    ModbusMaster master;
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     ASSERT_TRUE(master.Configure(c.baud, EVENPARITY));
     const Bytes reply = ReadReply(1, 3, std::vector<uint16_t>(c.count, 7));
@@ -344,10 +348,9 @@ TEST(ModbusMasterDeadlineTest, DribblingReplyEndsWithinThePhaseBudgets) {
     EXPECT_FALSE(master.ReadHoldingRegisters(1, 784, c.count, words.data()));
     EXPECT_EQ(master.LastFailure().kind, RequestFailure::kShortReply);
 
-    const COMMTIMEOUTS t = ModbusMaster::TimeoutsFor(c.baud);
-    const int64_t headerUs = (5 * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) * kUs;
-    const int64_t restUs =
-        ((2 * c.count) * t.ReadTotalTimeoutMultiplier + t.ReadTotalTimeoutConstant) * kUs;
+    const LineTimeouts t = ModbusMaster::TimeoutsFor(c.baud);
+    const int64_t headerUs = (5 * t.readPerByteMs + t.readConstantMs) * kUs;
+    const int64_t restUs = ((2 * c.count) * t.readPerByteMs + t.readConstantMs) * kUs;
     ASSERT_EQ(line.WriteTimes().size(), 1u);
     EXPECT_LE(line.nowUs - line.WriteTimes()[0],
               modbus::WireUs(c.baud, 8) + headerUs + restUs + 2 * kUs);
@@ -375,7 +378,8 @@ TEST(ModbusMasterDeadlineTest, ReplyBudgetCountsFromWhenTheRequestHasLeft) {
     SCOPED_TRACE(c.replyDelayUs);
     FakeLine& line = FakeLine::Get();
     line.Reset();
-    ModbusMaster master;
+    TestLine testLine;
+    ModbusMaster master{testLine};
     ASSERT_TRUE(master.Open("\\\\.\\COM1"));
     ASSERT_TRUE(master.Configure(kBaud, EVENPARITY));
     line.replyDelayUs = c.replyDelayUs;
@@ -476,7 +480,8 @@ TEST(ModbusMasterOpenTest, PassesThePathOnAndReportsFailure) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
   line.deviceExists = false;
-  ModbusMaster master;
+  TestLine testLine;
+  ModbusMaster master{testLine};
   line.openError = {PortError::kInUse, 5};
   EXPECT_FALSE(master.Open("\\\\.\\COM9"));
   EXPECT_EQ(line.openedPath, "\\\\.\\COM9");

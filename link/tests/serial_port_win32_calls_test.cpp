@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "link/modbus_master.h"
+#include "link/serial_line.h"
 #include "link/tests/recording_win32_comm.h"
 #include "runtime/time_units.h"
 
@@ -21,7 +22,8 @@ class Win32CallsTest : public ::testing::Test {
   static RecordingComm& comm() { return RecordingComm::Get(); }
   bool ReadOne(uint16_t& word) { return master.ReadInputRegisters(1, 4, 1, &word); }
 
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
 };
 
 TEST_F(Win32CallsTest, TheDcbSentRaisesDtrAndRtsAsAskedAndNeverAbortsOnError) {
@@ -124,7 +126,8 @@ TEST_F(Win32CallsTest, AFailedReadIsALineErrorUnlessTheDeviceIsGone) {
       SCOPED_TRACE(testing::Message()
                    << c.name << (listening ? ", before the first request" : ", in a reply"));
       comm().Reset();
-      ModbusMaster fresh;
+      SerialLine freshLine;
+      ModbusMaster fresh{freshLine};
       ASSERT_TRUE(fresh.Open("\\\\.\\COM3"));
       ASSERT_TRUE(fresh.Configure(19200, EVENPARITY));
       comm().reply = ReadReply(1, 4, {0x1234});

@@ -319,9 +319,9 @@ int64_t GapAt(const CommSettings& comm) { return sim::ResyncGapUs(RateOf(comm));
 // The bytes of each record arrive on the line after its pause: at once, or
 // on the bus's line one a character time after the other, behind those
 // still on the wire, each reply taking its wire time after t3.5.
-class Line {
+class BusLine {
  public:
-  Line(Units& units, bool bus) : units(units), bus(bus), framer(GapAt(units.ActiveComm())) {
+  BusLine(Units& units, bool bus) : units(units), bus(bus), framer(GapAt(units.ActiveComm())) {
     SetTiming();
   }
 
@@ -418,7 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim_fuzz::InputReader reader(data, size);
   const sim_fuzz::Setup setup = reader.ReadSetup();
   Units units(setup);
-  Line line(units, setup.bus);
+  BusLine line(units, setup.bus);
   int64_t nowMs = kStartMs;
   for (sim_fuzz::Record record; reader.Next(record);) {
     nowMs += record.pauseMs;

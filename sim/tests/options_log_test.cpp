@@ -1,6 +1,7 @@
 // The command line and the request log's lines.
 #include <gtest/gtest.h>
 
+#include "link/comm_types.h"
 #include "sim/control_commands.h"
 #include "sim/options.h"
 #include "sim/request_log.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/modbus_master.h"
+#include "link/serial_line.h"
 #include "link/serial_port.h"
 #include "runtime/time_units.h"
 #include "sim/device_settings.h"
@@ -130,7 +131,8 @@ TEST_F(BusLineTest, UnpacedRequestsAtOnceAfterTheReplyAreAnswered) {
 TEST_F(BusLineTest, UnitsKeepTheirOwnStateAndTheFaultsAimedAtThem) {
   Start({"--fault", "unit 8 identity ZV4"});
   port.Close();
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
   ASSERT_TRUE(master.Open(sim->link().c_str()));
   ASSERT_TRUE(master.Configure(19200, EVENPARITY));
   const auto identity = [&](uint8_t address) {

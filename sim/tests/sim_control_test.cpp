@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "link/modbus_master.h"
+#include "link/serial_line.h"
 #include "sim/register_words.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/stopwatch.h"
@@ -32,7 +33,8 @@ constexpr size_t kMostCommandBytes = 64 << 20;
 // Whether the transmitter reads as a healthy sensor: broken, it reads all
 // ones.
 bool MeasuresHealthy(const std::string& link) {
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
   uint16_t words[zv3::kMeasurementCount] = {};
   return master.Open(link.c_str()) && master.Configure(19200, EVENPARITY) &&
          master.ReadInputRegisters(kSlave, zv3::kMeasurementRegister, zv3::kMeasurementCount,

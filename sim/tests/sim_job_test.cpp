@@ -10,6 +10,7 @@
 #include <string>
 
 #include "link/modbus_master.h"
+#include "link/serial_line.h"
 #include "tests/support/pty_shell.h"
 #include "tests/support/stopwatch.h"
 #include "tests/support/text_lines.h"
@@ -39,7 +40,8 @@ bool WaitForPath(const std::string& path, bool present) {
 
 // The transmitter behind `link` answers an identity request.
 bool Answers(const std::string& link) {
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
   if (!master.Open(link.c_str()) || !master.Configure(19200, EVENPARITY)) return false;
   uint16_t words[4];
   return master.ReadInputRegisters(1, 0, 4, words);

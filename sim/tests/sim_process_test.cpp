@@ -15,6 +15,7 @@
 
 #include "link/modbus_master.h"
 #include "link/posix_line_state.h"
+#include "link/serial_line.h"
 #include "link/serial_port.h"
 #include "sim/device_settings.h"
 #include "sim/register_words.h"
@@ -55,7 +56,8 @@ class SimProcessTest : public ::testing::Test {
   }
 
   std::unique_ptr<SimProcess> sim;
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
 };
 
 TEST_F(SimProcessTest, ServesTheRegisterMap) {
@@ -193,8 +195,8 @@ TEST_F(SimProcessTest, LatencyHandsEachReplyOverLateWhileTheLineGoesOn) {
   // The next request is heard and answered at once; what the master is
   // handed in its time is the reply before, which it takes whatever
   // request it answered.
-  COMMTIMEOUTS patient = ModbusMaster::TimeoutsFor(19200);
-  patient.ReadTotalTimeoutConstant = 2000;
+  LineTimeouts patient = ModbusMaster::TimeoutsFor(19200);
+  patient.readConstantMs = 2000;
   master.Configure(19200, EVENPARITY, patient);
   ASSERT_TRUE(master.ReadInputRegisters(kSlave, zv3::kSerialNumberRegister, 1, &word));
   EXPECT_EQ(word, sim::kDefaultFirmware);
@@ -299,8 +301,8 @@ TEST_F(SimProcessTest, PacedRequestsTakeTheirWireTimeBeforeTheyAreAnswered) {
 
 TEST_F(SimProcessTest, DribblingRepliesComeAByteAtATime) {
   Start();
-  COMMTIMEOUTS patient = ModbusMaster::TimeoutsFor(19200);
-  patient.ReadTotalTimeoutConstant = 2000;
+  LineTimeouts patient = ModbusMaster::TimeoutsFor(19200);
+  patient.readConstantMs = 2000;
   master.Configure(19200, EVENPARITY, patient);
   ASSERT_EQ(sim->Command("dribble 50"), "ok");
   uint16_t filter = 0;
@@ -359,7 +361,8 @@ TEST(SimOnTerminalTest, ServesAGivenTerminalAtItsRate) {
   };
   EXPECT_EQ(speed(), speed_t(B9600));
 
-  ModbusMaster master;
+  SerialLine serialLine;
+  ModbusMaster master{serialLine};
   ASSERT_TRUE(master.Open(cable.path(0).c_str()));
   master.Configure(9600, NOPARITY);
   uint16_t firmware = 0;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "link/tests/fake_serial_port.h"
 #include "transmitter/transmitter_steps.h"
 
 namespace {
@@ -23,7 +25,7 @@ Shapes ShapesOf(std::span<const modbus::RequestShape> requests) {
 // What `sequence` sends, from its frames in a dry run.
 Shapes Sent(const std::function<void(Transmitter&)>& sequence) {
   Shapes shapes;
-  Transmitter transmitter;
+  Transmitter transmitter{std::make_unique<TestLine>()};
   transmitter.SetDryRun([&shapes](const uint8_t* frame, uint16_t) {
     const int function = frame[1];
     const int count = function == modbus::kWriteSingleRegister ? 1 : frame[4] << 8 | frame[5];

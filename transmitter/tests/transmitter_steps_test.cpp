@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "link/tests/fake_serial_port.h"
 #include "transmitter/registers.h"
 #include "transmitter/tests/register_bank.h"
@@ -40,7 +42,7 @@ class TransmitterStepsTest : public ::testing::Test {
   }
 
   Bank bank;
-  Transmitter transmitter;
+  Transmitter transmitter{std::make_unique<TestLine>()};
   SensorCatalogue catalogue;
 };
 

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "link/tests/fake_serial_port.h"
 #include "transmitter/firmware_codes.h"
+#include "transmitter/registers.h"
 #include "transmitter/tests/register_bank.h"
 
 namespace {
@@ -34,7 +36,7 @@ class TransmitterTest : public ::testing::Test {
   void Silence() { line().onWrite = nullptr; }
 
   Bank bank;
-  Transmitter transmitter;
+  Transmitter transmitter{std::make_unique<TestLine>()};
 };
 
 Bytes Request(std::initializer_list<uint8_t> bytes) { return WithCrc(Bytes(bytes)); }
@@ -199,15 +201,15 @@ TEST_F(TransmitterTest, FirmwareCodesAreTheTransmittersOwnFromItsConstruction) {
       Hex(Request({kAddress, 16, 0x04, 0x04, 0, 2, 4, 0x12, 0x34, 0xAB, 0xCD})),
       Hex(Request({kAddress, 6, 0x04, 0x10, 0x00, 0xFF}))};
   {
-    Transmitter given(other);
+    Transmitter given(std::make_unique<TestLine>(), other);
     EXPECT_EQ(UnlockAndRestart(given), otherRequests);
   }
-  Transmitter before;
+  Transmitter before{std::make_unique<TestLine>()};
   UseFirmwareCodes(other);
-  Transmitter after;
+  Transmitter after{std::make_unique<TestLine>()};
   UseFirmwareCodes(kBuiltFirmwareCodes);
   EXPECT_EQ(UnlockAndRestart(after), otherRequests);
-  Transmitter built(kBuiltFirmwareCodes);
+  Transmitter built(std::make_unique<TestLine>(), kBuiltFirmwareCodes);
   EXPECT_EQ(UnlockAndRestart(before), UnlockAndRestart(built));
   EXPECT_NE(UnlockAndRestart(before), otherRequests);
 }
@@ -243,9 +245,9 @@ TEST_F(TransmitterTest, ConfigureSendsNothingAndRedirectsTheNextRequest) {
 }
 
 TEST_F(TransmitterTest, ConfigureWithTimeOutsPassesThemToTheLine) {
-  COMMTIMEOUTS probe = {};
-  probe.ReadTotalTimeoutMultiplier = 2;
-  probe.ReadTotalTimeoutConstant = 30;
+  LineTimeouts probe;
+  probe.readPerByteMs = 2;
+  probe.readConstantMs = 30;
   transmitter.Configure(9600, 3, 200, probe);
   EXPECT_TRUE(line().Writes().empty());
   EXPECT_EQ(line().baudRate, 9600u);
@@ -257,10 +259,30 @@ TEST_F(TransmitterTest, ConfigureWithTimeOutsPassesThemToTheLine) {
   EXPECT_EQ(Hex(line().Writes()[0]), Hex(Request({200, 4, 0, 0, 0, 4})));
 }
 
+TEST_F(TransmitterTest, ADryRunSendsNothingUntilItEnds) {
+  std::vector<Bytes> sunk;
+  transmitter.SetDryRun(
+      [&sunk](const uint8_t* frame, uint16_t size) { sunk.emplace_back(frame, frame + size); });
+  uint16_t filter = 7;
+  EXPECT_TRUE(transmitter.ReadFilter(filter));
+  EXPECT_EQ(filter, 0);  // registers all 0
+  ASSERT_EQ(sunk.size(), 1u);
+  EXPECT_EQ(Hex(sunk[0]), Hex(Request({kAddress, 3, 0x01, 0x00, 0, 1})));
+  EXPECT_TRUE(line().calls.empty());
+
+  transmitter.SetDryRun(nullptr);
+  transmitter.Configure(19200, 2, kAddress);
+  bank.holding = {{zv3::kFilterRegister, 12}};
+  EXPECT_TRUE(transmitter.ReadFilter(filter));
+  EXPECT_EQ(filter, 12);
+  EXPECT_EQ(sunk.size(), 1u);
+  EXPECT_EQ(line().Writes().size(), 1u);
+}
+
 TEST(TransmitterOpenTest, OpensTheDevicePathAfterClosingAnyOpenPort) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
-  Transmitter transmitter;
+  Transmitter transmitter{std::make_unique<TestLine>()};
   EXPECT_TRUE(transmitter.Open("COM3"));
   EXPECT_EQ(line.openedPath, "\\\\.\\COM3");
   line.calls.clear();
@@ -278,7 +300,7 @@ TEST(TransmitterOpenTest, OpensTheDevicePathAfterClosingAnyOpenPort) {
 TEST(TransmitterOpenTest, UnusableNamesChangeNothing) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
-  Transmitter transmitter;
+  Transmitter transmitter{std::make_unique<TestLine>()};
   ASSERT_TRUE(transmitter.Open("COM3"));
   line.calls.clear();
   EXPECT_FALSE(transmitter.Open(""));
@@ -293,7 +315,7 @@ TEST(TransmitterOpenTest, UnusableNamesChangeNothing) {
 TEST(TransmitterOpenTest, PortThatCannotBeOpenedLeavesItClosed) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
-  Transmitter transmitter;
+  Transmitter transmitter{std::make_unique<TestLine>()};
   ASSERT_TRUE(transmitter.Open("COM3"));
   line.deviceExists = false;
   EXPECT_FALSE(transmitter.Open("COM4"));
@@ -307,7 +329,7 @@ TEST(TransmitterLifetimeTest, DestructionPurgesAndClosesThePort) {
   FakeLine& line = FakeLine::Get();
   line.Reset();
   {
-    Transmitter transmitter;
+    Transmitter transmitter{std::make_unique<TestLine>()};
     ASSERT_TRUE(transmitter.Open("COM3"));
     line.calls.clear();
   }

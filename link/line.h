@@ -1,0 +1,82 @@
+// Line: what a Modbus master sends its frames over and hears replies on.
+//
+// A line carries bytes and knows nothing of frames' contents or registers.
+// It is opened by a name, set up with a rate, parity, RTS use and the
+// time-outs of its transfers, and then sends a frame at once and receives
+// until a deadline on its clock. Its failures are those of a port
+// (PortError) and the line errors of the last receive.
+#pragma once
+
+#include <cstdint>
+
+#include "link/port_error.h"
+
+// How RTS is driven: raised while the line is open (the default: a
+// port-powered converter takes its power from DTR and RTS), dropped, or
+// raised only while a request is sent (a converter that switches its
+// direction by RTS). DTR is raised in every case.
+enum class RtsMode : uint8_t { kOn, kOff, kSend };
+
+// The budget of a transfer of n bytes: n times the time per byte plus the
+// constant, in ms. A read budget of 0 is no limit.
+struct LineTimeouts {
+  uint32_t readPerByteMs = 0;
+  uint32_t readConstantMs = 0;
+  uint32_t writePerByteMs = 0;
+  uint32_t writeConstantMs = 0;
+};
+
+// 8 data bits and one stop bit always; parity as the transmitter numbers
+// it (0 none, 1 odd, 2 even, 3 mark).
+struct LineSettings {
+  uint32_t baudRate = 0;
+  uint8_t parity = 0;
+  RtsMode rts = RtsMode::kOn;
+  LineTimeouts timeouts;
+};
+
+class Line {
+ public:
+  // A receive that waits as long as the line's own time-outs say.
+  static constexpr int64_t kNoDeadline = INT64_MAX;
+  enum class Drop : uint8_t { kReceived, kBoth };
+
+  virtual ~Line() = default;
+
+  // Exclusive use of the device `path`; called only while closed.
+  virtual bool Open(const char* path) = 0;
+  // Drops what is queued both ways, then closes.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // False when the open line refuses the settings (LastError says why),
+  // and on a closed line.
+  virtual bool Configure(const LineSettings& settings) = 0;
+  // The bytes that went out within the write budget.
+  virtual uint32_t Send(const uint8_t* frame, uint16_t size) = 0;
+  // Returns when `count` bytes have come or the clock has reached
+  // `deadlineUs` (or the read budget has run out, for kNoDeadline); the
+  // bytes that came.
+  virtual uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) = 0;
+  // Drops what has been received and not taken, or that and what is
+  // still queued to go out.
+  virtual void Drain(Drop what) = 0;
+  // Bytes received and not taken yet.
+  virtual uint32_t Pending() = 0;
+
+  // Why the last Open failed, that the device has gone, or that the
+  // settings were refused; kNone otherwise.
+  virtual const PortError& LastError() const = 0;
+  // The line errors (CE_* bits) that cut the last Receive short; 0 else.
+  virtual uint32_t LineErrors() const = 0;
+  // Whether the line runs at the rate and parity set, as a UART's does.
+  virtual bool KeepsLineSettings() const = 0;
+  // The clock that deadlines and the silence between frames are measured
+  // on: monotonic, in microseconds from an arbitrary start.
+  virtual int64_t NowUs() const = 0;
+  // Returns once NowUs() has reached `untilUs`; at once if it has.
+  virtual void SleepUntilUs(int64_t untilUs) = 0;
+
+  // Whether anything ever comes back: false for a dry run, whose frames
+  // go nowhere. A master neither waits for nor on such a line.
+  virtual bool Answers() const { return true; }
+};
