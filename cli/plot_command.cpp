@@ -132,7 +132,7 @@ class PlotWindow {
 };
 
 // A log as the first reading found it.
-struct ReadLog {
+struct LogSeen {
   std::string path;
   uint64_t bytes = 0;
   int64_t firstMs = INT64_MAX;  // of its first reading in the window
@@ -198,7 +198,7 @@ struct PlotReading {
   bool ReadAll(const std::vector<std::string>& paths, bool once) {
     SkippedLines skipped;
     for (const std::string& path : paths) {
-      ReadLog log = {path};
+      LogSeen log = {path};
       LogContents contents;
       auto sink = [&](const LoggedReading& reading) {
         window.See(reading);
@@ -224,10 +224,10 @@ struct PlotReading {
   // span the first found; false (told) for a log that cannot be read.
   bool ReduceAgain(const ColumnSpan& columns) {
     reduction.emplace(quantity, columns, pixels);
-    std::vector<ReadLog> ordered = logs;
+    std::vector<LogSeen> ordered = logs;
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const ReadLog& a, const ReadLog& b) { return a.firstMs < b.firstMs; });
-    for (const ReadLog& log : ordered) {
+                     [](const LogSeen& a, const LogSeen& b) { return a.firstMs < b.firstMs; });
+    for (const LogSeen& log : ordered) {
       if (log.firstMs == INT64_MAX) continue;  // nothing in the window
       auto sink = [&](const LoggedReading& reading) {
         if (window.Holds(reading.utcMs)) reduction->Add(names.IndexOf(reading, log.path), reading);
@@ -251,7 +251,7 @@ struct PlotReading {
   int pixels;
   SeriesNames names;
   ReadingSpan span;
-  std::vector<ReadLog> logs;
+  std::vector<LogSeen> logs;
   std::optional<PlotReduction> reduction;
 };
 

@@ -93,13 +93,6 @@ cmdline::Rules<LogFileOptions> PrometheusFileRules() {
   return rules;
 }
 
-cmdline::Rules<LogFileOptions> LogFileRules() {
-  cmdline::Rules<LogFileOptions> rules = OutputFileRules();
-  cmdline::Append(rules, StatusFileRules());
-  cmdline::Append(rules, PrometheusFileRules());
-  return rules;
-}
-
 bool CheckLogFile(const LogFileOptions& options, std::string& error) {
   if (options.rotation != LogRotation::kNone && options.output.empty()) {
     error = "--rotate needs --output FILE";

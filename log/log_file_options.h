@@ -19,8 +19,6 @@ struct LogFileOptions {
 cmdline::Rules<LogFileOptions> OutputFileRules();
 cmdline::Rules<LogFileOptions> StatusFileRules();
 cmdline::Rules<LogFileOptions> PrometheusFileRules();
-// The four, in the order of the help.
-cmdline::Rules<LogFileOptions> LogFileRules();
 
 // What single options cannot tell: --rotate without --output. False with
 // `error`, one sentence. (Files that are one file, whatever their names,

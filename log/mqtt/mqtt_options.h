@@ -74,8 +74,3 @@ std::string DefaultClientId(const std::string& hostName, const std::string& port
 bool MqttBuiltIn();
 
 cmdline::Rules<MqttOptions> MqttRules();
-
-template <typename Options>
-cmdline::Rules<Options> MqttRulesOf() {
-  return cmdline::Within(&Options::mqtt, MqttRules());
-}

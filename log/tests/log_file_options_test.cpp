@@ -70,7 +70,9 @@ TEST(RotatedPathTest, TellsTheNamesOfARotatedLogsFilesAtAnyHourOrDay) {
 
 bool Parse(const std::vector<std::string>& args, LogFileOptions& options, std::string& error) {
   cmdline::Grammar<LogFileOptions> grammar;
-  grammar.rules = LogFileRules();
+  grammar.rules = OutputFileRules();
+  cmdline::Append(grammar.rules, StatusFileRules());
+  cmdline::Append(grammar.rules, PrometheusFileRules());
   cmdline::Problem problem;
   if (!cmdline::Parse(grammar, args, options, problem)) {
     error = cmdline::ProblemText(problem, "zv3 log");
