@@ -126,6 +126,13 @@ bool CsvValue(std::string_view number, std::string_view flag, const char* name, 
   return Consistent(value, !number.empty(), name, why);
 }
 
+// The header of a log of one unit, or of several, without its newline.
+std::string HeaderLine(bool units) {
+  std::string header = LogCsvHeader(units);
+  header.pop_back();
+  return header;
+}
+
 // The cells of a row of one unit, and of several.
 size_t CellsOf(bool units) {
   static const size_t one = LineColumns(false).size(), several = LineColumns(true).size();
@@ -147,9 +154,9 @@ bool CsvField(const ReadingField& field, const std::string_view* cells, LoggedRe
 LineResult CsvLine(std::string_view line) {
   LineResult result;
   result.format = LoggedFormat::kCsv;
-  for (bool units : {false, true}) {
-    std::string header = LogCsvHeader(units);
-    header.pop_back();  // its newline
+  // Made once from the fields' table, not for every line read.
+  static const std::string headers[] = {HeaderLine(false), HeaderLine(true)};
+  for (const std::string& header : headers) {
     if (line == header) {
       result.kind = LineKind::kHeader;
       return result;
