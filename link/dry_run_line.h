@@ -16,7 +16,7 @@ class DryRunLine final : public Line {
   using FrameSink = std::function<void(const uint8_t* frame, uint16_t size)>;
   explicit DryRunLine(FrameSink sink) : sink(std::move(sink)) {}
 
-  bool Open(const char*) override { return true; }
+  bool Open(const LineAddress&) override { return true; }
   void Close() override {}
   bool IsOpen() const override { return true; }
   bool Configure(const LineSettings&) override { return true; }

@@ -4,11 +4,14 @@
 // It is opened by a name, set up with a rate, parity, RTS use and the
 // time-outs of its transfers, and then sends a frame at once and receives
 // until a deadline on its clock. Its failures are those of a port
-// (PortError) and the line errors of the last receive.
+// (PortError) and the line errors of the last receive. A line behind the
+// network carries the same RTU frames: whatever it wraps them in on the way
+// (telnet, a Modbus TCP header) it takes off again.
 #pragma once
 
 #include <cstdint>
 
+#include "link/line_address.h"
 #include "link/port_error.h"
 
 // How RTS is driven: raised while the line is open (the default: a
@@ -43,8 +46,9 @@ class Line {
 
   virtual ~Line() = default;
 
-  // Exclusive use of the device `path`; called only while closed.
-  virtual bool Open(const char* path) = 0;
+  // Exclusive use of the line at `address` (a serial line its device, a
+  // network line a connection of its own); called only while closed.
+  virtual bool Open(const LineAddress& address) = 0;
   // Drops what is queued both ways, then closes.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
@@ -75,6 +79,11 @@ class Line {
   virtual int64_t NowUs() const = 0;
   // Returns once NowUs() has reached `untilUs`; at once if it has.
   virtual void SleepUntilUs(int64_t untilUs) = 0;
+
+  // How much longer than its wire time a reply may take to come back: the
+  // network's and the server's own time on a line behind the network, 0
+  // on a serial port.
+  virtual int64_t ReplyAllowanceUs() const { return 0; }
 
   // Whether anything ever comes back: false for a dry run, whose frames
   // go nowhere. A master neither waits for nor on such a line.

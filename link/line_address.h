@@ -45,6 +45,16 @@ constexpr DeviceNaming kPlatformNaming = DeviceNaming::kWin32;
 constexpr DeviceNaming kPlatformNaming = DeviceNaming::kPosix;
 #endif
 
+// The serial device `device`, opened as it is named.
+inline LineAddress SerialLineAddress(const char* device) {
+  LineAddress address;
+  address.device = device;
+  return address;
+}
+
+// Whether the line is reached over the network.
+inline bool IsNetworkLine(LineKind kind) { return kind != LineKind::kSerial; }
+
 // Modbus TCP's own port, for modbus-tcp:// without one.
 constexpr uint16_t kModbusTcpPort = 502;
 

@@ -53,12 +53,12 @@ void ModbusMaster::SetLine(Line& other) {
   lineEndUs = INT64_MIN;
 }
 
-bool ModbusMaster::Open(const char* path) {
+bool ModbusMaster::Open(const LineAddress& address) {
   baudRate = 0;
   settingsRefused = false;
   lineUnknown = true;
   lineEndUs = INT64_MIN;
-  return line->Open(path);
+  return line->Open(address);
 }
 
 void ModbusMaster::Close() { line->Close(); }
@@ -213,7 +213,8 @@ bool ModbusMaster::SendFrame(uint16_t count) {
 
 int64_t ModbusMaster::PhaseDeadlineUs(int64_t fromUs, uint16_t count) const {
   if (baudRate == 0) return kNoDeadline;
-  return fromUs + (int64_t(timeouts.readPerByteMs) * count + timeouts.readConstantMs) * kUsPerMs;
+  return fromUs + (int64_t(timeouts.readPerByteMs) * count + timeouts.readConstantMs) * kUsPerMs +
+         line->ReplyAllowanceUs();
 }
 
 bool ModbusMaster::ReceiveBytes(uint16_t& received, uint16_t remaining, int64_t deadlineUs) {

@@ -115,7 +115,9 @@ class ModbusMaster {
   // not set up until the next Configure.
   void SetLine(Line& line);
 
-  bool Open(const char* path);
+  bool Open(const LineAddress& address);
+  // The serial device `path`, as the platform names it.
+  bool Open(const char* path) { return Open(SerialLineAddress(path)); }
   // Drops what is queued both ways, then closes.
   void Close();
   // Why the last Open failed, or that the device has gone since.

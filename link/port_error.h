@@ -1,5 +1,6 @@
-// Why a serial port could not be opened, or could not be set up, or that
-// its device has gone.
+// Why a line could not be opened (a serial port, or a connection to a
+// server on the network), or could not be set up, or that its device or
+// connection has gone.
 #pragma once
 
 #include <string>
@@ -16,6 +17,13 @@ struct PortError {
     kSettingsRefused,
     // Open, but RTS cannot be raised only while sending (no RS-485 mode).
     kNoRtsToggle,
+    // A line behind the network that could not be reached: the server
+    // refused the connection, the network has no route to it, the connect
+    // time-out ran out, or its name is not known (code: the resolver's).
+    kRefused,
+    kUnreachable,
+    kTimedOut,
+    kNameNotFound,
     kOther,  // another error of the system, with its code
   };
   Kind kind = kNone;

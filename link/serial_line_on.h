@@ -56,9 +56,9 @@ class SerialLineOn final : public Line {
   SerialLineOn(const SerialLineOn&) = delete;
   SerialLineOn& operator=(const SerialLineOn&) = delete;
 
-  bool Open(const char* path) override {
+  bool Open(const LineAddress& address) override {
     portTimeouts = COMMTIMEOUTS();
-    return port.Open(path);
+    return port.Open(address.device.c_str());
   }
   void Close() override {
     port.Purge(serial_line::kPurgeAll);

@@ -83,6 +83,10 @@ std::string PortErrorText(const PortError& error) {
     case PortError::kNoRtsToggle:
       return "the port cannot raise RTS only while sending (it has no RS-485 mode: " +
              SystemErrorText(error.code) + "); use --rts on or off";
+    case PortError::kRefused: return "the connection was refused";
+    case PortError::kUnreachable: return "the network has no route to the host";
+    case PortError::kTimedOut: return "no connection within the connect time-out";
+    case PortError::kNameNotFound: return "the host name is not known";
     case PortError::kOther: break;
   }
   return SystemErrorText(error.code);

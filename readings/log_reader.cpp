@@ -20,10 +20,10 @@ constexpr ValueFlag kFlags[] = {ValueFlag::kMissed, ValueFlag::kOffline, ValueFl
 constexpr size_t kMaxNumberLength = 48;
 
 // What one line turned out to be.
-enum class LineKind { kBlank, kHeader, kReading, kNotReading };
+enum class LogLineKind { kBlank, kHeader, kReading, kNotReading };
 
 struct LineResult {
-  LineKind kind = LineKind::kNotReading;
+  LogLineKind kind = LogLineKind::kNotReading;
   LoggedFormat format = LoggedFormat::kUnknown;  // of a header or a reading
   std::string why;                               // of a line that is not a reading
   LoggedReading reading;                         // of a reading
@@ -158,7 +158,7 @@ LineResult CsvLine(std::string_view line) {
   static const std::string headers[] = {HeaderLine(false), HeaderLine(true)};
   for (const std::string& header : headers) {
     if (line == header) {
-      result.kind = LineKind::kHeader;
+      result.kind = LogLineKind::kHeader;
       return result;
     }
   }
@@ -192,7 +192,7 @@ LineResult CsvLine(std::string_view line) {
     next += ColumnCount(field);
   }
   if (units) reading.unit = unit;
-  result.kind = LineKind::kReading;
+  result.kind = LogLineKind::kReading;
   return result;
 }
 
@@ -266,7 +266,7 @@ LineResult JsonLine(std::string_view line) {
     if (OnLine(field, units) && !JsonField(field, object, reading, unit, result.why)) return result;
   }
   if (units) reading.unit = unit;
-  result.kind = LineKind::kReading;
+  result.kind = LogLineKind::kReading;
   return result;
 }
 
@@ -296,7 +296,7 @@ bool LogReading::Line(const LogLine& logLine) {
   } else {
     result = line.front() == '{' ? JsonLine(line) : CsvLine(line);
   }
-  if (result.kind == LineKind::kNotReading) {
+  if (result.kind == LogLineKind::kNotReading) {
     const std::optional<LogLayout> layout = logLine.tooLong ? std::nullopt : LineLayout(line);
     if (layout && layout->format == LogFormat::kText) {
       result.why = "a line of a text log";
@@ -313,7 +313,7 @@ bool LogReading::Line(const LogLine& logLine) {
     contents.formatChangeLine = logLine.number;
     return false;
   }
-  if (result.kind != LineKind::kReading) return true;
+  if (result.kind != LogLineKind::kReading) return true;
   if (sink) {
     sink(result.reading);
   } else {

@@ -44,7 +44,24 @@ Transmitter::Transmitter(std::unique_ptr<Line> line)
 Transmitter::Transmitter(std::unique_ptr<Line> line, const FirmwareCodes& firmware)
     : identity(), line(std::move(line)), master(*this->line), slaveAddress(0), firmware(firmware) {}
 
+Transmitter::Transmitter(LineMaker maker, const FirmwareCodes& firmware)
+    : Transmitter(maker(LineKind::kSerial, NetworkOptions()), firmware) {
+  this->maker = maker;
+}
+
 Transmitter::~Transmitter() { Close(); }
+
+bool Transmitter::Open(const LineAddress& address) {
+  Close();
+  // Each kind of line is its own object, and so are the options it was
+  // made with.
+  if (maker != nullptr && (address.kind != lineKind || IsNetworkLine(address.kind))) {
+    line = maker(address.kind, network);
+    lineKind = address.kind;
+    if (!dryRun) master.SetLine(*line);
+  }
+  return master.Open(address);
+}
 
 bool Transmitter::Open(const char* portName) {
   if (portName == nullptr || portName[0] == '\0') return false;
@@ -54,7 +71,7 @@ bool Transmitter::Open(const char* portName) {
   char path[SerialPort::kDevicePathSize];
   std::strcpy(path, kDevicePrefix);
   std::strcat(path, portName);
-  return master.Open(path);
+  return Open(SerialLineAddress(path));
 }
 
 void Transmitter::Close() {

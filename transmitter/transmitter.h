@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "link/dry_run_line.h"
+#include "link/line_address.h"
 #include "link/modbus_master.h"
+#include "link/network_options.h"
 #include "link/serial_port.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/sensor_table.h"
@@ -26,11 +28,12 @@ class Transmitter {
   // characters on Win32.
   static constexpr int kMaxPortNameLength = int(SerialPort::kDevicePathSize) - 5;
 
-  // On a serial line, with the program's firmware codes as they are at
-  // construction.
+  // On the platform's line of the kind each Open names, with the program's
+  // firmware codes as they are at construction.
   Transmitter();
   explicit Transmitter(const FirmwareCodes& firmware);
-  // On `line`, such as a stand-in of a test's.
+  // On `line`, whatever kind of line is opened, such as a stand-in of a
+  // test's.
   explicit Transmitter(std::unique_ptr<Line> line);
   Transmitter(std::unique_ptr<Line> line, const FirmwareCodes& firmware);
   ~Transmitter();
@@ -40,6 +43,11 @@ class Transmitter {
   // Closes any open port and opens the COM port `portName` (such as COM3).
   // An absent, empty or too long name returns false and changes nothing.
   bool Open(const char* portName);
+  // Closes any open line and opens the one at `address`: a serial port, or
+  // a connection to a server on the network.
+  bool Open(const LineAddress& address);
+  // How lines behind the network are reached, from the next Open on.
+  void SetNetworkOptions(const NetworkOptions& options) { network = options; }
   void Close();
   // Why the last Open failed, or that the device has gone since.
   const PortError& PortState() const { return master.PortState(); }
@@ -114,8 +122,15 @@ class Transmitter {
   template <typename Request>
   bool Attempt(Request request);
 
+  using LineMaker = std::unique_ptr<Line> (*)(LineKind kind, const NetworkOptions& network);
+  Transmitter(LineMaker maker, const FirmwareCodes& firmware);
+
   static constexpr int kIdentitySize = 16;
   char identity[kIdentitySize];
+  // Makes the line of each kind opened; none for a line given.
+  LineMaker maker = nullptr;
+  LineKind lineKind = LineKind::kSerial;  // what `line` is
+  NetworkOptions network;
   std::unique_ptr<Line> line;
   std::unique_ptr<DryRunLine> dryRun;  // while one runs
   ModbusMaster master;

@@ -12,7 +12,7 @@ class SerialLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake().Reset();
-    ASSERT_TRUE(line.Open("\\\\.\\COM3"));
+    ASSERT_TRUE(line.Open(SerialLineAddress("\\\\.\\COM3")));
     LineSettings settings;
     settings.baudRate = 19200;
     settings.timeouts = ModbusMaster::TimeoutsFor(19200);
