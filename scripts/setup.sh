@@ -14,6 +14,7 @@ packages=(
   libmosquitto-dev libssl-dev mosquitto-clients openssl
   libxml2-dev libxml2-utils libpng-dev
   libcjson1 libwrap0 libdlt2 libcap2 libssl3 libsystemd0
+  libgensio4 libyaml-0-2 python3-pymodbus python3-serial
 )
 
 as_root() {
@@ -30,11 +31,12 @@ for p in "${packages[@]}"; do
 done
 
 # promtool, which checks the metrics files the tests make, comes from
-# Debian's prometheus package, and the MQTT broker the tests start (with
-# mosquitto_passwd) from its mosquitto package. They are unpacked into
-# build/tools rather than installed, so that no Prometheus server and no
-# broker is set up as a service of the machine; the libraries the broker
-# needs are among the packages above.
+# Debian's prometheus package, the MQTT broker the tests start (with
+# mosquitto_passwd) from its mosquitto package, and the serial device
+# server they put in front of the simulator from ser2net's. They are
+# unpacked into build/tools rather than installed, so that no Prometheus
+# server, broker or device server is set up as a service of the machine;
+# the libraries the broker and ser2net need are among the packages above.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tools="$root/build/tools"
 # unpack_tool PACKAGE PATH...: the files at PATH in PACKAGE, into build/tools.
@@ -60,6 +62,7 @@ unpack_tool() {
 fetch_tools() {
   unpack_tool prometheus usr/bin/promtool
   unpack_tool mosquitto usr/sbin/mosquitto usr/bin/mosquitto_passwd
+  unpack_tool ser2net usr/sbin/ser2net
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
