@@ -11,7 +11,6 @@ constexpr char kClosing[] = "ZV3 config se ukončí. Opravte nebo odstraňte ten
 
 std::string What(const FirmwareFileProblem& problem) {
   const std::string& name = problem.name;
-  const std::string section = std::string("[") + kFirmwareSection + "]";
   switch (problem.kind) {
     case Kind::kUnreadable: return "Soubor nelze přečíst: " + problem.text;
     case Kind::kTooLarge: return "Soubor je větší než " + problem.text + ".";
@@ -24,9 +23,10 @@ std::string What(const FirmwareFileProblem& problem) {
       return "„" + problem.text +
              "“ není sekce [...], nastavení název = hodnota ani komentář začínající „;“.";
     case Kind::kUnknownSection:
-      return "Neznámá sekce [" + name + "]; hodnoty firmwaru patří do sekce " + section + ".";
+      return "Neznámá sekce [" + name + "]; soubor má sekce " + IniSectionList("a") + ".";
     case Kind::kOutsideSection:
-      return "Nastavení " + name + " stojí mimo sekci; patří do sekce " + section + ".";
+      return "Nastavení " + name + " stojí mimo sekci; patří do sekce " + IniSectionList("nebo") +
+             ".";
     case Kind::kUnknownSetting:
       return "Neznámé nastavení " + name + " (známá jsou " + FirmwareSettingList() + ").";
     case Kind::kRepeatedSetting: return "Nastavení " + name + " je uvedeno podruhé.";

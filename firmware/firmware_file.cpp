@@ -11,6 +11,7 @@ FirmwareFile FromRead(FileRead read, const std::string& path, const std::string&
   file.found = read != FileRead::kAbsent;
   if (read == FileRead::kRead) {
     ReadFirmwareIni(contents, file.codes, file.problem);
+    file.text = contents;
   } else if (read == FileRead::kTooLarge) {
     file.problem = {FirmwareFileProblem::Kind::kTooLarge, 0, "", LimitText(kSettingsFileLimit)};
   } else if (read == FileRead::kFailed || absentIsProblem) {

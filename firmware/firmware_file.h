@@ -1,5 +1,6 @@
 // Where a program's firmware codes come from: the build's values, over
-// which a firmware file is read (see firmware_ini.h).
+// which a firmware file is read (see firmware_ini.h); and the file's text,
+// which holds the window tool's [lines] too.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ struct FirmwareFile {
   bool found = false;
   FirmwareFileProblem problem;  // kNone: `codes` are the program's
   FirmwareCodes codes = kBuiltFirmwareCodes;
+  // The file's text as it was read, for the readers of its other sections.
+  std::string text;
 
   bool Usable() const { return problem.kind == FirmwareFileProblem::Kind::kNone; }
 };

@@ -21,10 +21,9 @@ std::string What(const FirmwareFileProblem& problem) {
     case Kind::kNotALine:
       return "\"" + problem.text + "\" is no [section], name = value setting or ; comment";
     case Kind::kUnknownSection:
-      return "has an unknown section [" + name + "]; the values belong in [" + kFirmwareSection +
-             "]";
+      return "has an unknown section [" + name + "]; its sections are " + IniSectionList("and");
     case Kind::kOutsideSection:
-      return "sets " + name + " outside a section; put it under [" + kFirmwareSection + "]";
+      return "sets " + name + " outside a section; put it under " + IniSectionList("or");
     case Kind::kUnknownSetting:
       return "has an unknown setting " + name + " (the settings are " + FirmwareSettingList() + ")";
     case Kind::kRepeatedSetting: return "sets " + name + " a second time";

@@ -22,6 +22,20 @@ TEST(FirmwareMessageTest, NamesTheFileTheLineAndWhatIsWrong) {
             "ZV3 config se ukončí. Opravte nebo odstraňte tento soubor.");
 }
 
+TEST(FirmwareMessageTest, AStraySettingOrSectionNamesTheFilesSections) {
+  FirmwareFile file;
+  file.path = "zv3config.ini";
+  file.problem = {Kind::kUnknownSection, 4, "port", ""};
+  EXPECT_NE(FirmwareMessage(file).find(
+                "Řádek 4: Neznámá sekce [port]; soubor má sekce [firmware] a [lines]."),
+            std::string::npos);
+  file.problem = {Kind::kOutsideSection, 1, "Brána", ""};
+  EXPECT_NE(
+      FirmwareMessage(file).find(
+          "Řádek 1: Nastavení Brána stojí mimo sekci; patří do sekce [firmware] nebo [lines]."),
+      std::string::npos);
+}
+
 TEST(FirmwareMessageTest, EveryProblemHasItsOwnSentence) {
   const FirmwareFileProblem problems[] = {
       {Kind::kUnreadable, 0, "", "Permission denied"},

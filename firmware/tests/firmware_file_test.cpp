@@ -45,6 +45,29 @@ TEST_F(BesideProgram, AFileThereIsReadOverTheBuildsValues) {
   EXPECT_EQ(file.codes.unlock[1], kBuiltFirmwareCodes.unlock[1]);
 }
 
+TEST_F(BesideProgram, TheTextIsKeptForTheReadersOfTheOtherSections) {
+  const std::string text = "[lines]\nGateway = modbus-tcp://[fd00::7]\n";
+  Write(text);
+  const FirmwareFile file = ReadFirmwareFileBesideProgram();
+  ASSERT_TRUE(file.Usable());
+  EXPECT_EQ(file.text, text);
+  EXPECT_EQ(file.codes, kBuiltFirmwareCodes);
+}
+
+// A section or a setting astray is told with the sections the file has.
+TEST(FirmwareFileTest, AStraySettingOrSectionNamesTheFilesSections) {
+  FirmwareFile file;
+  file.path = "zv3config.ini";
+  file.problem = {Kind::kUnknownSection, 4, "port", ""};
+  EXPECT_EQ(FirmwareProblemText(file),
+            "the firmware file zv3config.ini, line 4 has an unknown section [port]; its sections "
+            "are [firmware] and [lines]");
+  file.problem = {Kind::kOutsideSection, 1, "Gateway", ""};
+  EXPECT_EQ(FirmwareProblemText(file),
+            "the firmware file zv3config.ini, line 1 sets Gateway outside a section; put it under "
+            "[firmware] or [lines]");
+}
+
 TEST_F(BesideProgram, AMalformedFileIsAProblemNamingFileAndLine) {
   Write("[firmware]\nunlock_word_1=0x123456\n");
   const FirmwareFile file = ReadFirmwareFileBesideProgram();
