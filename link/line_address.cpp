@@ -1,26 +1,20 @@
 #include "link/line_address.h"
 
+#include "link/line_address_refusal.h"
 #include "link/network_host.h"
 
 namespace {
+
+using Refusal = LineAddressRefusal;
+using Kind = LineAddressRefusal::Kind;
 
 constexpr char kSchemeEnd[] = "://";
 constexpr char kWin32DevicePrefix[] = "\\\\.\\";
 constexpr char kDeviceDirectory[] = "/dev/";
 constexpr char kComName[] = "COM";
-constexpr unsigned kMinComNumber = 1;
-constexpr unsigned kMaxComNumber = 255;
 constexpr size_t kMaxComDigits = 3;
-constexpr unsigned kMinPort = 1;
-constexpr unsigned kMaxPort = 65535;
 constexpr size_t kMaxPortDigits = 5;
 constexpr char kDelete = '\x7f';
-
-constexpr char kAnyNetworkLine[] =
-    "tcp://HOST:PORT, rfc2217://HOST:PORT or modbus-tcp://HOST[:PORT]";
-constexpr char kAnySerialLine[] = "a COM port (COM3), a device (/dev/ttyUSB0)";
-
-std::string AnyLine() { return std::string(kAnySerialLine) + ", " + kAnyNetworkLine; }
 
 // The lines behind the network; a port of 0 means the text must give one.
 struct Scheme {
@@ -46,7 +40,11 @@ const Scheme* SchemeOf(LineKind kind) {
   return nullptr;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+bool Refuse(Refusal& refusal, Kind kind, const std::string& part = "",
+            LineKind scheme = LineKind::kSerial) {
+  refusal = Refusal{kind, part, scheme};
+  return false;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -94,28 +92,20 @@ bool IsComName(const std::string& name) {
 }
 
 // `name` without the Win32 device prefix.
-bool ParseSerial(std::string name, DeviceNaming naming, LineAddress& address, std::string& why) {
-  if (name.front() == ' ' || name.back() == ' ') {
-    why = Quoted(name) + " begins or ends with a space";
-    return false;
-  }
+bool ParseSerial(std::string name, DeviceNaming naming, LineAddress& address, Refusal& refusal) {
+  if (name.front() == ' ' || name.back() == ' ') return Refuse(refusal, Kind::kSpaceAtEnd, name);
   if (IsComName(name)) {
     unsigned number = 0;
     if (!DecimalIn(name.substr(sizeof(kComName) - 1), kMaxComDigits, kMinComNumber, kMaxComNumber,
                    number)) {
-      why = Quoted(name) + " is no COM port: COM ports run from COM" +
-            std::to_string(kMinComNumber) + " to COM" + std::to_string(kMaxComNumber);
-      return false;
+      return Refuse(refusal, Kind::kComNumber, name);
     }
     // Win32 names devices in any case; one value for each port.
     if (naming == DeviceNaming::kWin32) name = kComName + std::to_string(number);
   }
   if (naming == DeviceNaming::kWin32) {
-    if (name.find_first_of("/\\") != std::string::npos) {
-      why = Quoted(name) + " is no device name of Windows: give a COM port (COM3) or " +
-            kWin32DevicePrefix + "NAME";
-      return false;
-    }
+    if (name.find_first_of("/\\") != std::string::npos)
+      return Refuse(refusal, Kind::kNotWin32Device, name);
     address = LineAddress{LineKind::kSerial, kWin32DevicePrefix + name, "", 0};
     return true;
   }
@@ -126,18 +116,11 @@ bool ParseSerial(std::string name, DeviceNaming naming, LineAddress& address, st
   return true;
 }
 
-bool ParsePort(const std::string& text, uint16_t& port, std::string& why) {
+bool ParsePort(const std::string& text, LineKind scheme, uint16_t& port, Refusal& refusal) {
   unsigned value = 0;
-  if (text.empty()) {
-    why = "no port after \":\": give a port from " + std::to_string(kMinPort) + " to " +
-          std::to_string(kMaxPort);
-    return false;
-  }
-  if (!DecimalIn(text, kMaxPortDigits, kMinPort, kMaxPort, value)) {
-    why = Quoted(text) + " is not a port from " + std::to_string(kMinPort) + " to " +
-          std::to_string(kMaxPort);
-    return false;
-  }
+  if (text.empty()) return Refuse(refusal, Kind::kEmptyPort, "", scheme);
+  if (!DecimalIn(text, kMaxPortDigits, kMinNetworkPort, kMaxNetworkPort, value))
+    return Refuse(refusal, Kind::kBadPort, text, scheme);
   port = uint16_t(value);
   return true;
 }
@@ -153,107 +136,80 @@ bool IsNetworkLike(const std::string& text) {
 
 // What follows "scheme://": HOST, HOST:PORT, [IPV6] or [IPV6]:PORT.
 bool ParseNetwork(const Scheme& scheme, const std::string& rest, LineAddress& address,
-                  std::string& why) {
-  const std::string shape = std::string(scheme.name) + kSchemeEnd +
-                            (scheme.defaultPort != 0 ? "HOST[:PORT]" : "HOST:PORT");
+                  Refusal& refusal) {
+  const LineKind kind = scheme.kind;
   const size_t authorityEnd = rest.find_first_of("/?#");
   const std::string authority = rest.substr(0, authorityEnd);
   // Never quoted back: it may hold a password.
-  if (authority.find('@') != std::string::npos) {
-    why = "a line takes no user name or password before \"@\": give " + shape;
-    return false;
-  }
-  if (authorityEnd != std::string::npos) {
-    why = Quoted(rest.substr(authorityEnd)) + " follows the host and port: give " + shape;
-    return false;
-  }
+  if (authority.find('@') != std::string::npos) return Refuse(refusal, Kind::kUserInfo, "", kind);
+  if (authorityEnd != std::string::npos)
+    return Refuse(refusal, Kind::kAfterPort, rest.substr(authorityEnd), kind);
   std::string host, portText;
   bool hasPort = false;
   if (!authority.empty() && authority[0] == '[') {
     const size_t close = authority.find(']');
-    if (close == std::string::npos) {
-      why = "the IPv6 address's \"[\" is not closed by \"]\": give " + shape;
-      return false;
-    }
+    if (close == std::string::npos) return Refuse(refusal, Kind::kUnclosedBracket, "", kind);
     host = authority.substr(1, close - 1);
     const std::string after = authority.substr(close + 1);
-    if (!after.empty() && after[0] != ':') {
-      why = Quoted(after) + " follows the IPv6 address: give " + shape;
-      return false;
-    }
+    if (!after.empty() && after[0] != ':') return Refuse(refusal, Kind::kAfterIpv6, after, kind);
     hasPort = !after.empty();
     if (hasPort) portText = after.substr(1);
-    if (!NetworkHostValue(host, NetworkHostForm::kIpv6, host, why)) return false;
-  } else {
-    const size_t colon = authority.find(':');
-    if (colon != std::string::npos && authority.find(':', colon + 1) != std::string::npos) {
-      why = "an IPv6 address goes in brackets: " + std::string(scheme.name) + kSchemeEnd + "[::1]" +
-            (scheme.defaultPort != 0 ? "" : ":PORT");
+    if (!NetworkHostValue(host, NetworkHostForm::kIpv6, host, refusal)) {
+      refusal.scheme = kind;
       return false;
     }
+  } else {
+    const size_t colon = authority.find(':');
+    if (colon != std::string::npos && authority.find(':', colon + 1) != std::string::npos)
+      return Refuse(refusal, Kind::kBareIpv6, "", kind);
     host = authority.substr(0, colon);
     hasPort = colon != std::string::npos;
     if (hasPort) portText = authority.substr(colon + 1);
-    if (host.empty()) {
-      why = "no host after " + std::string(scheme.name) + kSchemeEnd + ": give " + shape;
+    if (host.empty()) return Refuse(refusal, Kind::kNoHost, "", kind);
+    if (!NetworkHostValue(host, NetworkHostForm::kNameOrIpv4, host, refusal)) {
+      refusal.scheme = kind;
       return false;
     }
-    if (!NetworkHostValue(host, NetworkHostForm::kNameOrIpv4, host, why)) return false;
   }
   uint16_t port = scheme.defaultPort;
   if (hasPort) {
-    if (!ParsePort(portText, port, why)) return false;
+    if (!ParsePort(portText, kind, port, refusal)) return false;
   } else if (port == 0) {
-    why = std::string(scheme.name) + kSchemeEnd + " needs a port: give " + shape;
-    return false;
+    return Refuse(refusal, Kind::kNoPort, "", kind);
   }
-  address = LineAddress{scheme.kind, "", host, port};
+  address = LineAddress{kind, "", host, port};
   return true;
 }
 
 }  // namespace
 
 bool ParseLineAddress(const std::string& text, DeviceNaming naming, LineAddress& address,
-                      std::string& why) {
-  if (text.empty()) {
-    why = std::string("the line is empty: give ") + AnyLine();
-    return false;
-  }
-  if (HasControlCharacter(text)) {
-    why = std::string("the line holds a control character: give ") + AnyLine();
-    return false;
-  }
+                      Refusal& refusal) {
+  if (text.empty()) return Refuse(refusal, Kind::kEmpty);
+  if (HasControlCharacter(text)) return Refuse(refusal, Kind::kControlCharacter);
   if (StartsWith(text, kWin32DevicePrefix)) {
     const std::string name = text.substr(sizeof(kWin32DevicePrefix) - 1);
-    if (name.empty()) {
-      why = std::string("no device name after ") + kWin32DevicePrefix + ": give " + AnyLine();
-      return false;
-    }
-    if (StartsWith(name, kWin32DevicePrefix)) {
-      why = std::string(kWin32DevicePrefix) + " comes twice: give " + kWin32DevicePrefix + "NAME";
-      return false;
-    }
-    if (IsNetworkLike(name)) {
-      why = std::string("a network line takes no ") + kWin32DevicePrefix + ": give " +
-            kAnyNetworkLine;
-      return false;
-    }
-    return ParseSerial(name, naming, address, why);
+    if (name.empty()) return Refuse(refusal, Kind::kNoDeviceName);
+    if (StartsWith(name, kWin32DevicePrefix)) return Refuse(refusal, Kind::kDevicePrefixTwice);
+    if (IsNetworkLike(name)) return Refuse(refusal, Kind::kDevicePrefixNetwork);
+    return ParseSerial(name, naming, address, refusal);
   }
-  if (!IsNetworkLike(text)) return ParseSerial(text, naming, address, why);
+  if (!IsNetworkLike(text)) return ParseSerial(text, naming, address, refusal);
   const size_t schemeEnd = text.find(kSchemeEnd);
-  if (schemeEnd == std::string::npos || text.find(':') < schemeEnd) {
-    why = Quoted(text.substr(0, text.find(':') + 1)) + " is not followed by \"//\": give " +
-          kAnyNetworkLine;
-    return false;
-  }
+  if (schemeEnd == std::string::npos || text.find(':') < schemeEnd)
+    return Refuse(refusal, Kind::kNoSlashes, text.substr(0, text.find(':') + 1));
   const std::string name = text.substr(0, schemeEnd);
   const Scheme* scheme = SchemeNamed(name);
-  if (scheme == nullptr) {
-    why = "no line is reached through " + Quoted(name + kSchemeEnd) + ": give " + kAnyNetworkLine;
-    return false;
-  }
-  return ParseNetwork(*scheme, text.substr(schemeEnd + sizeof(kSchemeEnd) - 1), address, why);
+  if (scheme == nullptr) return Refuse(refusal, Kind::kUnknownScheme, name + kSchemeEnd);
+  return ParseNetwork(*scheme, text.substr(schemeEnd + sizeof(kSchemeEnd) - 1), address, refusal);
+}
+
+bool ParseLineAddress(const std::string& text, DeviceNaming naming, LineAddress& address,
+                      std::string& why) {
+  Refusal refusal;
+  if (ParseLineAddress(text, naming, address, refusal)) return true;
+  why = LineAddressRefusalText(refusal);
+  return false;
 }
 
 std::string LineAddressText(const LineAddress& address) {
@@ -265,4 +221,21 @@ std::string LineAddressText(const LineAddress& address) {
   }
   return std::string(scheme->name) + kSchemeEnd + NetworkHostText(address.host) + ":" +
          std::to_string(address.port);
+}
+
+const char* LineSchemeName(LineKind kind) {
+  const Scheme* scheme = SchemeOf(kind);
+  return scheme != nullptr ? scheme->name : nullptr;
+}
+
+uint16_t LineSchemeDefaultPort(LineKind kind) {
+  const Scheme* scheme = SchemeOf(kind);
+  return scheme != nullptr ? scheme->defaultPort : 0;
+}
+
+std::string LineSchemeShape(LineKind kind) {
+  const Scheme* scheme = SchemeOf(kind);
+  if (scheme == nullptr) return "";
+  return std::string(scheme->name) + kSchemeEnd +
+         (scheme->defaultPort != 0 ? "HOST[:PORT]" : "HOST:PORT");
 }

@@ -14,8 +14,6 @@ constexpr size_t kMaxNameLength = 253;
 constexpr size_t kMaxLabelLength = 63;
 constexpr char kZoneMark = '%';
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsLetterOrDigit(char c) {
@@ -110,31 +108,24 @@ bool OnlyDigitsAndDots(const std::string& text) {
 }  // namespace
 
 bool NetworkHostValue(const std::string& text, NetworkHostForm form, std::string& host,
-                      std::string& why) {
+                      LineAddressRefusal& refusal) {
+  using Kind = LineAddressRefusal::Kind;
   if (form == NetworkHostForm::kIpv6) {
     const size_t mark = text.find(kZoneMark);
     const std::string address = text.substr(0, mark);
     if (!IsIpv6(address)) {
-      why = Quoted("[" + text + "]") + " is not an IPv6 address in brackets";
+      refusal = {Kind::kBadIpv6, "[" + text + "]"};
       return false;
     }
     if (mark != std::string::npos && !IsZone(text.substr(mark + 1))) {
-      why = Quoted(text.substr(mark)) +
-            " is no zone of an IPv6 address: give an interface's name or number after \"%\"";
+      refusal = {Kind::kBadZone, text.substr(mark)};
       return false;
     }
     host = AsciiLowerCase(address) + text.substr(address.size());
     return true;
   }
-  if (OnlyDigitsAndDots(text)) {
-    if (!IsIpv4(text)) {
-      why = Quoted(text) + " is not an IPv4 address: give four numbers from 0 to 255 (10.0.0.7)";
-      return false;
-    }
-  } else if (!IsName(text)) {
-    why = Quoted(text) +
-          " is no host name: give letters, digits, \"-\" and \"_\" between dots, or an IPv4 "
-          "address";
+  if (OnlyDigitsAndDots(text) ? !IsIpv4(text) : !IsName(text)) {
+    refusal = {OnlyDigitsAndDots(text) ? Kind::kBadIpv4 : Kind::kBadHostName, text};
     return false;
   }
   host = AsciiLowerCase(text);

@@ -4,15 +4,17 @@
 
 #include <string>
 
+#include "link/line_address_refusal.h"
+
 // Where the host stood: inside "[...]" only an IPv6 address (with its zone
 // after "%", if any), outside a name or an IPv4 address.
 enum class NetworkHostForm { kNameOrIpv4, kIpv6 };
 
-// False, with `why`, for a text that is no host of its form. `host` gets
-// the text with names and hexadecimal digits in lower case (a zone keeps
-// its case: interface names are told apart by it).
+// False, with `refusal`, for a text that is no host of its form. `host`
+// gets the text with names and hexadecimal digits in lower case (a zone
+// keeps its case: interface names are told apart by it).
 bool NetworkHostValue(const std::string& text, NetworkHostForm form, std::string& host,
-                      std::string& why);
+                      LineAddressRefusal& refusal);
 
 // The host as a URL writes it: an IPv6 address in brackets.
 std::string NetworkHostText(const std::string& host);

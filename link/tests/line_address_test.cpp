@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/line_address_refusal.h"
+
 namespace {
 
 constexpr DeviceNaming kNamings[] = {DeviceNaming::kWin32, DeviceNaming::kPosix};
@@ -213,6 +215,62 @@ TEST(LineAddressTest, ATextThatNamesNoLineIsRefusedSayingWhatWouldDo) {
       EXPECT_EQ(address, before);
     }
   }
+}
+
+struct RefusalCase {
+  const char* text;
+  LineAddressRefusal::Kind kind;
+  const char* part;
+  LineKind scheme;
+};
+
+// What a program that words refusals itself is told: the kind, the part of
+// the text at fault, and the scheme whose shape the text should have.
+TEST(LineAddressTest, ARefusalNamesItsKindThePartAtFaultAndTheScheme) {
+  using Kind = LineAddressRefusal::Kind;
+  constexpr LineKind kSerial = LineKind::kSerial, kTcp = LineKind::kRtuOverTcp;
+  constexpr LineKind kModbus = LineKind::kModbusTcp;
+  const RefusalCase cases[] = {
+      {"", Kind::kEmpty, "", kSerial},
+      {"COM3\n", Kind::kControlCharacter, "", kSerial},
+      {"\\\\.\\", Kind::kNoDeviceName, "", kSerial},
+      {"\\\\.\\\\\\.\\COM3", Kind::kDevicePrefixTwice, "", kSerial},
+      {"\\\\.\\tcp://gateway:502", Kind::kDevicePrefixNetwork, "", kSerial},
+      {" COM3", Kind::kSpaceAtEnd, " COM3", kSerial},
+      {"com256", Kind::kComNumber, "com256", kSerial},
+      {"tcp:gateway:502", Kind::kNoSlashes, "tcp:", kSerial},
+      {"udp://gateway:502", Kind::kUnknownScheme, "udp://", kSerial},
+      {"tcp://gw:S3cret@gateway:502", Kind::kUserInfo, "", kTcp},
+      {"modbus-tcp://plc/unit/1", Kind::kAfterPort, "/unit/1", kModbus},
+      {"tcp://[::1:5020", Kind::kUnclosedBracket, "", kTcp},
+      {"tcp://[::1]5020", Kind::kAfterIpv6, "5020", kTcp},
+      {"modbus-tcp://fe80::1", Kind::kBareIpv6, "", kModbus},
+      {"tcp://:502", Kind::kNoHost, "", kTcp},
+      {"rfc2217://moxa", Kind::kNoPort, "", LineKind::kRfc2217},
+      {"modbus-tcp://plc:", Kind::kEmptyPort, "", kModbus},
+      {"tcp://gateway:0502", Kind::kBadPort, "0502", kTcp},
+      {"tcp://[gateway]:1", Kind::kBadIpv6, "[gateway]", kTcp},
+      {"modbus-tcp://[fe80::1%e 0]", Kind::kBadZone, "%e 0", kModbus},
+      {"tcp://10.0.0.256:1", Kind::kBadIpv4, "10.0.0.256", kTcp},
+      {"modbus-tcp://-plc", Kind::kBadHostName, "-plc", kModbus},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    LineAddress address;
+    LineAddressRefusal refusal;
+    ASSERT_FALSE(ParseLineAddress(c.text, DeviceNaming::kPosix, address, refusal));
+    EXPECT_EQ(refusal.kind, c.kind);
+    EXPECT_EQ(refusal.part, c.part);
+    EXPECT_EQ(refusal.scheme, c.scheme);
+    std::string why;
+    ASSERT_FALSE(ParseLineAddress(c.text, DeviceNaming::kPosix, address, why));
+    EXPECT_EQ(why, LineAddressRefusalText(refusal));
+  }
+  LineAddress address;
+  LineAddressRefusal refusal;
+  ASSERT_FALSE(ParseLineAddress("/dev/ttyUSB0", DeviceNaming::kWin32, address, refusal));
+  EXPECT_EQ(refusal.kind, Kind::kNotWin32Device);
+  EXPECT_EQ(refusal.part, "/dev/ttyUSB0");
 }
 
 // Win32 opens devices by name alone; a path is another system's.
