@@ -42,6 +42,9 @@ bool LooksWide(const std::string& text) {
   return false;
 }
 
+// The column of byte `at` of a line, in characters.
+int ColumnOf(const std::string& line, size_t at) { return int(PlaceOf(line, at).column); }
+
 class LineReader {
  public:
   LineReader(const IniVisitor& visit, Problem& problem) : visit(visit), problem(problem) {}
@@ -56,7 +59,14 @@ class LineReader {
     if (equals == std::string::npos || name.empty())
       return Fail(Problem::Kind::kNotALine, "", line);
     if (section == nullptr) return Fail(Problem::Kind::kOutsideSection, name, "");
-    return visit(IniSetting{section, name, Trimmed(line.substr(equals + 1)), number}, problem);
+    const std::string value = Trimmed(line.substr(equals + 1));
+    const size_t nameAt = raw.find_first_not_of(kBlanks);
+    const size_t equalsAt = nameAt + equals;
+    const size_t valueAt =
+        value.empty() ? equalsAt + 1 : raw.find_first_not_of(kBlanks, equalsAt + 1);
+    return visit(
+        IniSetting{section, name, value, number, ColumnOf(raw, nameAt), ColumnOf(raw, valueAt)},
+        problem);
   }
 
  private:

@@ -50,6 +50,9 @@ struct IniSetting {
   std::string name;
   std::string value;
   int line;
+  // Where the name and the value begin on their line, in characters from 1.
+  int nameColumn;
+  int valueColumn;
 };
 
 // Takes a setting, or returns false with `problem` set, which ends the

@@ -4,12 +4,16 @@
 // for the file as a whole), a column only for a NUL byte, and quotes no
 // more than its cut; a taken file sets the same settings over either set,
 // and leaves the others as they were; and every refusal has its sentence.
+// The window tool's reader of [lines] refuses what the firmware reader
+// refuses for the file's rules, and takes every file the firmware reader
+// takes, each entry listed or told on a line of the file.
 #include <iterator>
 #include <string>
 
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_ini.h"
 #include "firmware/firmware_problem_text.h"
+#include "firmware/line_entries.h"
 #include "runtime/text_place.h"
 #include "tests/support/fuzz_check.h"
 
@@ -50,6 +54,23 @@ void CheckProblem(const std::string& text, const FirmwareFileProblem& problem) {
   FUZZ_CHECK(sentence.size() > std::string("the firmware file zv3config.ini ").size());
 }
 
+void CheckLineEntries(const std::string& text, bool firmwareRead) {
+  LineEntries entries;
+  FirmwareFileProblem problem;
+  if (!ReadLineEntries(text, DeviceNaming::kWin32, entries, problem)) {
+    FUZZ_CHECK(!firmwareRead);
+    CheckProblem(text, problem);
+    return;
+  }
+  const size_t lines = LineCount(text);
+  for (const LineEntry& entry : entries.lines)
+    FUZZ_CHECK(entry.line >= 1 && size_t(entry.line) <= lines && !entry.name.empty());
+  for (const LineEntryProblem& told : entries.problems) {
+    FUZZ_CHECK(told.line >= 1 && size_t(told.line) <= lines);
+    FUZZ_CHECK(told.firstLine < told.line);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FirmwareFileProblem problem, otherProblem;
   const bool read = ReadFirmwareIni(text, one, problem);
   FUZZ_CHECK(ReadFirmwareIni(text, other, otherProblem) == read);
+  CheckLineEntries(text, read);
   if (!read) {
     FUZZ_CHECK(one == kOne && other == kOther);
     FUZZ_CHECK(otherProblem.kind == problem.kind && otherProblem.line == problem.line);

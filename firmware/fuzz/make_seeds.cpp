@@ -1,8 +1,8 @@
 // Writes the seed corpus of firmware_ini_fuzz into the folder given:
 //   firmware_ini_fuzz_seeds firmware/fuzz/corpus
 // Firmware files as people write them, with each kind of line end, a UTF-8
-// mark and comments; saved as UTF-16 either way; and files with each fault
-// the reader tells.
+// mark and comments; saved as UTF-16 either way; files with each fault
+// the reader tells; and the window tool's [lines], good and bad.
 #include <string>
 #include <vector>
 
@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
       {"faults", BytesOf("unlock_word_1=1\n[firmware]\nunlock_word1=2\nrestart_command=0x10000\n"
                          "restart_command=\n[port]\n[firmware\n= 5\n")},
       {"repeated", BytesOf("[firmware]\nunlock_word_2=7\nUNLOCK_WORD_2=7\n")},
+      {"lines", BytesOf(kWhole + "[lines]\nRozvad\xC4\x9B\xC4\x8D 2 = tcp://10.0.0.7:4001\n"
+                                 "Br\xC3\xA1na = modbus-tcp://[fd00::7]\nStanice = COM3\n"
+                                 "brána = tcp://x:1\nHala = tcp://x\nZ\xE1r = COM4\n")},
   };
   return WriteSeedFiles(argc, argv, seeds);
 }
