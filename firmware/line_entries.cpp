@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "texts/utf8_text.h"
+#include "texts/windows1250_text.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ class EntryReader {
       Tell(problem, Problem::Kind::kNotUtf8, setting.valueColumn + int(before));
       return;
     }
+    std::string shown;
+    if (!Windows1250Text(setting.name, shown, problem.character)) {
+      Tell(problem, Problem::Kind::kNameNotShown);
+      return;
+    }
     if (CharacterCount(setting.name) > kMaxLineNameLength) {
       Tell(problem, Problem::Kind::kNameTooLong);
       return;
@@ -76,7 +82,7 @@ class EntryReader {
       Tell(problem, Problem::Kind::kRepeatedName);
       return;
     }
-    entries.lines.push_back({setting.name, address, setting.line});
+    entries.lines.push_back({setting.name, shown, address, setting.line});
   }
 
  private:

@@ -8,9 +8,10 @@
 //   Stanice = COM3
 //
 // The URL is any line ParseLineAddress takes, a COM port too. An entry
-// that cannot be used (a URL that names no line, a name that is no UTF-8
-// or longer than the box takes, a name given before) is left out and told,
-// and the others are listed all the same. The file's own rules are the
+// that cannot be used (a URL that names no line, a name that is no UTF-8,
+// that the box cannot show in its code page, Windows-1250, or longer than
+// it takes, a name given before) is left out and told, and the others are
+// listed all the same. The file's own rules are the
 // firmware reader's: a file that breaks them is refused whole.
 #pragma once
 
@@ -24,7 +25,8 @@
 constexpr size_t kMaxLineNameLength = kMaxQuotedLength;
 
 struct LineEntry {
-  std::string name;  // UTF-8, as the file gives it
+  std::string name;   // UTF-8, as the file gives it
+  std::string shown;  // the same in Windows-1250, as the box shows it
   LineAddress address;
   int line = 0;
 };
@@ -33,6 +35,7 @@ struct LineEntryProblem {
   enum class Kind {
     kBadAddress,    // `refusal` says why
     kNotUtf8,       // a byte of no UTF-8 character at `column`
+    kNameNotShown,  // the name holds `character`, of no byte of Windows-1250, or a control
     kNameTooLong,   // more than kMaxLineNameLength characters
     kRepeatedName,  // the name of the entry on `firstLine`, A-Z case-blind
   };
@@ -42,6 +45,7 @@ struct LineEntryProblem {
   // are U+FFFD.
   std::string name;
   LineAddressRefusal refusal;
+  std::string character;  // UTF-8
   int column = 0;
   int firstLine = 0;
 };

@@ -17,6 +17,7 @@ LineAddress Network(LineKind kind, const char* host, uint16_t port) {
 
 struct Listed {
   const char* name;
+  const char* shown;
   LineAddress address;
   int line;
 };
@@ -39,15 +40,16 @@ TEST(LineEntriesTest, EachEntryIsListedInTheFilesOrderByItsName) {
   ASSERT_TRUE(ReadLineEntries(text, kWin32, entries, problem));
   EXPECT_EQ(problem.kind, FirmwareFileProblem::Kind::kNone);
   const Listed listed[] = {
-      {"Rozvaděč 2", Network(LineKind::kRtuOverTcp, "10.0.0.7", 4001), 5},
-      {"Brána", Network(LineKind::kModbusTcp, "fd00::7", kModbusTcpPort), 6},
-      {"Stanice", SerialLineAddress("\\\\.\\COM3"), 8},
-      {"Hala", Network(LineKind::kRfc2217, "moxa.plant", 950), 9},
+      {"Rozvaděč 2", "Rozvad\xEC\xE8 2", Network(LineKind::kRtuOverTcp, "10.0.0.7", 4001), 5},
+      {"Brána", "Br\xE1na", Network(LineKind::kModbusTcp, "fd00::7", kModbusTcpPort), 6},
+      {"Stanice", "Stanice", SerialLineAddress("\\\\.\\COM3"), 8},
+      {"Hala", "Hala", Network(LineKind::kRfc2217, "moxa.plant", 950), 9},
   };
   ASSERT_EQ(entries.lines.size(), std::size(listed));
   for (size_t i = 0; i < std::size(listed); ++i) {
     SCOPED_TRACE(listed[i].name);
     EXPECT_EQ(entries.lines[i].name, listed[i].name);
+    EXPECT_EQ(entries.lines[i].shown, listed[i].shown);
     EXPECT_EQ(entries.lines[i].address, listed[i].address);
     EXPECT_EQ(entries.lines[i].line, listed[i].line);
   }
@@ -98,6 +100,10 @@ TEST(LineEntriesTest, AnEntryThatCannotBeUsedIsToldAndLeftOutAndTheOthersStay) {
        "Br\xEF\xBF\xBDna", Refusal::kEmpty, 5},
       {"a URL of no UTF-8, told where", "Žár = tcp://h\xE1:1", Kind::kNotUtf8, "Žár",
        Refusal::kEmpty, 14},
+      {"a name the box cannot show", "Цех 1 = tcp://10.0.0.8:1", Kind::kNameNotShown, "Цех 1",
+       Refusal::kEmpty, 0},
+      {"a control character in the name", "Br\x1B\xC3\xA1na = tcp://10.0.0.8:1",
+       Kind::kNameNotShown, "Br\x1B\xC3\xA1na", Refusal::kEmpty, 0},
       {"a name too long for the box", longName + " = tcp://10.0.0.8:1", Kind::kNameTooLong, nullptr,
        Refusal::kEmpty, 0},
   };
@@ -114,6 +120,9 @@ TEST(LineEntriesTest, AnEntryThatCannotBeUsedIsToldAndLeftOutAndTheOthersStay) {
     EXPECT_EQ(told.kind, c.kind);
     EXPECT_EQ(told.line, 3);
     EXPECT_EQ(told.name, c.name ? c.name : std::string(kMaxQuotedLength, 'n') + "...");
+    if (c.kind == Kind::kNameNotShown) {
+      EXPECT_EQ(told.character, c.name[0] == 'B' ? "\x1B" : "Ц");
+    }
     if (c.kind == Kind::kBadAddress) {
       EXPECT_EQ(told.refusal.kind, c.refusal);
     }
@@ -166,7 +175,7 @@ TEST(LineEntriesTest, AFileThatBreaksTheFilesRulesIsRefusedWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LineEntries entries;
-    entries.lines.push_back({"kept", SerialLineAddress("\\\\.\\COM9"), 1});
+    entries.lines.push_back({"kept", "kept", SerialLineAddress("\\\\.\\COM9"), 1});
     FirmwareFileProblem problem;
     EXPECT_FALSE(ReadLineEntries(c.text, kWin32, entries, problem));
     EXPECT_EQ(problem.kind, c.kind);
