@@ -2,9 +2,10 @@
 
 #include "config/main_window.h"
 
-ConfigApplication::ConfigApplication(const char* name) : Application(name, DeferStart()) {
+ConfigApplication::ConfigApplication(const char* name, std::vector<LineEntry> lines)
+    : Application(name, DeferStart()), lines(std::move(lines)) {
   StartInstance();
 }
 
 // The class, not Application::MainWindow().
-void ConfigApplication::MakeMainWindow() { mainWindow = new ::MainWindow(name); }
+void ConfigApplication::MakeMainWindow() { mainWindow = new ::MainWindow(name, lines); }

@@ -2,10 +2,17 @@
 // MainWindow.
 #pragma once
 
+#include <vector>
+
+#include "firmware/line_entries.h"
 #include "framework/application.h"
 
 class ConfigApplication : public Application {
  public:
-  explicit ConfigApplication(const char* name);
+  // The main window's port box lists `lines` after the COM ports.
+  explicit ConfigApplication(const char* name, std::vector<LineEntry> lines = {});
   void MakeMainWindow() override;
+
+ private:
+  std::vector<LineEntry> lines;
 };

@@ -5,9 +5,10 @@
 // clang-format on
 
 #include <new>
+#include <vector>
 
 #include "config/config_application.h"
-#include "config/firmware_check.h"
+#include "config/settings_check.h"
 #include "config/start_failure.h"
 #include "framework/framework.h"
 #include "texts/ui_texts.h"
@@ -18,12 +19,14 @@ constexpr int kExitFirmwareFile = 1;
 constexpr int kExitStartFailure = 2;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (!TakeFirmwareFile()) return kExitFirmwareFile;
+  std::vector<LineEntry> lines;
+  if (!TakeSettingsFile(lines)) return kExitFirmwareFile;
   InitFramework();
   InitCommonControls();
   // Static storage, built and torn down here, in this order; not freed.
   alignas(ConfigApplication) static unsigned char storage[sizeof(ConfigApplication)];
-  ConfigApplication* application = new (storage) ConfigApplication(ui::kApplicationName);
+  ConfigApplication* application =
+      new (storage) ConfigApplication(ui::kApplicationName, std::move(lines));
   const bool started = application->MainWindow() != nullptr;
   const CreateFailure failure = application->DiscardedFailure();
   application->Run();

@@ -34,11 +34,11 @@ constexpr int kRowHeight = 20;
 
 }  // namespace
 
-MainWindow::MainWindow(const char* title) : Window(nullptr, title) {
+MainWindow::MainWindow(const char* title, std::vector<LineEntry> lines) : Window(nullptr, title) {
   style = kMainWindowStyle;
   width = kMainWindowWidth;
   height = kMainWindowHeight;
-  CreateDeviceRow();
+  CreateDeviceRow(std::move(lines));
   CreateCommGroup(kCommGroupLeft, kGroupTop);
   CreateInputGroup(kInputGroupLeft, kGroupTop);
   CreateValuesGroup(kValuesGroupLeft, kGroupTop);
@@ -64,9 +64,9 @@ MainWindow::~MainWindow() {
   catalogue.reset();
 }
 
-void MainWindow::CreateDeviceRow() {
+void MainWindow::CreateDeviceRow(std::vector<LineEntry> lines) {
   new StaticText(this, ui::kPortLabel, 463, 14, 35, 18, kNoId, kNoExchangeText);
-  portBox = new PortComboBox(this, 508, 10, 80, 160, kPortBox);
+  portBox = new PortComboBox(this, 508, 10, 80, 160, kPortBox, std::move(lines));
   new Button(this, ui::kCommSettingsButton, 598, 10, 32, 24, kCommSettingsButton);
   new StaticText(this, ui::kDeviceLabel, 10, 12, 90, 18, kNoId, kNoExchangeText);
   deviceDisplay = new ValueDisplay(this, "", 110, 10, 100, 20);
@@ -149,6 +149,7 @@ void MainWindow::PrepareWindow() {
   // whole on its line.
   const auto font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   ForEachChild([font](WindowObject* control) { control->SetFont(font); });
+  portBox->FitListWidth();
   for (const char* name : ui::kWiringNames)
     wiringBox->AddString(name);
   catalogue->ForEach([this](const SensorType& sensor) { sensorBox->AddString(sensor.Name()); });

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/main_window_ids.h"
 #include "config/port_combo_box.h"
@@ -35,7 +37,8 @@ constexpr UINT kPollPeriodMs = UINT(trend::kReadingPeriodMs);
 
 class MainWindow : public Window {
  public:
-  explicit MainWindow(const char* title);
+  // The port box lists `lines` after the COM ports.
+  MainWindow(const char* title, std::vector<LineEntry> lines);
 
   void Dispatch(Message& message) override;
   void HandleChildNotice(Message& message, int id) override;
@@ -73,7 +76,7 @@ class MainWindow : public Window {
   void Teardown() override;
 
  private:
-  void CreateDeviceRow();
+  void CreateDeviceRow(std::vector<LineEntry> lines);
   void CreateCommGroup(int x0, int y0);
   void CreateInputGroup(int x0, int y0);
   void CreateValuesGroup(int x0, int y0);
@@ -88,6 +91,8 @@ class MainWindow : public Window {
   // Writes the selected row's value (row + valueOfRowZero) with `write`.
   void WriteSelection(ComboBox* box, bool (Transmitter::*write)(uint16_t), int valueOfRowZero = 0);
   void ClearIdentity();
+  // Why the line behind the network could not be connected, with its name.
+  void ShowConnectFailure(const std::string& name, const LineAddress& address);
 
   PortComboBox* portBox;
   ValueDisplay* deviceDisplay;

@@ -1,20 +1,16 @@
 // What the main window does when the user acts on it: connecting, reading
 // back, writing each change at once, the periodic reading, the settings.
 #include "config/comm_settings_dialog.h"
+#include "config/line_messages.h"
 #include "config/main_window.h"
 #include "config/trend_window.h"
+#include "config/wide_text.h"
 #include "framework/application.h"
 #include "framework/framework.h"
 #include "texts/ui_texts.h"
 #include "transmitter/registers.h"
 
 using namespace main_window;
-
-namespace {
-
-constexpr int kPortNameLimit = 7;
-
-}  // namespace
 
 void MainWindow::HandleChildNotice(Message& message, int id) {
   // A combo box reports a new selection with CBN_SELCHANGE; buttons and the
@@ -59,13 +55,29 @@ void MainWindow::ClearIdentity() {
 }
 
 void MainWindow::Connect() {
-  char portName[kPortNameLimit + 1] = "";
-  portBox->GetSelectedString(portName, kPortNameLimit);  // stays empty without a selection
-  if (transmitter->Open(portName)) {
-    if (ReachTransmitter()) return;  // the port stays open
-    transmitter->Close();
+  LineAddress address;
+  std::string name;
+  // Without a selection, as after the chosen port has gone, nothing is
+  // opened and nothing closed.
+  if (portBox->SelectedLine(address, name)) {
+    if (transmitter->Open(address)) {
+      if (ReachTransmitter()) return;  // the line stays open
+      transmitter->Close();
+    } else if (IsNetworkLine(address.kind)) {
+      // A port that will not open shows as cleared fields; a connection
+      // has a reason worth telling (a server down, a mistyped address).
+      ShowConnectFailure(name, address);
+    }
   }
   ClearIdentity();
+}
+
+void MainWindow::ShowConnectFailure(const std::string& name, const LineAddress& address) {
+  const PortError& error = transmitter->PortState();
+  const std::string message = ConnectFailureMessage(name, address, error, kDefaultConnectTimeoutMs,
+                                                    Utf8Text(SystemText(DWORD(error.code))));
+  ShowMessage(WideText(message, CP_UTF8).c_str(),
+              WideText(ui::kApplicationName, kToolCodePage).c_str(), MB_ICONERROR | MB_OK);
 }
 
 bool MainWindow::ReachTransmitter() {

@@ -255,6 +255,11 @@ int WindowObject::ShowMessage(const char* text, const char* caption, UINT type) 
   return MessageBoxA(handle, text, caption, type);
 }
 
+int WindowObject::ShowMessage(const wchar_t* text, const wchar_t* caption, UINT type) {
+  ModalLoop loop(this);
+  return MessageBoxW(handle, text, caption, type);
+}
+
 void WindowObject::TryClose() {
   if (ClosingAllowed()) Destroy();
 }

@@ -107,6 +107,8 @@ class WindowObject {
   // A message box owned by the window, which refuses to close while it is
   // open; MessageBoxA's result.
   int ShowMessage(const char* text, const char* caption, UINT type);
+  // The same through the wide API, for a text in any script.
+  int ShowMessage(const wchar_t* text, const wchar_t* caption, UINT type);
   // Destroys the object when closing is allowed.
   void TryClose();
 

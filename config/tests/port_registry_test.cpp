@@ -1,5 +1,5 @@
 // The port list read from the test prefix's registry (the serialcomm
-// fixture writes it).
+// fixture writes it), and the named lines of the settings file after it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "config/port_combo_box.h"
 #include "config/port_names.h"
 #include "framework/window.h"
+#include "link/line_address_refusal.h"
 
 namespace {
 
@@ -270,6 +271,132 @@ TEST(PortRegistryTest, RefreshListsTheKeyAgainAndKeepsTheChoiceByNameSilently) {
   EXPECT_EQ(chosen(), "COM2");
 
   EXPECT_EQ(host->notices, 0) << "the parent was told of a refresh";
+  host->Destroy();
+}
+
+// The named lines of a settings file: their names in Windows-1250 bytes
+// (this file is compiled as the tool's sources are).
+std::vector<LineEntry> NamedLines() {
+  const char* const entries[][2] = {
+      {"Rozvaděč 2", "tcp://10.0.0.7:4001"},
+      {"Brána", "modbus-tcp://[fd00::7]"},
+      {"Stanice", "COM3"},
+  };
+  std::vector<LineEntry> lines;
+  for (const auto& [name, url] : entries) {
+    LineEntry line;
+    line.name = name;
+    line.shown = name;
+    std::string why;
+    EXPECT_TRUE(ParseLineAddress(url, DeviceNaming::kWin32, line.address, why)) << why;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+Strings Rows(PortComboBox* box) {
+  Strings texts;
+  for (int i = 0; i < box->GetCount(); ++i) {
+    char text[64] = {};
+    box->GetString(text, i);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(PortRegistryTest, TheNamedLinesFollowThePortsInTheFilesOrder) {
+  StandInMachineKey machine(true, {"COM10", "COM3"});
+  ASSERT_TRUE(machine.overridden);
+  Host* host = new Host;
+  ASSERT_TRUE(host->CreateHandle());
+  PortComboBox* box = new PortComboBox(host, 10, 10, 80, 160, 101, NamedLines());
+  ASSERT_TRUE(box->CreateHandle());
+  EXPECT_EQ(Rows(box), (Strings{"COM3", "COM10", "Rozvaděč 2", "Brána", "Stanice"}));
+  EXPECT_LT(box->GetSelIndex(), 0);
+  LineAddress address;
+  std::string name;
+  EXPECT_FALSE(box->SelectedLine(address, name)) << "nothing is chosen";
+  host->Destroy();
+}
+
+TEST(PortRegistryTest, EachRowIsTheLineItNames) {
+  StandInMachineKey machine(true, {"COM3", "com5"});
+  ASSERT_TRUE(machine.overridden);
+  Host* host = new Host;
+  ASSERT_TRUE(host->CreateHandle());
+  PortComboBox* box = new PortComboBox(host, 10, 10, 80, 160, 101, NamedLines());
+  ASSERT_TRUE(box->CreateHandle());
+  const struct {
+    const char* name;
+    const char* url;
+  } rows[] = {
+      {"COM3", "COM3"},
+      {"com5", "com5"},  // as the registry names it
+      {"Rozvaděč 2", "tcp://10.0.0.7:4001"},
+      {"Brána", "modbus-tcp://[fd00::7]:502"},
+      {"Stanice", "COM3"},
+  };
+  ASSERT_EQ(box->GetCount(), int(std::size(rows)));
+  for (int row = 0; row < box->GetCount(); ++row) {
+    SCOPED_TRACE(rows[row].name);
+    box->SetSelIndex(row);
+    LineAddress address;
+    std::string name;
+    ASSERT_TRUE(box->SelectedLine(address, name));
+    EXPECT_EQ(name, rows[row].name);
+    EXPECT_EQ(LineAddressText(address), rows[row].url);
+  }
+  host->Destroy();
+}
+
+TEST(PortRegistryTest, RefreshKeepsTheNamedLinesAndAChosenOneSelected) {
+  StandInMachineKey machine(true, {"COM3", "COM10"});
+  ASSERT_TRUE(machine.overridden);
+  NoticeHost* host = new NoticeHost;
+  ASSERT_TRUE(host->CreateHandle());
+  PortComboBox* box = new PortComboBox(host, 10, 10, 80, 160, 101, NamedLines());
+  ASSERT_TRUE(box->CreateHandle());
+  box->SetSelIndex(3);  // "Brána"
+  machine.Add("\\Device\\Plugged", "COM2");
+  box->Refresh();
+  EXPECT_EQ(Rows(box), (Strings{"COM2", "COM3", "COM10", "Rozvaděč 2", "Brána", "Stanice"}));
+  EXPECT_EQ(box->GetSelIndex(), 4);
+  machine.Remove("\\Device\\Serial0");
+  machine.Remove("\\Device\\Serial1");
+  box->Refresh();
+  EXPECT_EQ(Rows(box), (Strings{"COM2", "Rozvaděč 2", "Brána", "Stanice"}));
+  LineAddress address;
+  std::string name;
+  ASSERT_TRUE(box->SelectedLine(address, name));
+  EXPECT_EQ(name, "Brána");
+  EXPECT_EQ(host->notices, 0) << "the parent was told of a refresh";
+  host->Destroy();
+}
+
+// The box keeps its width in the window's row; its list shows the longest
+// name whole.
+TEST(PortRegistryTest, TheListDropsDownWideEnoughForTheLongestName) {
+  StandInMachineKey machine(true, {"COM3"});
+  ASSERT_TRUE(machine.overridden);
+  std::vector<LineEntry> lines = NamedLines();
+  lines[1].shown = "Brána do rozvodny v hale C, třetí patro";
+  Host* host = new Host;
+  ASSERT_TRUE(host->CreateHandle());
+  PortComboBox* box = new PortComboBox(host, 10, 10, 80, 160, 101, lines);
+  ASSERT_TRUE(box->CreateHandle());
+  box->SetFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  box->FitListWidth();
+  const HDC context = GetDC(box->Handle());
+  const HGDIOBJ before = SelectObject(context, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE extent = {};
+  GetTextExtentPoint32A(context, lines[1].shown.c_str(), int(lines[1].shown.size()), &extent);
+  SelectObject(context, before);
+  ReleaseDC(box->Handle(), context);
+  EXPECT_GT(extent.cx, 80);
+  EXPECT_GT(SendMessageA(box->Handle(), CB_GETDROPPEDWIDTH, 0, 0), extent.cx);
+  RECT bounds;
+  GetWindowRect(box->Handle(), &bounds);
+  EXPECT_EQ(bounds.right - bounds.left, 80);
   host->Destroy();
 }
 

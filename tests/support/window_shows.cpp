@@ -23,9 +23,11 @@ void CALLBACK LookForWindow(HWND, UINT, UINT_PTR, DWORD) {
   actions(window);
 }
 
+constexpr int kMessageTextId = 0xFFFF;  // the static text of a message box
+
 struct Watch {
   std::set<HWND> seen;
-  std::vector<std::string> captions;
+  std::vector<ShownMessage> boxes;
 };
 Watch watch;
 
@@ -37,7 +39,9 @@ BOOL CALLBACK CloseIfBox(HWND window, LPARAM) {
   if (!watch.seen.insert(window).second) return TRUE;
   char caption[128] = {};
   GetWindowTextA(window, caption, sizeof caption);
-  watch.captions.push_back(caption);
+  char text[1024] = {};
+  GetDlgItemTextA(window, kMessageTextId, text, sizeof text);
+  watch.boxes.push_back({caption, text});
   PostMessageA(window, WM_CLOSE, 0, 0);
   return TRUE;
 }
@@ -54,11 +58,18 @@ void WhenWindowShows(const std::string& caption, std::function<void(HWND)> actio
   pending.timer = SetTimer(nullptr, 0, kLookEveryMs, LookForWindow);
 }
 
-std::vector<std::string> BoxesShownDuring(const std::function<void()>& action) {
+std::vector<ShownMessage> MessagesShownDuring(const std::function<void()>& action) {
   watch = {};
   // A box shows in a modal loop of its own, which dispatches this timer.
   const UINT_PTR timer = SetTimer(nullptr, 0, kLookEveryMs, LookForBoxes);
   action();
   KillTimer(nullptr, timer);
-  return watch.captions;
+  return watch.boxes;
+}
+
+std::vector<std::string> BoxesShownDuring(const std::function<void()>& action) {
+  std::vector<std::string> captions;
+  for (const ShownMessage& box : MessagesShownDuring(action))
+    captions.push_back(box.caption);
+  return captions;
 }

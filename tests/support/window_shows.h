@@ -18,3 +18,11 @@ void WhenWindowShows(const std::string& caption, std::function<void(HWND window)
 // Runs `action`, closing every dialog or message box of this thread that
 // shows meanwhile; their captions, in the order they showed.
 std::vector<std::string> BoxesShownDuring(const std::function<void()>& action);
+
+// A message box as it showed: its caption and its text.
+struct ShownMessage {
+  std::string caption;
+  std::string text;
+};
+// The same, with what each message box said.
+std::vector<ShownMessage> MessagesShownDuring(const std::function<void()>& action);
