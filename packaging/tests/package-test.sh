@@ -65,7 +65,7 @@ check "the packed executables carry the version resource and the manifest" \
 readme=$work/zip/README.txt
 [ "$(head -c3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no UTF-8 mark"
 [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt has lines without CR LF"
-for text in "ZV3 config $version" "[firmware]" unlock_word_1 unlock_word_2 restart_command \
+for text in "ZV3 config $version" "[firmware]" "[lines]" unlock_word_1 unlock_word_2 restart_command \
   zv3config.ini "Register map" "1028-1029" "Port:"; do
   grep -qF "$text" "$readme" || fail "README.txt does not say \"$text\""
 done
