@@ -233,6 +233,60 @@ TEST_F(Zv3NetTest, AGatewaysTimeOutIsNoAnswerToTheLogAndToRetries) {
                           "(zv3 scan finds a transmitter)\n");
 }
 
+// A raw server keeps its serial port at its own rate and parity: a change
+// of the transmitter's is written and read back, and what zv3 cannot
+// follow it to is left to be set by hand, the transmitter not looked for
+// where it cannot be. A change of address alone is followed through a
+// gateway, whose unit ids are the addresses.
+TEST_F(Zv3NetTest, ARateThatTheLineCannotFollowIsLeftToBeSetByHand) {
+  StartRawServer({"--restart-ms", "100"});
+  const std::string byHand =
+      "38400 bit/s, Odd parity, which zv3 cannot set on the serial port of "
+      "the server at " +
+      server->Url() + ": set it to 38400 bit/s, Odd parity by hand";
+  const ProgramResult later =
+      RunZv3(At(server->Url(), "set", {"--new-baud", "38400", "--new-parity", "odd"}));
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(later.out,
+            "Wrote baud rate 38400.\nWrote parity Odd.\nRead back as written: baud rate 38400, "
+            "parity Odd.\nThe new communication settings take effect at the next restart "
+            "(--restart); until then the transmitter answers at 19200 bit/s, Even parity, "
+            "address 1.\nFrom then on it speaks " +
+                byHand + ".\n");
+  EXPECT_EQ(later.err, "");
+
+  const ProgramResult now =
+      RunZv3(At(server->Url(), "set", {"--new-baud", "38400", "--new-parity", "odd", "--restart"}));
+  EXPECT_EQ(now.status, 1);
+  EXPECT_EQ(now.out,
+            "Wrote baud rate 38400.\nWrote parity Odd.\nRead back as written: baud rate 38400, "
+            "parity Odd.\n");
+  EXPECT_EQ(now.err, "zv3: after the restart the transmitter speaks " + byHand +
+                         ", then reach the transmitter with --baud 38400 --parity odd --address "
+                         "1; nothing was read back after the restart\n");
+  // Nothing was asked after the restart.
+  ASSERT_TRUE(sim->AwaitLog(
+      [](const Strings& lines) {
+        for (const std::string& line : lines)
+          if (LogField(line, "dir") == "rx" && LogField(line, "first") == "1040") return true;
+        return false;
+      },
+      kLogWaitMs));
+  EXPECT_EQ(Received().back(), "6:1040");
+}
+
+TEST_F(Zv3NetTest, ANewAddressIsFollowedThroughAGateway) {
+  StartGateway({"--restart-ms", "100"});
+  const ProgramResult set = RunZv3(At(Gateway(), "set", {"--new-address", "9", "--restart"}));
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_TRUE(Contains(set.out,
+                       "Restarted; the transmitter answers at 19200 bit/s, Even parity, "
+                       "address 9 (--baud 19200 --parity even --address 9).\n"))
+      << set.out;
+  const ProgramResult info = RunZv3(At(Gateway(), "info", {"--address", "9"}));
+  EXPECT_EQ(info.status, 0) << info.err;
+}
+
 // A line text that names no line, or a unit that a gateway has not, is
 // refused before anything is opened.
 TEST_F(Zv3NetTest, BadLinesAreRefusedBeforeAnythingIsOpened) {
