@@ -348,6 +348,15 @@ std::string ScanHelp(const SensorCatalogue& catalogue) {
          "that does not check parity) is listed once, with where it also answers.\n"
          "It takes no --timeout or --retries: --wait is its time-out, and each\n"
          "address that answers is asked once more with the full time-outs.\n"
+         "Through rfc2217:// the server sets each rate and parity on its serial port,\n"
+         "and the scan goes as on a COM port. Through tcp:// the server's serial port\n"
+         "keeps its own rate and parity, which zv3 cannot change: only --baud and\n"
+         "--parity are tried (by default 19200 bit/s, even parity). Through a\n"
+         "modbus-tcp:// gateway, which sets its line's itself, only the unit ids " +
+         RangeText(kMinSlaveAddress, kMaxSlaveAddress) +
+         "\n"
+         "are asked; one that the gateway says did not answer (exception 11) is not\n"
+         "there. Each try waits --net-timeout longer on a line behind the network.\n"
          "\n" +
          OptionsHelp(ScanRules(catalogue)) + "\n" + ExitHelp();
 }

@@ -428,6 +428,14 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          std::to_string(kExitPartlyWritten) + ", or " + std::to_string(kExitStopped) +
          "\n"
          "before anything was written).\n"
+         "Through rfc2217:// the server's serial port follows a new rate and parity,\n"
+         "as a COM port does. A raw tcp:// server's serial port and a modbus-tcp://\n"
+         "gateway's line keep theirs, which zv3 cannot change: set writes the change\n"
+         "and reads it back, then says to set them by hand; with --restart it does not\n"
+         "look for the transmitter where it cannot be, says what to set and how to\n"
+         "reach it, and ends with exit status " +
+         std::to_string(kExitFailure) +
+         ". A new address is followed on every line.\n"
          "\n" +
          ExitHelp();
 }
