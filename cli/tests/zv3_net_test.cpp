@@ -74,9 +74,11 @@ class Zv3NetTest : public Zv3ProgramTest {
     return "modbus-tcp://127.0.0.1:" + std::to_string(sim->ModbusTcpPort());
   }
   // The simulator's line behind ser2net: raw, or RFC 2217's.
-  void StartServer(const Args& args = {}, Ser2netAccepter accepter = Ser2netAccepter::kRaw) {
+  // Its serial port at `serial` until a client sets it otherwise.
+  void StartServer(const Args& args = {}, Ser2netAccepter accepter = Ser2netAccepter::kRaw,
+                   const std::string& serial = "19200e81") {
     StartSim(args);
-    server = std::make_unique<Ser2netProcess>(accepter, sim->link());
+    server = std::make_unique<Ser2netProcess>(accepter, sim->link(), serial);
     ASSERT_TRUE(server->ready()) << server->Said();
     serverUrl = LineAddressText(server->Address());
   }
@@ -278,27 +280,28 @@ TEST_F(Zv3NetTest, ARateThatTheLineCannotFollowIsLeftToBeSetByHand) {
 }
 
 // Through RFC 2217 the server's serial port is set as a COM port is: the
-// scan finds a transmitter at another rate, and set follows it to a new
-// one, whose serial port hears only what comes at its own rate and parity.
+// scan finds a transmitter at another rate and parity than the port's, and
+// set follows it to a new one; the transmitter, behind a port of the
+// server's, hears only what comes at its own rate and parity.
 TEST_F(Zv3NetTest, ThroughRfc2217TheServersPortTakesEachRate) {
-  StartServer({"--line-check", "--baud", "38400", "--parity", "odd", "--address", "5",
-               "--restart-ms", "100"},
-              Ser2netAccepter::kRfc2217);
-  const ProgramResult scan = RunZv3(At(serverUrl, "scan", {"--parity", "odd"}));
+  StartServer({"--line-check", "--address", "5", "--restart-ms", "100"}, Ser2netAccepter::kRfc2217,
+              "9600o81");
+  const ProgramResult scan = RunZv3(At(serverUrl, "scan"));
   EXPECT_EQ(scan.status, 0) << scan.err;
-  EXPECT_EQ(scan.out, "Found a ZV3 at 38400 bit/s, Odd parity, address 5.\nConnect with: --port " +
-                          serverUrl + " --baud 38400 --parity odd --address 5\n");
+  EXPECT_EQ(scan.out, "Found a ZV3 at 19200 bit/s, Even parity, address 5.\nConnect with: --port " +
+                          serverUrl + " --baud 19200 --parity even --address 5\n");
   EXPECT_FALSE(Contains(scan.err, "cannot change")) << scan.err;
 
-  const ProgramResult set = RunZv3(At(serverUrl, "set",
-                                      {"--baud", "38400", "--parity", "odd", "--address", "5",
-                                       "--new-baud", "9600", "--new-parity", "even", "--restart"}));
+  const ProgramResult set =
+      RunZv3(At(serverUrl, "set",
+                {"--address", "5", "--new-baud", "9600", "--new-parity", "odd", "--restart"}));
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_TRUE(Contains(set.out,
-                       "Restarted; the transmitter answers at 9600 bit/s, Even parity, "
-                       "address 5 (--baud 9600 --parity even --address 5).\n"))
+                       "Restarted; the transmitter answers at 9600 bit/s, Odd parity, "
+                       "address 5 (--baud 9600 --parity odd --address 5).\n"))
       << set.out;
-  const ProgramResult info = RunZv3(At(serverUrl, "info", {"--baud", "9600", "--address", "5"}));
+  const ProgramResult info =
+      RunZv3(At(serverUrl, "info", {"--baud", "9600", "--parity", "odd", "--address", "5"}));
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_TRUE(Contains(info.out, "Baud rate:         9600\n")) << info.out;
 }
