@@ -91,14 +91,15 @@ std::string Searched(const ScanOptions& options) {
 }
 
 // A line that the next one overwrites, on a terminal only; elsewhere a
-// line for each setting.
+// line for each setting. Through a gateway, which has one setting, the
+// unit ids alone.
 class Progress {
  public:
-  Progress() : shown(ErrIsTerminal()), start(Clock::now()) {}
+  explicit Progress(bool unitIds) : shown(ErrIsTerminal()), unitIds(unitIds), start(Clock::now()) {}
   ~Progress() { Clear(); }
 
   void Setting(const LineSetting& setting) {
-    if (!shown) {
+    if (!shown && !unitIds) {
       PrintErr("Trying " + LineSettingText(setting) + ", addresses " +
                std::to_string(kMinSlaveAddress) + "-" + std::to_string(kMaxSlaveAddress) + ".\n");
     }
@@ -109,9 +110,9 @@ class Progress {
     const uint64_t elapsed = uint64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     // Whole seconds taken, rounded down; the time left rounds up.
-    const std::string text = LineSettingText(setting) + ": address " + std::to_string(address) +
-                             " of " + std::to_string(kMaxSlaveAddress) + "; " +
-                             DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
+    const std::string text = (unitIds ? "unit " : LineSettingText(setting) + ": address ") +
+                             std::to_string(address) + " of " + std::to_string(kMaxSlaveAddress) +
+                             "; " + DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
                              " taken, about " + DurationText(leftMs) + " left";
     PrintErr("\r" + text + std::string(width > text.size() ? width - text.size() : 0, ' '));
     width = text.size();
@@ -125,6 +126,7 @@ class Progress {
 
  private:
   const bool shown;
+  const bool unitIds;
   const Clock::time_point start;
   size_t width = 0;
 };
@@ -142,6 +144,7 @@ class Scanner {
  public:
   explicit Scanner(const ScanOptions& options)
       : options(Narrowed(options)),
+        progress(SweepOf(options.link.line.kind) == Sweep::kUnitIds),
         tries(transmitter, options.waitMs, [this] { progress.Clear(); }) {}
 
   int Run();

@@ -190,6 +190,8 @@ TEST_F(Zv3NetTest, ScanThroughAGatewayCountsItsTimeOutsAsNoAnswer) {
       << scan.err;
   EXPECT_TRUE(Contains(scan.err, "Scanning " + Gateway() + ": 247 unit ids; about ")) << scan.err;
   EXPECT_TRUE(Contains(scan.err, "1 ZV3 found.\n")) << scan.err;
+  // No rate nor parity is tried.
+  EXPECT_FALSE(Contains(scan.err, "bit/s")) << scan.err;
 
   // A gateway that answers every request with exception 11.
   EXPECT_EQ(sim->Command("gateway-fault timeout"), "ok");
