@@ -435,10 +435,19 @@ TEST_F(Zv3NetTest, NetCloseConnectsForEachRound) {
     ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
     EXPECT_TRUE(std::regex_match(line, kReading)) << line;
     // New connections are refused from now on; the one there is stays.
+    // A round may have connected before the refusals began: the misses of
+    // --net-close come by the rounds after it.
     relay.Close();
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
-      EXPECT_TRUE(std::regex_match(line, closing ? kMissed : kReading)) << line;
+    if (closing) {
+      bool missed = false;
+      for (int i = 0; i < kMaxLinesWaited && !missed && log.NextLine(line, kLineWaitMs); ++i)
+        missed = std::regex_match(line, kMissed);
+      EXPECT_TRUE(missed) << line;
+    } else {
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(log.NextLine(line, kLineWaitMs));
+        EXPECT_TRUE(std::regex_match(line, kReading)) << line;
+      }
     }
     relay.Open(sim->ModbusTcpPort());
     log.Interrupt();
