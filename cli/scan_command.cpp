@@ -27,13 +27,59 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string OptionsFor(const LineSetting& setting, unsigned address) {
+// How a scan sweeps its line: a serial port, and the serial port behind an
+// RFC 2217 server, take every rate and parity set; a raw server's serial
+// port keeps its own, which zv3 cannot change; a gateway sets its line's
+// itself, and is asked for its unit ids alone.
+enum class Sweep { kSettings, kServersSetting, kUnitIds };
+
+Sweep SweepOf(LineKind kind) {
+  switch (kind) {
+    case LineKind::kSerial:
+    case LineKind::kRfc2217: break;
+    case LineKind::kRtuOverTcp: return Sweep::kServersSetting;
+    case LineKind::kModbusTcp: return Sweep::kUnitIds;
+  }
+  return Sweep::kSettings;
+}
+
+// The options as the scan takes them: on a line whose rate and parity
+// zv3 cannot change, the one setting given or the default.
+ScanOptions Narrowed(const ScanOptions& options) {
+  ScanOptions narrowed = options;
+  if (SweepOf(options.link.line.kind) == Sweep::kSettings) return narrowed;
+  narrowed.baudIndex = options.baudIndex.value_or(kDefaultCommSettings.baudIndex);
+  narrowed.parityIndex = options.parityIndex.value_or(kDefaultCommSettings.parityIndex);
+  return narrowed;
+}
+
+// Said once, before the scan, where it tries one setting only.
+std::string OneSettingText(const ScanOptions& options) {
+  const LineSetting setting = {*options.baudIndex, *options.parityIndex};
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds) {
+    return "The gateway at " + options.link.port +
+           " sets its line's rate and parity itself: only its unit ids are scanned.\n";
+  }
+  return "The serial port behind " + options.link.port +
+         " keeps the server's rate and parity, which zv3 cannot change: only " +
+         LineSettingText(setting) + " is tried (--baud and --parity name the server's).\n";
+}
+
+std::string OptionsFor(const ScanOptions& options, const LineSetting& setting, unsigned address) {
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds)
+    return "--address " + std::to_string(address);
   return CommOptionsText(setting.baudIndex, setting.parityIndex, uint8_t(address));
 }
 
+std::string FoundAt(const ScanOptions& options, const LineSetting& setting, unsigned address) {
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds) return "unit " + std::to_string(address);
+  return CommText(setting.baudIndex, setting.parityIndex, uint8_t(address));
+}
+
 // What was searched: "at any rate, parity or address", "at 19200 bit/s,
-// Even parity, any address".
+// Even parity, any address", "at any unit id".
 std::string Searched(const ScanOptions& options) {
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds) return "at any unit id";
   if (!options.baudIndex && !options.parityIndex) return "at any rate, parity or address";
   std::string text = "at ";
   text += options.baudIndex ? IntText(int32_t(BaudRateTable[*options.baudIndex])) + " bit/s"
@@ -45,14 +91,15 @@ std::string Searched(const ScanOptions& options) {
 }
 
 // A line that the next one overwrites, on a terminal only; elsewhere a
-// line for each setting.
+// line for each setting. Through a gateway, which has one setting, the
+// unit ids alone.
 class Progress {
  public:
-  Progress() : shown(ErrIsTerminal()), start(Clock::now()) {}
+  explicit Progress(bool unitIds) : shown(ErrIsTerminal()), unitIds(unitIds), start(Clock::now()) {}
   ~Progress() { Clear(); }
 
   void Setting(const LineSetting& setting) {
-    if (!shown) {
+    if (!shown && !unitIds) {
       PrintErr("Trying " + LineSettingText(setting) + ", addresses " +
                std::to_string(kMinSlaveAddress) + "-" + std::to_string(kMaxSlaveAddress) + ".\n");
     }
@@ -63,9 +110,9 @@ class Progress {
     const uint64_t elapsed = uint64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     // Whole seconds taken, rounded down; the time left rounds up.
-    const std::string text = LineSettingText(setting) + ": address " + std::to_string(address) +
-                             " of " + std::to_string(kMaxSlaveAddress) + "; " +
-                             DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
+    const std::string text = (unitIds ? "unit " : LineSettingText(setting) + ": address ") +
+                             std::to_string(address) + " of " + std::to_string(kMaxSlaveAddress) +
+                             "; " + DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
                              " taken, about " + DurationText(leftMs) + " left";
     PrintErr("\r" + text + std::string(width > text.size() ? width - text.size() : 0, ' '));
     width = text.size();
@@ -79,6 +126,7 @@ class Progress {
 
  private:
   const bool shown;
+  const bool unitIds;
   const Clock::time_point start;
   size_t width = 0;
 };
@@ -95,7 +143,9 @@ struct Found {
 class Scanner {
  public:
   explicit Scanner(const ScanOptions& options)
-      : options(options), tries(transmitter, options.waitMs, [this] { progress.Clear(); }) {}
+      : options(Narrowed(options)),
+        progress(SweepOf(options.link.line.kind) == Sweep::kUnitIds),
+        tries(transmitter, options.waitMs, [this] { progress.Clear(); }) {}
 
   int Run();
 
@@ -107,7 +157,7 @@ class Scanner {
   bool Add(const LineSetting& setting, uint8_t address);
   int Report();
 
-  const ScanOptions& options;
+  const ScanOptions options;
   Transmitter transmitter;
   Progress progress;
   ScanTry tries;
@@ -117,15 +167,13 @@ class Scanner {
 void Scanner::Tell(const Found& one) {
   if (options.json) return;  // all of them at the end
   if (options.all) {
-    PrintOut("Found a ZV3 at " +
-             CommText(one.setting.baudIndex, one.setting.parityIndex, uint8_t(one.address)) + " (" +
-             OptionsFor(one.setting, one.address) + ").\n");
+    PrintOut("Found a ZV3 at " + FoundAt(options, one.setting, one.address) + " (" +
+             OptionsFor(options, one.setting, one.address) + ").\n");
     return;
   }
-  PrintOut("Found a ZV3 at " +
-           CommText(one.setting.baudIndex, one.setting.parityIndex, uint8_t(one.address)) +
+  PrintOut("Found a ZV3 at " + FoundAt(options, one.setting, one.address) +
            ".\nConnect with: --port " + options.link.port + " " +
-           OptionsFor(one.setting, one.address) + "\n");
+           OptionsFor(options, one.setting, one.address) + "\n");
 }
 
 bool Scanner::Add(const LineSetting& setting, uint8_t address) {
@@ -159,7 +207,7 @@ int Scanner::Report() {
       entry.Int("address", one.address)
           .Int("baud_rate", BaudRateTable[one.setting.baudIndex])
           .String("parity_letter", std::string(1, ParityLetter(one.setting.parityIndex)))
-          .String("options", OptionsFor(one.setting, one.address));
+          .String("options", OptionsFor(options, one.setting, one.address));
       if (one.serial) entry.Int("serial_number", *one.serial);
       std::vector<JsonObject> others;
       for (const LineSetting& other : one.alsoAt) {
@@ -181,32 +229,39 @@ int Scanner::Report() {
 }
 
 int Scanner::Run() {
-  if (!transmitter.Open(options.link.port.c_str())) {
-    return Fail(OpenError(options.link.port, transmitter.PortState()), kExitNoConnection,
-                options.json);
+  if (!OpenLink(transmitter, options.link)) {
+    return Fail(OpenError(options.link, transmitter.PortState()), kExitNoConnection, options.json);
   }
   transmitter.SetEcho(options.link.echo);
   transmitter.SetRts(options.link.rts);
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
   const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
-  uint64_t leftMs = WorstCaseMs(order, options.waitMs);
-  PrintErr("Scanning " + options.link.port + ": " + CountText(rates, "rate", "rates") + ", " +
-           CountText(order.size() / rates, "parity", "parities") + ", " +
-           CountText(kScanAddressCount, "address", "addresses") + " each; about " +
-           DurationText(leftMs) + " if none answers.\n");
+  const uint32_t allowanceMs =
+      IsNetworkLine(options.link.line.kind) ? options.link.netTimeoutMs : 0;
+  uint64_t leftMs = WorstCaseMs(order, options.waitMs, allowanceMs);
+  const Sweep sweep = SweepOf(options.link.line.kind);
+  if (sweep != Sweep::kSettings) PrintErr(OneSettingText(options));
+  const std::string tried =
+      sweep == Sweep::kUnitIds ? CountText(kScanAddressCount, "unit id", "unit ids")
+                               : CountText(rates, "rate", "rates") + ", " +
+                                     CountText(order.size() / rates, "parity", "parities") + ", " +
+                                     CountText(kScanAddressCount, "address", "addresses") + " each";
+  PrintErr("Scanning " + options.link.port + ": " + tried + "; about " + DurationText(leftMs) +
+           " if none answers.\n");
   CatchStopRequests();
 
   size_t refused = 0;
   for (const LineSetting& setting : order) {
     progress.Setting(setting);
-    const uint64_t tryMs = SilentTryMs(BaudRateTable[setting.baudIndex], options.waitMs);
+    const uint64_t tryMs =
+        SilentTryMs(BaudRateTable[setting.baudIndex], options.waitMs, allowanceMs);
     // A setting the driver refuses would only bring failed requests.
     if (!transmitter.Configure(BaudRateTable[setting.baudIndex], setting.parityIndex,
                                kMinSlaveAddress)) {
       const PortError& why = transmitter.PortState();
       if (why.kind != PortError::kSettingsRefused || ++refused == order.size()) {
         progress.Clear();
-        return Fail(OpenError(options.link.port, why), kExitNoConnection, options.json);
+        return Fail(OpenError(options.link, why), kExitNoConnection, options.json);
       }
       progress.Clear();
       PrintError("the port refused " + LineSettingText(setting) + ": " + SystemErrorText(why.code) +
@@ -249,7 +304,7 @@ std::string ParityOrder(const std::vector<LineSetting>& order) {
 }  // namespace
 
 cmdline::Rules<ScanOptions> ScanRules(const SensorCatalogue&) {
-  cmdline::Rules<ScanOptions> rules = PortAndAdapterRulesOf<ScanOptions>("the serial port");
+  cmdline::Rules<ScanOptions> rules = PortAndAdapterRulesOf<ScanOptions>(PortHelp());
   rules.push_back(
       cmdline::Valued("baud", "B", &ScanOptions::baudIndex, BaudIndexValue, "try this rate only"));
   rules.push_back(cmdline::Valued("parity", "P", &ScanOptions::parityIndex, ParityIndexValue,
@@ -296,6 +351,15 @@ std::string ScanHelp(const SensorCatalogue& catalogue) {
          "that does not check parity) is listed once, with where it also answers.\n"
          "It takes no --timeout or --retries: --wait is its time-out, and each\n"
          "address that answers is asked once more with the full time-outs.\n"
+         "Through rfc2217:// the server sets each rate and parity on its serial port,\n"
+         "and the scan goes as on a COM port. Through tcp:// the server's serial port\n"
+         "keeps its own rate and parity, which zv3 cannot change: only --baud and\n"
+         "--parity are tried (by default 19200 bit/s, even parity). Through a\n"
+         "modbus-tcp:// gateway, which sets its line's itself, only the unit ids " +
+         RangeText(kMinSlaveAddress, kMaxSlaveAddress) +
+         "\n"
+         "are asked; one that the gateway says did not answer (exception 11) is not\n"
+         "there. Each try waits --net-timeout longer on a line behind the network.\n"
          "\n" +
          OptionsHelp(ScanRules(catalogue)) + "\n" + ExitHelp();
 }

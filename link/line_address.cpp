@@ -212,6 +212,13 @@ bool ParseLineAddress(const std::string& text, DeviceNaming naming, LineAddress&
   return false;
 }
 
+std::vector<std::string> NetworkLineSchemes() {
+  std::vector<std::string> schemes;
+  for (const Scheme& scheme : kSchemes)
+    schemes.push_back(std::string(scheme.name) + kSchemeEnd);
+  return schemes;
+}
+
 std::string LineAddressText(const LineAddress& address) {
   const Scheme* scheme = SchemeOf(address.kind);
   if (scheme == nullptr) {

@@ -398,9 +398,20 @@ TEST(Zv3WineTest, FailuresAreToldWithTheirExitStatus) {
   EXPECT_EQ(missing.status, 3u);
   EXPECT_EQ(missing.err, "zv3: cannot open the port COM39: no such port\r\n");
 
-  const Zv3Run tooLong = Zv3("info --port COM123456789");
+  const Zv3Run tooLong = Zv3("info --port SERIALPORT12");
   EXPECT_EQ(tooLong.status, 2u);
   EXPECT_EQ(tooLong.err, "zv3: --port: the port name is longer than 11 characters\r\n");
+  const Zv3Run noCom = Zv3("info --port COM256");
+  EXPECT_EQ(noCom.status, 2u);
+  EXPECT_EQ(noCom.err,
+            "zv3: --port: \"COM256\" is no COM port: COM ports run from COM1 to "
+            "COM255\r\n");
+  // A URL is no device name, whatever its length; nothing listens at port 1.
+  const Zv3Run refused = Zv3("info --port tcp://127.0.0.1:1");
+  EXPECT_EQ(refused.status, 3u);
+  EXPECT_EQ(refused.err,
+            "zv3: cannot connect to tcp://127.0.0.1:1: the connection was "
+            "refused\r\n");
 
   const Zv3Run sensor = Zv3("set --port " ZV3_PORT " --sensor \"Pt 1000\"");
   EXPECT_EQ(sensor.status, 2u);
