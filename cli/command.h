@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/link_options.h"
 #include "cmdline/option_rules.h"
 #include "transmitter/sensor_catalogue.h"
 
@@ -62,6 +63,13 @@ CommandRow Row(const CommandParts<Options>& parts) {
     if (!cmdline::Parse(grammar, args, parsed, problem)) {
       error = UsageError(parts.name, problem);
       return false;
+    }
+    // Every command that reaches a transmitter: what its line refuses.
+    if constexpr (requires { parsed.link; }) {
+      if (!CheckLink(parsed.link, problem)) {
+        error = UsageError(parts.name, problem);
+        return false;
+      }
     }
     if (parts.check != nullptr && !parts.check(parsed, error)) return false;
     options = std::move(parsed);

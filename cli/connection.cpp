@@ -32,12 +32,18 @@ Connection Identify(Transmitter& transmitter) {
 }
 
 bool IsSilence(const Connection& connection) {
-  return connection.outcome == ConnectOutcome::kNoAnswer &&
-         connection.failure.kind == RequestFailure::kNoAnswer;
+  return connection.outcome == ConnectOutcome::kNoAnswer && Unanswered(connection.failure);
+}
+
+bool OpenLink(Transmitter& transmitter, const LinkOptions& link) {
+  NetworkOptions network;
+  network.replyAllowanceMs = link.netTimeoutMs;
+  transmitter.SetNetworkOptions(network);
+  return transmitter.Open(link.line);
 }
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link) {
-  if (!transmitter.Open(link.port.c_str())) {
+  if (!OpenLink(transmitter, link)) {
     return {ConnectOutcome::kNoPort, "", transmitter.PortState(), {}};
   }
   if (!ConfigureLink(transmitter, link)) {
@@ -58,45 +64,60 @@ bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const Comm
   const bool taken = transmitter.Configure(rate, comm.parityIndex, comm.address, timeouts);
   transmitter.SetEcho(link.echo);
   const uint32_t retries = link.retries;
-  transmitter.SetRetries(retries, [retries](const RequestFailure& failure, uint32_t retry) {
+  const LineKind kind = link.line.kind;
+  transmitter.SetRetries(retries, [retries, kind](const RequestFailure& failure, uint32_t retry) {
     PrintError("retry " + std::to_string(retry) + " of " + std::to_string(retries) + " of " +
-               RequestText(failure) + ": " + RequestFailureText(failure));
+               RequestText(failure) + ": " + RequestFailureText(failure, kind));
   });
   return taken;
 }
 
-std::string OpenError(const std::string& port, const PortError& error) {
+std::string OpenError(const LinkOptions& link, const PortError& error) {
   if (IsSetUpError(error)) return PortErrorText(error);
-  return "cannot open the port " + port + ": " + PortErrorText(error) +
-         (error.kind == PortError::kNotFound ? NotFoundHint(port) : "");
+  if (IsNetworkLine(link.line.kind))
+    return "cannot connect to " + link.port + ": " + PortErrorText(error);
+  return "cannot open the port " + link.port + ": " + PortErrorText(error) +
+         (error.kind == PortError::kNotFound ? NotFoundHint(link.port) : "");
 }
 
-std::string RequestError(const std::string& request, const RequestFailure& failure) {
+std::string RequestError(const std::string& request, const RequestFailure& failure, LineKind kind) {
   if (failure.kind == RequestFailure::kNoAnswer) return "no answer to " + request;
-  return request + " failed: " + RequestFailureText(failure);
+  // A gateway's word for silence, told as it says it.
+  if (Unanswered(failure)) return "no answer to " + request + ": " + RequestFailureText(failure);
+  return request + " failed: " + RequestFailureText(failure, kind);
+}
+
+std::string WhereOn(const LinkOptions& link, const CommSettings& comm) {
+  // A gateway sets its line's rate and parity itself.
+  if (link.line.kind == LineKind::kModbusTcp) return "unit " + std::to_string(comm.address);
+  return CommText(comm.baudIndex, comm.parityIndex, comm.address);
 }
 
 std::string ConnectError(const Connection& connection, const LinkOptions& link) {
-  const std::string where = CommText(link.comm.baudIndex, link.comm.parityIndex, link.comm.address);
+  const std::string where = WhereOn(link, link.comm);
   switch (connection.outcome) {
     case ConnectOutcome::kConnected: break;
     case ConnectOutcome::kNoPort:
       // Not every driver can switch RTS by itself.
       if (connection.portError.kind == PortError::kSettingsRefused && link.rts == RtsMode::kSend) {
-        return OpenError(link.port, connection.portError) + " (with --rts send; try --rts on)";
+        return OpenError(link, connection.portError) + " (with --rts send; try --rts on)";
       }
-      return OpenError(link.port, connection.portError);
+      return OpenError(link, connection.portError);
     case ConnectOutcome::kNoAnswer:
       // Only silence may mean another rate, parity or address.
       if (IsSilence(connection)) {
-        return "no answer on " + link.port + " at " + where + " (zv3 scan finds a transmitter)";
+        const std::string gateway = connection.failure.kind == RequestFailure::kNoAnswer
+                                        ? ""
+                                        : ": " + RequestFailureText(connection.failure);
+        return "no answer on " + link.port + " at " + where + gateway +
+               " (zv3 scan finds a transmitter)";
       }
       if (connection.failure.kind == RequestFailure::kLineBusy) {
         return "nothing sent on " + link.port + " at " + where + ": " +
-               RequestFailureText(connection.failure);
+               RequestFailureText(connection.failure, link.line.kind);
       }
       return "no valid answer on " + link.port + " at " + where + ": " +
-             RequestFailureText(connection.failure);
+             RequestFailureText(connection.failure, link.line.kind);
     case ConnectOutcome::kNotZv3:
       return "not a ZV3: the device on " + link.port + " at " + where + " reports \"" +
              connection.identity + "\"";

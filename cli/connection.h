@@ -18,6 +18,10 @@ struct Connection {
 };
 
 Connection Connect(Transmitter& transmitter, const LinkOptions& link);
+// Opens the line of `link`: a serial port, or a connection to a server on
+// the network with the link's network allowance. False when it does not
+// open (the transmitter's PortState says why).
+bool OpenLink(Transmitter& transmitter, const LinkOptions& link);
 // The line settings, time-outs, retries, echo, RTS and address of `link`,
 // on an open port; with `comm`, at those settings instead of the link's.
 // False when the port refuses them (the transmitter's PortState says why).
@@ -25,8 +29,13 @@ bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link);
 bool ConfigureLink(Transmitter& transmitter, const LinkOptions& link, const CommSettings& comm);
 // Reads the identity on the open, configured port and judges it.
 Connection Identify(Transmitter& transmitter);
-// Silence alone: a port that opened, and no answer at all.
+// Silence alone: a port that opened, and no answer at all (or a gateway's
+// word that its unit gave none).
 bool IsSilence(const Connection& connection);
+// Where on `link` the transmitter at `comm` is reached: "19200 bit/s, Even
+// parity, address 1", or through a gateway, which sets its line's rate and
+// parity itself, "unit 1".
+std::string WhereOn(const LinkOptions& link, const CommSettings& comm);
 // One sentence on why a connection failed, and the exit status for it.
 std::string ConnectError(const Connection& connection, const LinkOptions& link);
 int ExitStatusOf(ConnectOutcome outcome);
@@ -46,8 +55,10 @@ int Fail(const std::string& message, int status, bool json);
 // A connection that failed, told as Fail tells it.
 int FailToConnect(const Connection& connection, const LinkOptions& link, bool json);
 
-// "cannot open the port X: <why>", or for a port that opened and refused
-// its settings, "the port refused the line settings: <why>".
-std::string OpenError(const std::string& port, const PortError& error);
-// "<request> failed: <why>", or "no answer to <request>" for silence.
-std::string RequestError(const std::string& request, const RequestFailure& failure);
+// "cannot open the port X: <why>", "cannot connect to tcp://HOST:PORT:
+// <why>", or for a port that opened and refused its settings, "the port
+// refused the line settings: <why>".
+std::string OpenError(const LinkOptions& link, const PortError& error);
+// "<request> failed: <why>", or "no answer to <request>" for silence, on a
+// line of `kind`.
+std::string RequestError(const std::string& request, const RequestFailure& failure, LineKind kind);

@@ -52,8 +52,8 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
   std::string error;
   const std::vector<std::string> missing = NotRead(values);
   if (!missing.empty()) {
-    error =
-        RequestError("the read of " + ListText(missing), values.failure.value_or(RequestFailure()));
+    error = RequestError("the read of " + ListText(missing),
+                         values.failure.value_or(RequestFailure()), options.link.line.kind);
   }
   const int status = error.empty() ? kExitOk : kExitFailure;
   PrintOut(options.json ? InfoJson(subject, values, error, status) : InfoText(subject, values));

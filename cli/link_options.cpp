@@ -9,6 +9,7 @@
 namespace {
 
 constexpr char kLinkGroup[] = "LINK";
+constexpr char kAddressOption[] = "address";
 
 using Rule = cmdline::Rule<LinkOptions>;
 
@@ -51,9 +52,54 @@ const char* RtsKeyword(RtsMode mode) {
 }
 
 Rule PortRule(std::string help) {
-  Rule rule = cmdline::Valued("port", "P", &LinkOptions::port, PortValue, std::move(help));
+  Rule rule = {"port", "P", std::move(help),
+               [](const std::string& text, LinkOptions& link, std::string& why) {
+                 if (!LineValue(text, link.line, why)) return false;
+                 link.port = IsNetworkLine(link.line.kind) ? LineAddressText(link.line) : text;
+                 return true;
+               }};
   rule.required = true;
   return rule;
+}
+
+std::string PortHelp() {
+  return "the line: a serial port (COM5 on Windows; on Linux a\n"
+         "device name such as ttyUSB0, of /dev, or a path such as\n"
+         "/dev/ttyUSB0 or the link of a terminal), or a server on\n"
+         "the network: tcp://HOST:PORT (a serial device server,\n"
+         "raw), rfc2217://HOST:PORT (one that takes the rate and\n"
+         "parity by telnet) or modbus-tcp://HOST[:PORT] (a Modbus\n"
+         "TCP gateway, port " +
+         std::to_string(kModbusTcpPort) +
+         " unless given; --address is the\n"
+         "unit id); an IPv6 host in brackets: tcp://[::1]:4001";
+}
+
+Rule NetTimeoutRule() {
+  return cmdline::Valued("net-timeout", "MS", &LinkOptions::netTimeoutMs,
+                         WholeIn<uint32_t, kMinNetTimeoutMs, kMaxNetTimeoutMs>,
+                         "on a line behind the network: how much longer than on\n"
+                         "the wire a reply may take (the network's and the\n"
+                         "server's time), " +
+                             RangeText(kMinNetTimeoutMs, kMaxNetTimeoutMs) + " ms (default " +
+                             std::to_string(kDefaultReplyAllowanceMs) +
+                             "); taken with a\n"
+                             "serial port too, where it changes nothing");
+}
+
+bool CheckLink(const LinkOptions& link, cmdline::Problem& problem) {
+  if (link.comm.address != kBroadcastAddress) return true;
+  const std::string zero = std::to_string(kBroadcastAddress);
+  problem = {cmdline::Problem::kBadValue, kAddressOption, zero, ""};
+  if (link.line.kind == LineKind::kModbusTcp) {
+    problem.why = Quoted(zero) + " is no unit: to a Modbus TCP gateway, unit " + zero +
+                  " is a broadcast to no one in particular; give a unit id from " +
+                  std::to_string(kMinSlaveAddress) + " to " + std::to_string(kMaxSlaveAddress);
+  } else {
+    uint8_t ignored = 0;
+    AddressValue(zero, ignored, problem.why);
+  }
+  return false;
 }
 
 cmdline::Rule<LinkOptions> EchoRule() {
@@ -77,15 +123,13 @@ cmdline::Rules<LinkOptions> LinkRules() {
   const uint32_t defaultRate = BaudRateTable[kDefaultCommSettings.baudIndex];
   const LineTimeouts defaults = ModbusMaster::TimeoutsFor(defaultRate);
   cmdline::Rules<LinkOptions> rules = {
-      PortRule("the serial port: COM5 on Windows; on Linux a device name\n"
-               "such as ttyUSB0 (of /dev), or a path such as\n"
-               "/dev/ttyUSB0 or the link of a terminal"),
+      PortRule(PortHelp()),
       CommRule("baud", "B", &CommSettings::baudIndex, BaudIndexValue,
                RatesText() + "\n(default " + std::to_string(defaultRate) + ")"),
       CommRule("parity", "P", &CommSettings::parityIndex, ParityIndexValue,
                std::string("none, odd, even or mark, or n, o, e or m (default ") +
                    ParityKeyword(kDefaultCommSettings.parityIndex) + ")"),
-      CommRule("address", "A", &CommSettings::address, AddressValue,
+      CommRule(kAddressOption, "A", &CommSettings::address, AddressOrBroadcastValue,
                "slave address " + RangeText(kMinSlaveAddress, kMaxSlaveAddress) + " (default " +
                    std::to_string(kDefaultCommSettings.address) + ")"),
       cmdline::Valued("timeout", "MS", &LinkOptions::timeoutMs,
@@ -105,6 +149,7 @@ cmdline::Rules<LinkOptions> LinkRules() {
                           "(an exception) and the restart are never sent again."),
       EchoRule(),
       RtsRule(),
+      NetTimeoutRule(),
   };
   rules.front().heading = "How the transmitter is reached (the window tool's defaults):\n";
   // The usage line names the port and stands for the rest as a group.

@@ -7,10 +7,16 @@
 #include <string>
 
 #include "cmdline/option_rules.h"
+#include "link/line_address.h"
 #include "link/modbus_master.h"
+#include "link/network_options.h"
 #include "transmitter/comm_settings.h"
 
 struct LinkOptions {
+  // The line as parsed once from --port, and its name in messages: the
+  // user's own text for a serial port, the URL in full (its port given)
+  // for a line behind the network.
+  LineAddress line;
   std::string port;
   CommSettings comm = kDefaultCommSettings;
   // --baud, --parity or --address was given.
@@ -24,17 +30,26 @@ struct LinkOptions {
   bool echo = false;
   // How RTS is driven (ModbusMaster::SetRts).
   RtsMode rts = RtsMode::kOn;
+  // How much longer than on the wire a reply may take on a line behind
+  // the network (NetworkOptions::replyAllowanceMs).
+  uint32_t netTimeoutMs = kDefaultReplyAllowanceMs;
 };
 
 constexpr uint32_t kMinTimeoutMs = 1;
 constexpr uint32_t kMaxTimeoutMs = 60000;
 constexpr uint32_t kMaxRetries = 10;
+constexpr uint32_t kMinNetTimeoutMs = 1;
+constexpr uint32_t kMaxNetTimeoutMs = 60000;
 
 // --port (required), --baud, --parity, --address, --timeout, --retries,
-// --echo and --rts, under the heading of their help.
+// --echo, --rts and --net-timeout, under the heading of their help.
 cmdline::Rules<LinkOptions> LinkRules();
 // --port alone, described by `help`.
 cmdline::Rule<LinkOptions> PortRule(std::string help);
+// --port's description in the other commands' help: every kind of line.
+std::string PortHelp();
+// --net-timeout alone.
+cmdline::Rule<LinkOptions> NetTimeoutRule();
 // --echo alone.
 cmdline::Rule<LinkOptions> EchoRule();
 // --rts alone.
@@ -51,10 +66,16 @@ template <typename Options>
 cmdline::Rules<Options> PortRuleOf(std::string help) {
   return cmdline::Within(&Options::link, cmdline::Rules<LinkOptions>{PortRule(std::move(help))});
 }
-// --port, --echo and --rts, for a command that chooses the line settings
-// itself.
+// --port, --echo, --rts and --net-timeout, for a command that chooses the
+// line settings itself.
 template <typename Options>
 cmdline::Rules<Options> PortAndAdapterRulesOf(std::string help) {
-  return cmdline::Within(&Options::link, cmdline::Rules<LinkOptions>{PortRule(std::move(help)),
-                                                                     EchoRule(), RtsRule()});
+  return cmdline::Within(
+      &Options::link, cmdline::Rules<LinkOptions>{PortRule(std::move(help)), EchoRule(), RtsRule(),
+                                                  NetTimeoutRule()});
 }
+
+// What the rules of single options cannot tell of the link: an address
+// that no unit answers (0, the broadcast), refused with why on each kind
+// of line. False with `problem` as the rules would have it.
+bool CheckLink(const LinkOptions& link, cmdline::Problem& problem);

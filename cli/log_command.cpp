@@ -124,12 +124,12 @@ int RunSession(const LogOptions& options, const SensorCatalogue& catalogue, LogO
 
 int RunBusLog(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs) {
   Transmitter transmitter;
-  if (!transmitter.Open(options.link.port.c_str())) {
-    PrintError(OpenError(options.link.port, transmitter.PortState()));
+  if (!OpenLink(transmitter, options.link)) {
+    PrintError(OpenError(options.link, transmitter.PortState()));
     return kExitNoConnection;
   }
   if (!ConfigureLink(transmitter, options.link)) {
-    PrintError(OpenError(options.link.port, transmitter.PortState()));
+    PrintError(OpenError(options.link, transmitter.PortState()));
     return kExitNoConnection;
   }
   CatchStopRequests();
@@ -178,6 +178,10 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
                                   WholeIn<uint32_t, 1, kMaxLogCount>,
                                   "stop after N readings (of each unit; default: until\n"
                                   "Ctrl-C)"));
+  rules.push_back(cmdline::Switch("net-close", &LogOptions::netClose,
+                                  "on a line behind the network: close the connection\n"
+                                  "after each round and connect again for the next, for\n"
+                                  "a server or gateway that needs that"));
   rules.push_back(FormatRule("csv", LogFormat::kCsv, CsvHelp()));
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
@@ -243,13 +247,14 @@ int RunLog(const LogOptions& options, const SensorCatalogue& catalogue) {
     return ExitStatusOf(connection.outcome);
   }
   if (!identified) {
-    const std::string where = options.link.port + " at " +
-                              CommText(options.link.comm.baudIndex, options.link.comm.parityIndex,
-                                       options.link.comm.address);
-    PrintError((IsSilence(connection) ? "no answer yet on " + where
-                                      : "no valid answer yet on " + where + ": " +
-                                            RequestFailureText(connection.failure)) +
-               "; logging missed readings until the transmitter answers");
+    const std::string where = options.link.port + " at " + WhereOn(options.link, options.link.comm);
+    const std::string why = RequestFailureText(connection.failure, options.link.line.kind);
+    // Silence is told as silence, and a gateway's word for it as it says it.
+    const std::string told = !IsSilence(connection) ? "no valid answer yet on " + where + ": " + why
+                             : connection.failure.kind == RequestFailure::kNoAnswer
+                                 ? "no answer yet on " + where
+                                 : "no answer yet on " + where + ": " + why;
+    PrintError(told + "; logging missed readings until the transmitter answers");
   }
   CatchStopRequests();
   return RunSession(options, catalogue, outputs, transmitter, {options.link.comm.address},

@@ -24,6 +24,10 @@ struct LogOptions {
   uint32_t intervalMs = kDefaultLogIntervalMs;
   std::optional<uint32_t> count;  // absent: until Ctrl-C
   LogFormat format = LogFormat::kText;
+  // A line behind the network: its connection closed after each round and
+  // made again for the next, for a gateway that holds few connections or
+  // drops idle ones.
+  bool netClose = false;
   LogOutputOptions outputs;  // where its readings go beside, or instead of, standard output
 };
 

@@ -18,9 +18,9 @@ UnitIdentity OptionsLogLink::Identify() {
 
 bool OptionsLogLink::Reopen(std::string& refusal) {
   refusal.clear();
-  if (!transmitter.Open(link.port.c_str())) return false;
+  if (!OpenLink(transmitter, link)) return false;
   if (!ConfigureLink(transmitter, link)) {
-    refusal = OpenError(link.port, transmitter.PortState());
+    refusal = OpenError(link, transmitter.PortState());
     transmitter.Close();
     return false;
   }

@@ -84,7 +84,8 @@ int RunRead(const ReadOptions& options, const SensorCatalogue&) {
   if (!ok) {
     const std::string what = std::string("the read of ") + (input ? "input " : "holding ") +
                              RegistersText(read.first, options.count);
-    return Fail(RequestError(what, transmitter.LastFailure()), kExitFailure, options.json);
+    return Fail(RequestError(what, transmitter.LastFailure(), options.link.line.kind), kExitFailure,
+                options.json);
   }
   PrintOut(options.json ? RegisterJson(read) : RegisterText(read));
   return kExitOk;

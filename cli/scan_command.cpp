@@ -181,9 +181,8 @@ int Scanner::Report() {
 }
 
 int Scanner::Run() {
-  if (!transmitter.Open(options.link.port.c_str())) {
-    return Fail(OpenError(options.link.port, transmitter.PortState()), kExitNoConnection,
-                options.json);
+  if (!OpenLink(transmitter, options.link)) {
+    return Fail(OpenError(options.link, transmitter.PortState()), kExitNoConnection, options.json);
   }
   transmitter.SetEcho(options.link.echo);
   transmitter.SetRts(options.link.rts);
@@ -206,7 +205,7 @@ int Scanner::Run() {
       const PortError& why = transmitter.PortState();
       if (why.kind != PortError::kSettingsRefused || ++refused == order.size()) {
         progress.Clear();
-        return Fail(OpenError(options.link.port, why), kExitNoConnection, options.json);
+        return Fail(OpenError(options.link, why), kExitNoConnection, options.json);
       }
       progress.Clear();
       PrintError("the port refused " + LineSettingText(setting) + ": " + SystemErrorText(why.code) +
@@ -249,7 +248,7 @@ std::string ParityOrder(const std::vector<LineSetting>& order) {
 }  // namespace
 
 cmdline::Rules<ScanOptions> ScanRules(const SensorCatalogue&) {
-  cmdline::Rules<ScanOptions> rules = PortAndAdapterRulesOf<ScanOptions>("the serial port");
+  cmdline::Rules<ScanOptions> rules = PortAndAdapterRulesOf<ScanOptions>(PortHelp());
   rules.push_back(
       cmdline::Valued("baud", "B", &ScanOptions::baudIndex, BaudIndexValue, "try this rate only"));
   rules.push_back(cmdline::Valued("parity", "P", &ScanOptions::parityIndex, ParityIndexValue,

@@ -84,7 +84,8 @@ class SetRun {
         context{transmitter, catalogue,
                 [this](const char* restart, std::string& error) {
                   return AnswersAfter(restart, error);
-                }},
+                },
+                options.link.line.kind},
         current(options.link.comm) {}
 
   int Run();

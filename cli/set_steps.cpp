@@ -9,6 +9,7 @@ namespace {
 // Whether a request that failed may still have been carried out: its
 // confirmation, not the request, may be what was lost (behind a stray, too).
 bool MayHaveArrived(const RequestFailure& failure) {
+  if (Unanswered(failure)) return true;
   switch (failure.kind) {
     case RequestFailure::kNoAnswer:
     case RequestFailure::kShortReply:
@@ -24,7 +25,7 @@ constexpr char kUnlockHint[] =
 
 // Whether the transmitter took a guarded change whole: false with
 // `failure` when it refused it at `refused`.
-bool Guarded(RefusedStep refused, const RequestFailure& why, const char* change,
+bool Guarded(RefusedStep refused, const RequestFailure& why, const char* change, LineKind line,
              StepFailure& failure) {
   if (refused == RefusedStep::kNone) return true;
   const std::string request =
@@ -36,25 +37,25 @@ bool Guarded(RefusedStep refused, const RequestFailure& why, const char* change,
   const bool wrongUnlock = refused == RefusedStep::kUnlock &&
                            why.kind == RequestFailure::kException &&
                            why.exceptionCode == modbus::kIllegalDataValue;
-  failure = {RequestError(request, why) + (wrongUnlock ? kUnlockHint : ""),
+  failure = {RequestError(request, why, line) + (wrongUnlock ? kUnlockHint : ""),
              refused != RefusedStep::kUnlock && (more || MayHaveArrived(why))};
   return false;
 }
 
 }  // namespace
 
-bool Written(bool confirmed, const Transmitter& transmitter, const char* label,
-             StepFailure& failure) {
+bool Written(bool confirmed, const StepContext& context, const char* label, StepFailure& failure) {
   if (confirmed) return true;
-  const RequestFailure& why = transmitter.LastFailure();
-  failure = {RequestError(std::string("the ") + label + " write", why), MayHaveArrived(why)};
+  const RequestFailure& why = context.transmitter.LastFailure();
+  failure = {RequestError(std::string("the ") + label + " write", why, context.line),
+             MayHaveArrived(why)};
   return false;
 }
 
 bool WriteWiring(StepContext& context, uint16_t wiring, const char* label, StepFailure& failure) {
   RequestFailure why;
   const RefusedStep refused = ChangeWiring(context.transmitter, wiring, &why);
-  if (!Guarded(refused, why, label, failure)) return false;
+  if (!Guarded(refused, why, label, context.line, failure)) return false;
   // Written: whatever follows, the wiring is in.
   const std::string restart = std::string("the restart that follows the ") + label + " change";
   if (context.answersAfter(restart.c_str(), failure.error)) return true;
@@ -66,5 +67,5 @@ bool WriteSensor(StepContext& context, uint16_t position, const char* label, Ste
   RequestFailure why;
   const RefusedStep refused =
       ChangeSensor(context.transmitter, context.catalogue.At(position), &why);
-  return Guarded(refused, why, label, failure);
+  return Guarded(refused, why, label, context.line, failure);
 }

@@ -23,6 +23,8 @@ struct StepContext {
   // names it), at the settings the restart leaves it at; false with
   // `error` when it does not answer there.
   std::function<bool(const char* restart, std::string& error)> answersAfter;
+  // The kind of line it is reached on, for the words of a failure.
+  LineKind line = LineKind::kSerial;
 };
 
 // Writes `value`; false with `failure`, whose error names the setting by
@@ -37,9 +39,8 @@ bool WriteWiring(StepContext& context, uint16_t wiring, const char* label, StepF
 bool WriteSensor(StepContext& context, uint16_t position, const char* label, StepFailure& failure);
 
 // One register, by its write of the transmitter.
-bool Written(bool confirmed, const Transmitter& transmitter, const char* label,
-             StepFailure& failure);
+bool Written(bool confirmed, const StepContext& context, const char* label, StepFailure& failure);
 template <bool (Transmitter::*Write)(uint16_t)>
 bool WriteRegister(StepContext& context, uint16_t value, const char* label, StepFailure& failure) {
-  return Written((context.transmitter.*Write)(value), context.transmitter, label, failure);
+  return Written((context.transmitter.*Write)(value), context, label, failure);
 }

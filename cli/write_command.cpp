@@ -115,12 +115,14 @@ int RunWrite(const WriteOptions& options, const SensorCatalogue&) {
   // The unlock and the write are one: a stop waits for both.
   const HeldGroup held(Notice(options, what));
   if (options.unlock && !transmitter.Unlock()) {
-    PrintError(RequestError("the unlock", transmitter.LastFailure()) + "; nothing was written");
+    PrintError(RequestError("the unlock", transmitter.LastFailure(), options.link.line.kind) +
+               "; nothing was written");
     return kExitFailure;
   }
   if (!transmitter.WriteRegisters(*options.first, uint16_t(options.values.size()),
                                   options.values.data())) {
-    PrintError(RequestError("the write of " + what, transmitter.LastFailure()));
+    PrintError(
+        RequestError("the write of " + what, transmitter.LastFailure(), options.link.line.kind));
     return kExitFailure;
   }
   std::string values;

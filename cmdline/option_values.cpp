@@ -7,6 +7,7 @@
 namespace {
 
 constexpr size_t kIntervalDecimals = 3;  // milliseconds
+constexpr char kWin32DevicePrefix[] = "\\\\.\\";
 
 }  // namespace
 
@@ -42,17 +43,20 @@ std::string IntervalText(uint32_t ms) {
   return fraction.empty() ? text : text + "." + fraction;
 }
 
-bool PortValue(const std::string& text, std::string& port, std::string& why) {
-  if (text.empty()) {
-    why = "the port name is empty";
-    return false;
-  }
-  if (text.size() > size_t(Transmitter::kMaxPortNameLength)) {
+bool LineValue(const std::string& text, LineAddress& line, std::string& why) {
+  LineAddress parsed;
+  if (!ParseLineAddress(text, parsed, why)) return false;
+  // The serial backend's room for its device path, after the device
+  // prefix; a URL is no path.
+  const std::string name = text.compare(0, sizeof(kWin32DevicePrefix) - 1, kWin32DevicePrefix) == 0
+                               ? text.substr(sizeof(kWin32DevicePrefix) - 1)
+                               : text;
+  if (!IsNetworkLine(parsed.kind) && name.size() > size_t(Transmitter::kMaxPortNameLength)) {
     why = "the port name is longer than " + std::to_string(Transmitter::kMaxPortNameLength) +
           " characters";
     return false;
   }
-  port = text;
+  line = parsed;
   return true;
 }
 

@@ -13,6 +13,15 @@ bool AddressValue(const std::string& text, uint8_t& address, std::string& why) {
   return WholeIn<uint8_t, kMinSlaveAddress, kMaxSlaveAddress>(text, address, why);
 }
 
+bool AddressOrBroadcastValue(const std::string& text, uint8_t& address, std::string& why) {
+  uint64_t zero = 0;
+  if (ParseWhole(text, kBroadcastAddress, kBroadcastAddress, zero)) {
+    address = kBroadcastAddress;
+    return true;
+  }
+  return AddressValue(text, address, why);
+}
+
 bool AddressListValue(const std::string& text, std::vector<uint8_t>& addresses, std::string& why) {
   std::vector<bool> listed(kMaxSlaveAddress + 1, false);
   std::vector<uint8_t> found;
@@ -22,10 +31,10 @@ bool AddressListValue(const std::string& text, std::vector<uint8_t>& addresses, 
     const std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
     const size_t dash = item.find('-');
     uint8_t first = 0, last = 0;
-    if (!AddressValue(item.substr(0, dash), first, why)) return false;
+    if (!AddressOrBroadcastValue(item.substr(0, dash), first, why)) return false;
     last = first;
     if (dash != std::string::npos) {
-      if (!AddressValue(item.substr(dash + 1), last, why)) return false;
+      if (!AddressOrBroadcastValue(item.substr(dash + 1), last, why)) return false;
       if (last < first) {
         why = Quoted(item) + " is not a range: it ends below its start";
         return false;

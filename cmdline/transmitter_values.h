@@ -12,8 +12,11 @@
 
 // A slave address, in decimal.
 bool AddressValue(const std::string& text, uint8_t& address, std::string& why);
+// The same, or 0: the broadcast, which no unit answers, taken so that the
+// command can say why not on the line it was given for.
+bool AddressOrBroadcastValue(const std::string& text, uint8_t& address, std::string& why);
 // Addresses and ranges of them, "1,3,10-12", each address once; in
-// ascending order.
+// ascending order. 0 is taken as by AddressOrBroadcastValue.
 bool AddressListValue(const std::string& text, std::vector<uint8_t>& addresses, std::string& why);
 // "1200, 2400, ..., 115200": the rates the transmitter speaks.
 std::string RatesText();

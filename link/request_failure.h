@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "link/modbus_protocol.h"
+
 struct RequestFailure {
   enum Kind {
     kNone,        // the last request succeeded
@@ -36,3 +38,13 @@ struct RequestFailure {
   uint16_t received = 0;      // bytes of the reply (or of the echo) that came
   uint32_t lineErrors = 0;    // for kLineError: the CE_* flags
 };
+
+// Silence: nothing came, or a Modbus TCP gateway said that the unit
+// behind it did not answer (exception 11), which is its way of telling
+// the same. Such a request may have reached the unit, and may be sent
+// again.
+inline bool Unanswered(const RequestFailure& failure) {
+  return failure.kind == RequestFailure::kNoAnswer ||
+         (failure.kind == RequestFailure::kException &&
+          failure.exceptionCode == modbus::kGatewayTargetFailed);
+}

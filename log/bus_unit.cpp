@@ -3,6 +3,8 @@
 #include <algorithm>
 
 FailureKind FailureKindOf(const RequestFailure& failure) {
+  // A gateway's word that its unit did not answer is no refusal.
+  if (Unanswered(failure)) return FailureKind::kNoAnswer;
   switch (failure.kind) {
     case RequestFailure::kCrcError: return FailureKind::kCrcError;
     case RequestFailure::kException: return FailureKind::kException;

@@ -38,6 +38,22 @@ constexpr LineErrorName kLineErrorNames[] = {
     {CE_BREAK, "break"},
 };
 
+// What a Modbus TCP gateway means by the exceptions of its own.
+struct GatewayException {
+  uint8_t code;
+  const char* text;
+};
+constexpr GatewayException kGatewayExceptions[] = {
+    {modbus::kGatewayPathUnavailable, "the gateway has no path to that unit"},
+    {modbus::kGatewayTargetFailed, "the unit behind the gateway did not answer"},
+};
+
+const char* GatewayExceptionText(uint8_t code) {
+  for (const GatewayException& exception : kGatewayExceptions)
+    if (exception.code == code) return exception.text;
+  return nullptr;
+}
+
 // "parity/framing", from the CE_* flags.
 std::string LineErrorsText(uint32_t flags) {
   std::string text;
@@ -93,11 +109,17 @@ std::string PortErrorText(const PortError& error) {
 }
 
 std::string RequestFailureText(const RequestFailure& failure) {
+  return RequestFailureText(failure, LineKind::kSerial);
+}
+
+std::string RequestFailureText(const RequestFailure& failure, LineKind kind) {
   switch (failure.kind) {
     case RequestFailure::kNone: return "no failure";
     case RequestFailure::kRefused: return "a request too long for a frame";
     case RequestFailure::kPortClosed: return "the port is not open";
-    case RequestFailure::kPortGone: return "the device has gone (unplugged?)";
+    case RequestFailure::kPortGone:
+      return IsNetworkLine(kind) ? "the connection has dropped"
+                                 : "the device has gone (unplugged?)";
     case RequestFailure::kNotSetUp: return kSettingsRefused;
     case RequestFailure::kLineError: return "a line error: " + LineErrorsText(failure.lineErrors);
     case RequestFailure::kNotSent: return "the request could not be sent in time";
@@ -117,6 +139,8 @@ std::string RequestFailureText(const RequestFailure& failure) {
              ", function " + std::to_string(failure.replyFunction) + ")";
     case RequestFailure::kException: break;
   }
+  if (const char* gateway = GatewayExceptionText(failure.exceptionCode))
+    return std::string(gateway) + " (exception " + std::to_string(failure.exceptionCode) + ")";
   const char* name = modbus::ExceptionName(failure.exceptionCode);
   return "exception " + std::to_string(failure.exceptionCode) +
          (name ? std::string(" (") + name + ")" : "") + " at register " +

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "link/line_address.h"
 #include "link/port_error.h"
 #include "link/request_failure.h"
 
@@ -17,5 +18,9 @@ std::string NotFoundHint(const std::string& port);
 
 // "no answer", "CRC error: noise on the line, or another parity?",
 // "exception 4 (server device failure) at register 32", "a reply that is
-// not this request's (address 3, function 4)", ...
+// not this request's (address 3, function 4)", "the unit behind the
+// gateway did not answer (exception 11)", ... on a line of `kind`: a
+// device of a serial port goes away, a connection drops.
+std::string RequestFailureText(const RequestFailure& failure, LineKind kind);
+// The same on a serial port.
 std::string RequestFailureText(const RequestFailure& failure);

@@ -15,6 +15,8 @@ constexpr uint8_t kParityIndexCount = 4;
 
 constexpr uint8_t kMinSlaveAddress = 1;
 constexpr uint8_t kMaxSlaveAddress = 247;
+// Every unit hears a request to it, and none answers.
+constexpr uint8_t kBroadcastAddress = 0;
 
 struct CommSettings {
   uint8_t baudIndex;    // into BaudRateTable

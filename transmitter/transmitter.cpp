@@ -22,8 +22,10 @@ void Split(uint32_t value, uint16_t* words) {
 float JoinSingle(const uint16_t* words) { return SingleFromBits(Join(words)); }
 
 // Lost on the line, so worth sending again; a refusal or a port that has
-// gone would answer the same.
+// gone would answer the same. A gateway whose unit did not answer has
+// lost it as a silent line does.
 bool IsLost(const RequestFailure& failure) {
+  if (Unanswered(failure)) return true;
   switch (failure.kind) {
     case RequestFailure::kNoAnswer:
     case RequestFailure::kShortReply:

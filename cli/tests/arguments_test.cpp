@@ -178,6 +178,57 @@ TEST_F(ArgumentsTest, ScanTakesThePortAndNarrowings) {
   EXPECT_EQ(Scan().parityIndex, ODDPARITY);
 }
 
+// A line is taken apart once, whatever the command; a line behind the
+// network is named by its URL in full, and takes any length.
+TEST_F(ArgumentsTest, PortTakesEveryKindOfLine) {
+  struct Line {
+    const char* text;
+    LineKind kind;
+    const char* host;
+    uint16_t port;
+    const char* name;  // in messages
+  };
+  const Line lines[] = {
+      {"tcp://127.0.0.1:5020", LineKind::kRtuOverTcp, "127.0.0.1", 5020, "tcp://127.0.0.1:5020"},
+      {"rfc2217://Device-Server.example:7001", LineKind::kRfc2217, "device-server.example", 7001,
+       "rfc2217://device-server.example:7001"},
+      {"modbus-tcp://gateway", LineKind::kModbusTcp, "gateway", kModbusTcpPort,
+       "modbus-tcp://gateway:502"},
+      {"modbus-tcp://[::1]:1502", LineKind::kModbusTcp, "::1", 1502, "modbus-tcp://[::1]:1502"},
+  };
+  for (const char* command : {"info", "scan", "log", "read"}) {
+    for (const Line& line : lines) {
+      Args args = {command, "--port", line.text};
+      if (std::string(command) == "read") args.insert(args.end(), {"--input", "32"});
+      ASSERT_TRUE(Parse(args)) << line.text << ": " << error;
+      const LinkOptions& link = std::string(command) == "info"   ? Info().link
+                                : std::string(command) == "scan" ? Scan().link
+                                : std::string(command) == "log"  ? Log().link
+                                                                 : Read().link;
+      EXPECT_EQ(link.line.kind, line.kind) << line.text;
+      EXPECT_EQ(link.line.host, line.host) << line.text;
+      EXPECT_EQ(link.line.port, line.port) << line.text;
+      EXPECT_EQ(link.port, line.name) << line.text;
+      EXPECT_EQ(link.netTimeoutMs, kDefaultReplyAllowanceMs);
+    }
+  }
+  // A serial port keeps the name it was given, for its messages.
+  ASSERT_TRUE(Parse({"info", "--port", "COM5"})) << error;
+  EXPECT_EQ(Info().link.line.kind, LineKind::kSerial);
+  EXPECT_EQ(Info().link.port, "COM5");
+
+  for (const char* command : {"info", "scan", "log", "set", "write"}) {
+    Args args = {command, "--port", "tcp://[::1]:4001", "--net-timeout", "2500"};
+    if (std::string(command) == "set") args.insert(args.end(), {"--filter", "2"});
+    if (std::string(command) == "write") args.insert(args.end(), {"256", "2"});
+    ASSERT_TRUE(Parse(args)) << command << ": " << error;
+  }
+  EXPECT_EQ(Write().link.netTimeoutMs, 2500u);
+  ASSERT_TRUE(Parse({"log", "--port", "modbus-tcp://gateway", "--net-close"})) << error;
+  EXPECT_TRUE(Log().netClose);
+  EXPECT_EQ(Log().link.comm.address, kDefaultCommSettings.address);
+}
+
 TEST_F(ArgumentsTest, HelpWinsOverEverythingElseOfItsCommand) {
   ASSERT_TRUE(Parse({"--help"}));
   EXPECT_TRUE(arguments.help);
@@ -207,10 +258,31 @@ TEST_F(ArgumentsTest, RefusesWhatIsOutOfRangeUnknownOrMissing) {
       {{}, "no command"},
       {{"frob", "--port", "COM1"}, "unknown command \"frob\""},
       {{"info"}, "--port is required"},
-      {{"info", "--port", ""}, "--port: the port name is empty"},
+      {{"info", "--port", ""}, "--port: the line is empty: give a COM port"},
       {{"info", "--port"}, "--port needs a value"},
       {{"info", "--port", "COM1", "--address", "0"},
        "--address: \"0\" is not a whole number from 1 to 247"},
+      {{"info", "--address", "0", "--port", "tcp://127.0.0.1:5020"},
+       "--address: \"0\" is not a whole number from 1 to 247"},
+      // A gateway's unit 0 is no unit, whichever option comes first.
+      {{"info", "--port", "modbus-tcp://127.0.0.1", "--address", "0"},
+       "--address: \"0\" is no unit: to a Modbus TCP gateway, unit 0 is a broadcast to no one "
+       "in particular; give a unit id from 1 to 247"},
+      {{"read", "--address", "0", "--port", "modbus-tcp://127.0.0.1", "--input", "32"},
+       "to a Modbus TCP gateway, unit 0 is a broadcast"},
+      {{"log", "--port", "modbus-tcp://127.0.0.1", "--address", "3,0-1"},
+       "to a Modbus TCP gateway, unit 0 is a broadcast"},
+      {{"log", "--port", "COM1", "--address", "0,3"}, "--address: \"0\" is not a whole number"},
+      {{"info", "--port", "tcp://"}, "--port: no host after tcp://: give tcp://HOST:PORT"},
+      {{"info", "--port", "tcp://host"}, "--port: tcp:// needs a port: give tcp://HOST:PORT"},
+      {{"info", "--port", "modbus-tcp://h:0"}, "--port: \"0\" is not a port from 1 to 65535"},
+      {{"info", "--port", "rfc2217://[::1"},
+       "--port: the IPv6 address's \"[\" is not closed by \"]\""},
+      {{"scan", "--port", "telnet://h:23"}, "--port: no line is reached through \"telnet://\""},
+      {{"info", "--port", "COM1", "--net-timeout", "0"},
+       "--net-timeout: \"0\" is not a whole number from 1 to 60000"},
+      {{"scan", "--port", "tcp://h:1", "--net-timeout", "60001"}, "--net-timeout"},
+      {{"info", "--port", "tcp://h:1", "--net-close"}, "zv3 info has no option --net-close"},
       {{"info", "--port", "COM1", "--address", "248"}, "from 1 to 247"},
       {{"info", "--port", "COM1", "--address", "-1"}, "--address"},
       {{"info", "--port", "COM1", "--address", "1x"}, "--address"},

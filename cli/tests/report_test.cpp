@@ -45,8 +45,11 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
       {failure(RequestFailure::kException, 4),
        "exception 4 (server device failure) at register 32"},
       {failure(RequestFailure::kException, 2), "exception 2 (illegal data address) at register 32"},
+      // A gateway's own exceptions say what it means by them.
+      {failure(RequestFailure::kException, 10),
+       "the gateway has no path to that unit (exception 10)"},
       {failure(RequestFailure::kException, 11),
-       "exception 11 (gateway target device failed to respond) at register 32"},
+       "the unit behind the gateway did not answer (exception 11)"},
       {failure(RequestFailure::kException, 200), "exception 200 at register 32"},
       {failure(RequestFailure::kPortGone), "the device has gone (unplugged?)"},
       {failure(RequestFailure::kPortClosed), "the port is not open"},
@@ -61,6 +64,14 @@ TEST(FailureTextTest, EveryReasonHasItsText) {
   };
   for (const auto& [f, text] : requests)
     EXPECT_EQ(RequestFailureText(f), text);
+  // A connection drops where a device goes; the rest reads the same on
+  // every line.
+  EXPECT_EQ(RequestFailureText(failure(RequestFailure::kPortGone), LineKind::kModbusTcp),
+            "the connection has dropped");
+  EXPECT_EQ(RequestFailureText(failure(RequestFailure::kPortGone), LineKind::kSerial),
+            "the device has gone (unplugged?)");
+  EXPECT_EQ(RequestFailureText(failure(RequestFailure::kCrcError), LineKind::kRtuOverTcp),
+            "CRC error: noise on the line, or another parity?");
   const std::pair<uint32_t, const char*> lineErrors[] = {
       {CE_FRAME, "a line error: framing"},
       {CE_RXPARITY | CE_OVERRUN, "a line error: parity/overrun"},
