@@ -1,13 +1,14 @@
 #include "link/platform_line.h"
 
 #include "link/serial_line.h"
+#include "link/tcp_line.h"
 
-std::unique_ptr<Line> MakePlatformLine(LineKind kind, const NetworkOptions&) {
+std::unique_ptr<Line> MakePlatformLine(LineKind kind, const NetworkOptions& network) {
   switch (kind) {
-    case LineKind::kSerial:
-    case LineKind::kRtuOverTcp:
+    case LineKind::kRtuOverTcp: return std::make_unique<TcpLine>(network);
     case LineKind::kRfc2217:
-    case LineKind::kModbusTcp: break;
+    case LineKind::kModbusTcp:
+    case LineKind::kSerial: break;
   }
   return std::make_unique<SerialLine>();
 }
