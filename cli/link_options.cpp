@@ -87,6 +87,21 @@ Rule NetTimeoutRule() {
                              "serial port too, where it changes nothing");
 }
 
+bool SetsLineSettings(LineKind kind) {
+  switch (kind) {
+    case LineKind::kSerial:
+    case LineKind::kRfc2217: return true;
+    case LineKind::kRtuOverTcp:
+    case LineKind::kModbusTcp: break;
+  }
+  return false;
+}
+
+std::string LineSettingsHolder(const LinkOptions& link) {
+  if (link.line.kind == LineKind::kModbusTcp) return "the line of the gateway at " + link.port;
+  return "the serial port of the server at " + link.port;
+}
+
 bool CheckLink(const LinkOptions& link, cmdline::Problem& problem) {
   if (link.comm.address != kBroadcastAddress) return true;
   const std::string zero = std::to_string(kBroadcastAddress);

@@ -75,6 +75,14 @@ cmdline::Rules<Options> PortAndAdapterRulesOf(std::string help) {
                                                   NetTimeoutRule()});
 }
 
+// Whether zv3 sets the rate and parity of the line that the transmitter is
+// on: a serial port's, and through an RFC 2217 server its serial port's;
+// a raw server's serial port and a gateway's line are set where they are.
+bool SetsLineSettings(LineKind kind);
+// Where those are set by hand, for what is told: "the serial port of the
+// server at tcp://HOST:PORT", "the line of the gateway at ...".
+std::string LineSettingsHolder(const LinkOptions& link);
+
 // What the rules of single options cannot tell of the link: an address
 // that no unit answers (0, the broadcast), refused with why on each kind
 // of line. False with `problem` as the rules would have it.

@@ -87,9 +87,15 @@ std::string AddressesText(const std::vector<uint8_t>& addresses) {
 bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<uint8_t>& found) {
   const LineSetting setting = {link.comm.baudIndex, link.comm.parityIndex};
   const uint32_t rate = BaudRateTable[setting.baudIndex];
-  PrintErr("Scanning " + link.port + " at " + LineSettingText(setting) + ", addresses " +
-           RangeText(kMinSlaveAddress, kMaxSlaveAddress) + "; about " +
-           DurationText(uint64_t(kScanAddressCount) * SilentTryMs(rate, kDefaultScanWaitMs)) +
+  const uint32_t allowanceMs = IsNetworkLine(link.line.kind) ? link.netTimeoutMs : 0;
+  // A gateway sets its line's rate and parity itself.
+  const std::string where = link.line.kind == LineKind::kModbusTcp
+                                ? ", unit ids "
+                                : " at " + LineSettingText(setting) + ", addresses ";
+  PrintErr("Scanning " + link.port + where + RangeText(kMinSlaveAddress, kMaxSlaveAddress) +
+           "; about " +
+           DurationText(uint64_t(kScanAddressCount) *
+                        SilentTryMs(rate, kDefaultScanWaitMs, allowanceMs)) +
            " if none answers.\n");
   // A try that is not answered is not asked again (a stray's sender would
   // be lost to a retry): an answer is confirmed at the full time-outs.
@@ -110,8 +116,11 @@ bool FindUnits(Transmitter& transmitter, const LinkOptions& link, std::vector<ui
 // The rounds of the log, once its units are known, told by the exit status.
 int RunSession(const LogOptions& options, const SensorCatalogue& catalogue, LogOutputs& outputs,
                Transmitter& transmitter, const std::vector<uint8_t>& addresses, bool identified) {
-  const LogSessionOptions session = {options.link.port, options.link.comm, options.intervalMs,
-                                     options.count, IsBusLog(options)};
+  const LogSessionOptions session = {
+      options.link.port, options.link.comm, options.intervalMs, options.count, IsBusLog(options),
+      IsNetworkLine(options.link.line.kind),
+      // A serial port stays open: its converter may take its power from it.
+      options.netClose && IsNetworkLine(options.link.line.kind)};
   OptionsLogLink link(transmitter, options.link, catalogue);
   switch (RunLogSession(session, link, outputs, transmitter, addresses, identified, PrintError)) {
     case LogResult::kLogged: return kExitOk;
@@ -137,12 +146,16 @@ int RunBusLog(const LogOptions& options, const SensorCatalogue& catalogue, LogOu
   if (options.all) {
     if (!FindUnits(transmitter, options.link, addresses)) return kExitStopped;
     const LineSetting setting = {options.link.comm.baudIndex, options.link.comm.parityIndex};
+    const bool gateway = options.link.line.kind == LineKind::kModbusTcp;
     if (addresses.empty()) {
-      PrintError("no ZV3 answered on " + options.link.port + " at " + LineSettingText(setting));
+      PrintError("no ZV3 answered on " + options.link.port +
+                 (gateway ? " at any unit id" : " at " + LineSettingText(setting)));
       return kExitFailure;
     }
-    PrintErr("Found " + CountText(addresses.size(), "ZV3", "ZV3s") + " at " +
-             LineSettingText(setting) + ": " + (addresses.size() == 1 ? "address " : "addresses ") +
+    PrintErr("Found " + CountText(addresses.size(), "ZV3", "ZV3s") +
+             (gateway ? std::string(": ") + (addresses.size() == 1 ? "unit " : "units ")
+                      : " at " + LineSettingText(setting) + ": " +
+                            (addresses.size() == 1 ? "address " : "addresses ")) +
              AddressesText(addresses) + ".\n");
   }
   return RunSession(options, catalogue, outputs, transmitter, addresses, false);
@@ -181,7 +194,8 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
   rules.push_back(cmdline::Switch("net-close", &LogOptions::netClose,
                                   "on a line behind the network: close the connection\n"
                                   "after each round and connect again for the next, for\n"
-                                  "a server or gateway that needs that"));
+                                  "a server or gateway that needs that (a serial port\n"
+                                  "stays open)"));
   rules.push_back(FormatRule("csv", LogFormat::kCsv, CsvHelp()));
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));

@@ -27,13 +27,59 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string OptionsFor(const LineSetting& setting, unsigned address) {
+// How a scan sweeps its line: a serial port, and the serial port behind an
+// RFC 2217 server, take every rate and parity set; a raw server's serial
+// port keeps its own, which zv3 cannot change; a gateway sets its line's
+// itself, and is asked for its unit ids alone.
+enum class Sweep { kSettings, kServersSetting, kUnitIds };
+
+Sweep SweepOf(LineKind kind) {
+  switch (kind) {
+    case LineKind::kSerial:
+    case LineKind::kRfc2217: break;
+    case LineKind::kRtuOverTcp: return Sweep::kServersSetting;
+    case LineKind::kModbusTcp: return Sweep::kUnitIds;
+  }
+  return Sweep::kSettings;
+}
+
+// The options as the scan takes them: on a line whose rate and parity
+// zv3 cannot change, the one setting given or the default.
+ScanOptions Narrowed(const ScanOptions& options) {
+  ScanOptions narrowed = options;
+  if (SweepOf(options.link.line.kind) == Sweep::kSettings) return narrowed;
+  narrowed.baudIndex = options.baudIndex.value_or(kDefaultCommSettings.baudIndex);
+  narrowed.parityIndex = options.parityIndex.value_or(kDefaultCommSettings.parityIndex);
+  return narrowed;
+}
+
+// Said once, before the scan, where it tries one setting only.
+std::string OneSettingText(const ScanOptions& options) {
+  const LineSetting setting = {*options.baudIndex, *options.parityIndex};
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds) {
+    return "The gateway at " + options.link.port +
+           " sets its line's rate and parity itself: only its unit ids are scanned.\n";
+  }
+  return "The serial port behind " + options.link.port +
+         " keeps the server's rate and parity, which zv3 cannot change: only " +
+         LineSettingText(setting) + " is tried (--baud and --parity name the server's).\n";
+}
+
+std::string OptionsFor(const ScanOptions& options, const LineSetting& setting, unsigned address) {
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds)
+    return "--address " + std::to_string(address);
   return CommOptionsText(setting.baudIndex, setting.parityIndex, uint8_t(address));
 }
 
+std::string FoundAt(const ScanOptions& options, const LineSetting& setting, unsigned address) {
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds) return "unit " + std::to_string(address);
+  return CommText(setting.baudIndex, setting.parityIndex, uint8_t(address));
+}
+
 // What was searched: "at any rate, parity or address", "at 19200 bit/s,
-// Even parity, any address".
+// Even parity, any address", "at any unit id".
 std::string Searched(const ScanOptions& options) {
+  if (SweepOf(options.link.line.kind) == Sweep::kUnitIds) return "at any unit id";
   if (!options.baudIndex && !options.parityIndex) return "at any rate, parity or address";
   std::string text = "at ";
   text += options.baudIndex ? IntText(int32_t(BaudRateTable[*options.baudIndex])) + " bit/s"
@@ -95,7 +141,8 @@ struct Found {
 class Scanner {
  public:
   explicit Scanner(const ScanOptions& options)
-      : options(options), tries(transmitter, options.waitMs, [this] { progress.Clear(); }) {}
+      : options(Narrowed(options)),
+        tries(transmitter, options.waitMs, [this] { progress.Clear(); }) {}
 
   int Run();
 
@@ -107,7 +154,7 @@ class Scanner {
   bool Add(const LineSetting& setting, uint8_t address);
   int Report();
 
-  const ScanOptions& options;
+  const ScanOptions options;
   Transmitter transmitter;
   Progress progress;
   ScanTry tries;
@@ -117,15 +164,13 @@ class Scanner {
 void Scanner::Tell(const Found& one) {
   if (options.json) return;  // all of them at the end
   if (options.all) {
-    PrintOut("Found a ZV3 at " +
-             CommText(one.setting.baudIndex, one.setting.parityIndex, uint8_t(one.address)) + " (" +
-             OptionsFor(one.setting, one.address) + ").\n");
+    PrintOut("Found a ZV3 at " + FoundAt(options, one.setting, one.address) + " (" +
+             OptionsFor(options, one.setting, one.address) + ").\n");
     return;
   }
-  PrintOut("Found a ZV3 at " +
-           CommText(one.setting.baudIndex, one.setting.parityIndex, uint8_t(one.address)) +
+  PrintOut("Found a ZV3 at " + FoundAt(options, one.setting, one.address) +
            ".\nConnect with: --port " + options.link.port + " " +
-           OptionsFor(one.setting, one.address) + "\n");
+           OptionsFor(options, one.setting, one.address) + "\n");
 }
 
 bool Scanner::Add(const LineSetting& setting, uint8_t address) {
@@ -159,7 +204,7 @@ int Scanner::Report() {
       entry.Int("address", one.address)
           .Int("baud_rate", BaudRateTable[one.setting.baudIndex])
           .String("parity_letter", std::string(1, ParityLetter(one.setting.parityIndex)))
-          .String("options", OptionsFor(one.setting, one.address));
+          .String("options", OptionsFor(options, one.setting, one.address));
       if (one.serial) entry.Int("serial_number", *one.serial);
       std::vector<JsonObject> others;
       for (const LineSetting& other : one.alsoAt) {
@@ -188,17 +233,25 @@ int Scanner::Run() {
   transmitter.SetRts(options.link.rts);
   const std::vector<LineSetting> order = ScanOrder(options.baudIndex, options.parityIndex);
   const size_t rates = options.baudIndex ? 1 : kBaudIndexCount;
-  uint64_t leftMs = WorstCaseMs(order, options.waitMs);
-  PrintErr("Scanning " + options.link.port + ": " + CountText(rates, "rate", "rates") + ", " +
-           CountText(order.size() / rates, "parity", "parities") + ", " +
-           CountText(kScanAddressCount, "address", "addresses") + " each; about " +
-           DurationText(leftMs) + " if none answers.\n");
+  const uint32_t allowanceMs =
+      IsNetworkLine(options.link.line.kind) ? options.link.netTimeoutMs : 0;
+  uint64_t leftMs = WorstCaseMs(order, options.waitMs, allowanceMs);
+  const Sweep sweep = SweepOf(options.link.line.kind);
+  if (sweep != Sweep::kSettings) PrintErr(OneSettingText(options));
+  const std::string tried =
+      sweep == Sweep::kUnitIds ? CountText(kScanAddressCount, "unit id", "unit ids")
+                               : CountText(rates, "rate", "rates") + ", " +
+                                     CountText(order.size() / rates, "parity", "parities") + ", " +
+                                     CountText(kScanAddressCount, "address", "addresses") + " each";
+  PrintErr("Scanning " + options.link.port + ": " + tried + "; about " + DurationText(leftMs) +
+           " if none answers.\n");
   CatchStopRequests();
 
   size_t refused = 0;
   for (const LineSetting& setting : order) {
     progress.Setting(setting);
-    const uint64_t tryMs = SilentTryMs(BaudRateTable[setting.baudIndex], options.waitMs);
+    const uint64_t tryMs =
+        SilentTryMs(BaudRateTable[setting.baudIndex], options.waitMs, allowanceMs);
     // A setting the driver refuses would only bring failed requests.
     if (!transmitter.Configure(BaudRateTable[setting.baudIndex], setting.parityIndex,
                                kMinSlaveAddress)) {

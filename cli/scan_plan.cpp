@@ -47,18 +47,19 @@ LineTimeouts ScanTimeouts(uint32_t baudRate, uint32_t waitMs) {
   return timeouts;
 }
 
-uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs) {
+uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs, uint32_t allowanceMs) {
   // The master gives up when the reply's header has not come in time
-  // after the request has left.
+  // after the request has left, the line's allowance included.
   const LineTimeouts timeouts = ScanTimeouts(baudRate, waitMs);
   return CeilDiv(uint64_t(modbus::WireUs(baudRate, kRequestSize)), kMsPerSecond) +
-         modbus::kReplyHeaderSize * timeouts.readPerByteMs + timeouts.readConstantMs;
+         modbus::kReplyHeaderSize * timeouts.readPerByteMs + timeouts.readConstantMs + allowanceMs;
 }
 
-uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs) {
+uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs, uint32_t allowanceMs) {
   uint64_t total = 0;
   for (const LineSetting& setting : order)
-    total += uint64_t(kScanAddressCount) * SilentTryMs(BaudRateTable[setting.baudIndex], waitMs);
+    total += uint64_t(kScanAddressCount) *
+             SilentTryMs(BaudRateTable[setting.baudIndex], waitMs, allowanceMs);
   return total;
 }
 

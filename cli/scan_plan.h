@@ -33,10 +33,13 @@ std::vector<LineSetting> ScanOrder(std::optional<uint8_t> onlyBaud = {},
 // `waitMs` for the transmitter to answer, rather than the master's full
 // budget.
 LineTimeouts ScanTimeouts(uint32_t baudRate, uint32_t waitMs);
-// What a try costs when nobody answers.
-uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs);
+// What a try costs when nobody answers, on a line that allows a reply
+// `allowanceMs` more than its wire time (a line behind the network; 0 on
+// a serial port).
+uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs, uint32_t allowanceMs = 0);
 // Every try silent: the longest the scan can take.
-uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs);
+uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs,
+                     uint32_t allowanceMs = 0);
 
 // "1 h 2 min 5 s", "8 min 17 s", "45 s": rounded up to whole seconds.
 std::string DurationText(uint64_t ms);

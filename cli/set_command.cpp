@@ -24,6 +24,7 @@
 #include "cli/profile.h"
 #include "cli/request_text.h"
 #include "cli/scan_plan.h"
+#include "cli/scan_try.h"
 #include "cli/set_check.h"
 #include "cmdline/option_values.h"
 #include "platform/console.h"
@@ -121,8 +122,24 @@ class SetRun {
   std::optional<CommRegisters> pending;
 };
 
+// The rate and parity of `next` for what is told: "38400 bit/s, Odd parity".
+std::string RateAndParity(const CommSettings& comm) {
+  return LineSettingText({comm.baudIndex, comm.parityIndex});
+}
+
 bool SetRun::AnswersAfter(const char* restart, std::string& error) {
   const CommSettings next = CommAfterRestart(pending, current);
+  const bool lineMoves =
+      next.baudIndex != current.baudIndex || next.parityIndex != current.parityIndex;
+  // Where zv3 cannot follow the transmitter to its new rate and parity, it
+  // does not look for it there: the line has to be set by hand first.
+  if (!options.dryRun && lineMoves && !SetsLineSettings(options.link.line.kind)) {
+    error = "after " + std::string(restart) + " the transmitter speaks " + RateAndParity(next) +
+            ", which zv3 cannot set on " + LineSettingsHolder(options.link) + ": set it to " +
+            RateAndParity(next) + " by hand, then reach the transmitter with " + OptionsFor(next) +
+            "; nothing was read back after " + restart;
+    return false;
+  }
   if (options.dryRun) {
     // As the run would ask after a restart, once for all its tries.
     PrintOut(std::string("After ") + restart + ", at " + Where(next) + ":\n");
@@ -245,6 +262,13 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
           "The new communication settings take effect at the next restart (--restart); until "
           "then the transmitter answers at " +
           Where(current) + ".\n");
+      const CommSettings next = CommAfterRestart(values.comm, current);
+      if ((next.baudIndex != current.baudIndex || next.parityIndex != current.parityIndex) &&
+          !SetsLineSettings(options.link.line.kind)) {
+        PrintOut("From then on it speaks " + RateAndParity(next) + ", which zv3 cannot set on " +
+                 LineSettingsHolder(options.link) + ": set it to " + RateAndParity(next) +
+                 " by hand.\n");
+      }
     }
     return true;
   }

@@ -11,6 +11,7 @@
 #include "log/log_outputs.h"
 #include "platform/console.h"
 #include "platform/stop_request.h"
+#include "readings/failure_text.h"
 #include "readings/log_line.h"
 #include "readings/time_stamp.h"
 #include "readings/value_text.h"
@@ -33,20 +34,40 @@ constexpr uint32_t kRequestBytes = 8;
 constexpr uint32_t kAnswerBytes = 13;
 constexpr uint32_t kFramesPerReading = 2;
 
-// The port of the log, opened again after its device went away.
+// The port of the log, opened again after its device went away, or the
+// connection of a line behind the network made again after it dropped.
 class Port {
  public:
-  Port(Transmitter& transmitter, LogLink& link, const std::string& name, const Tell& tell)
-      : transmitter(transmitter), link(link), name(name), tell(tell) {}
+  Port(Transmitter& transmitter, LogLink& link, const LogSessionOptions& options, const Tell& tell)
+      : transmitter(transmitter), link(link), options(options), tell(tell) {}
 
   bool Present() const { return !gone; }
   // After a failed request: tells when the device has gone.
   void Failed() {
     if (gone || transmitter.PortState().kind != PortError::kGone) return;
-    gone = true;
     transmitter.Close();
-    tell("the device on " + name + " has gone; trying to open it again once a second");
-    nextTry = Clock::now() + kReopenInterval;
+    Gone(options.network
+             ? "the connection to " + options.port + " has dropped; connecting again once a second"
+             : "the device on " + options.port +
+                   " has gone; trying to open it again once a second");
+  }
+  // After a round that ends with the line closed till the next.
+  void CloseForRound() {
+    if (gone) return;
+    transmitter.Close();
+    closed = true;
+  }
+  // Before a round: opens what CloseForRound closed; what does not open
+  // is gone, and tried again as a device that has gone is.
+  void OpenForRound() {
+    if (!closed) return;
+    closed = false;
+    std::string refusal;
+    if (link.Reopen(refusal)) return;
+    Gone(!refusal.empty() ? refusal + "; trying again once a second"
+                          : "cannot connect to " + options.port +
+                                " again: " + PortErrorText(transmitter.PortState()) +
+                                "; trying again once a second");
   }
   // While gone: one try when its time has come; true when it is back.
   bool TryAgain() {
@@ -62,7 +83,7 @@ class Port {
     }
     gone = false;
     refusalTold = false;
-    tell(name + " is back");
+    tell(options.network ? "connected to " + options.port + " again" : options.port + " is back");
     return true;
   }
   // The time to wake up for the next try, no later than `until`.
@@ -71,11 +92,18 @@ class Port {
   }
 
  private:
+  void Gone(const std::string& told) {
+    gone = true;
+    tell(told);
+    nextTry = Clock::now() + kReopenInterval;
+  }
+
   Transmitter& transmitter;
   LogLink& link;
-  const std::string& name;
+  const LogSessionOptions& options;
   const Tell& tell;
   bool gone = false;
+  bool closed = false;  // by CloseForRound
   bool refusalTold = false;
   Clock::time_point nextTry;
 };
@@ -118,7 +146,7 @@ class LogSession {
         outputs(outputs),
         transmitter(transmitter),
         tell(std::move(tell)),
-        port(transmitter, link, options.port, this->tell),
+        port(transmitter, link, options, this->tell),
         bus(options.bus),
         namesUnits(NeedSerials(outputs)) {
     // At a short interval the schedule moves on at the pace of the line.
@@ -287,6 +315,7 @@ LogResult LogSession::Run() {
   uint32_t rounds = 0;
   bool stopped = false;
   while (!stopped && !StopRequested()) {
+    port.OpenForRound();
     for (BusUnit& unit : units) {
       if (StopRequested()) break;
       if (unit.dropped) continue;
@@ -301,6 +330,7 @@ LogResult LogSession::Run() {
     ++rounds;
     EndRound();
     if (options.count && rounds >= *options.count) break;
+    if (options.closeEachRound) port.CloseForRound();
     next += interval;
     next = std::max(next, Clock::now());
     stopped = !WaitUntil(next);

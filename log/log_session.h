@@ -6,7 +6,8 @@
 // An unattended logger does not give up. A unit silent at first is asked
 // for its identity until it answers; a port whose device goes away (a USB
 // adapter pulled out) is opened again once it is back, and every unit is
-// identified again; the readings meanwhile are logged as missed. On a log
+// identified again; the readings meanwhile are logged as missed. A dropped
+// connection to a line behind the network is made again the same way. On a log
 // of several units one that fails does not hold up the others (the
 // back-off of BusUnit), one that is no longer a ZV3 is dropped, and one
 // that comes back with another serial number is told as replaced.
@@ -33,6 +34,12 @@ struct LogSessionOptions {
   uint32_t intervalMs = 0;        // 0: as fast as the line allows
   std::optional<uint32_t> count;  // absent: until a stop is asked for
   bool bus = false;               // a log of several units
+  // A line behind the network, whose connection drops where a device goes.
+  bool network = false;
+  // The line is closed after each round and opened again for the next, for
+  // a server or gateway that needs that; a connection that cannot be made
+  // then is one that has dropped.
+  bool closeEachRound = false;
 };
 
 // How a log ended, which the command tells by its exit status.

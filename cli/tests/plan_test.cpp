@@ -69,6 +69,9 @@ TEST(ScanPlanTest, WorstCaseIsEveryTrySilent) {
   EXPECT_EQ(WorstCaseMs(ScanOrder(), 20), 247u * 4 * 509);
   EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20), 247u * 33);
   EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 1000), 247u * 1013);
+  // Behind the network each try waits the network's allowance more.
+  EXPECT_EQ(SilentTryMs(19200, 20, 500), 33u + 500);
+  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20, 500), 247u * 533);
 }
 
 TEST(ScanPlanTest, DurationsRoundUpToSeconds) {
