@@ -11,9 +11,10 @@ answered. One line: the requests of all clients reach it one at a time.
 
     pymodbus_gateway.py LINE RATE PARITY PORT [PORT_FILE] [--timeout MS]
 
-LINE: the serial device (a pseudo-terminal), at RATE bit/s and PARITY
-(N, E or O); PORT: where it listens on 127.0.0.1, 0 for a free one, which
-is then written to PORT_FILE once it accepts. Ends on SIGTERM with 0.
+LINE: the serial device, at RATE bit/s and PARITY, N, E or O (a
+pseudo-terminal, such as the simulator's, keeps the rate alone); PORT:
+where it listens on 127.0.0.1, 0 for a free one, which is then written to
+PORT_FILE once it accepts. Ends on SIGTERM with 0.
 """
 import argparse
 import asyncio
@@ -35,6 +36,7 @@ HOST = "127.0.0.1"
 BROADCAST = 0
 LAST_UNIT = 247
 DEFAULT_TIMEOUT_MS = 300
+PSEUDO_TERMINALS = "/dev/pts/"
 
 READ_HOLDING = 3
 READ_INPUT = 4
@@ -131,8 +133,17 @@ def parse_arguments(argv):
     return arguments
 
 
+def line_parity(arguments):
+    # A pseudo-terminal keeps no parity: the kernel drops PARENB, and fails
+    # a change that asks for nothing else, as an open after the first does.
+    if os.path.realpath(arguments.line).startswith(PSEUDO_TERMINALS):
+        return "N"
+    return arguments.parity
+
+
 def open_line(arguments):
-    line = ModbusSerialClient(arguments.line, baudrate=arguments.rate, parity=arguments.parity,
+    line = ModbusSerialClient(arguments.line, baudrate=arguments.rate,
+                              parity=line_parity(arguments),
                               bytesize=8, stopbits=1, retries=0, retry_on_empty=False,
                               strict=False, broadcast_enable=True, reset_socket=False)
     # The constructor keeps whole seconds only; the line's read time-out
