@@ -3,18 +3,22 @@
 // both ways:
 //
 // 1. on its pseudo-terminal directly, the reference;
-// 2. behind ser2net, raw (tcp://), on that pseudo-terminal;
+// 2. behind ser2net, raw (tcp://), on that pseudo-terminal, as ser2net
+//    comes; and with a character delay of half a character (at least
+//    100 us) rather than its default two (at least 1 ms): how long it waits
+//    after the serial side's last byte before it passes bytes on;
 // 3. behind the simulator's own Modbus TCP gateway (modbus-tcp://), whose
 //    serial side is paced as the line is.
 //
 // For each: readings per second against the wire bound of bench/bus.sh
-// (each reading's request and reply with the silence after each), and the
-// time the master adds to each request: from the simulator's request log,
-// the gap between a reply going out and the next request being taken, less
+// (each reading's request and reply with t3.5 after each), and the time
+// the master adds to each request: from the simulator's request log, the
+// gap between a reply going out and the next request being taken, less
 // the wire time the simulator accounts for in between (on the line: the
 // reply, t3.5 and the next request; behind the gateway none, its serial
 // side's time comes before its reply goes). The gap on the line directly
-// is the master's own; what the network adds is the rest.
+// is the master's own; what the network adds is the rest. The gateway's
+// serial side keeps one t3.5 an exchange, not two: its bound is higher.
 //
 // Figures only; nothing here passes or fails.
 #include <algorithm>
@@ -38,6 +42,9 @@ constexpr uint32_t kRate = 19200;
 constexpr int kUnits = 8;
 constexpr uint32_t kRequestBytes = 8, kReplyBytes = 13;
 constexpr double kRatioGoal = 0.85;
+constexpr char kSerialSetting[] = "19200e81";
+// In tenths of a character, and microseconds.
+constexpr char kShortCharDelay[] = "chardelay-scale: 5\nchardelay-min: 100";
 
 double ReadingMs() {
   return (modbus::WireUs(kRate, kRequestBytes + kReplyBytes) +
@@ -62,6 +69,7 @@ struct Run {
   int readings = 0;   // with values, after the first line
   std::vector<double> gapsMs;
   bool failed = false;
+  std::string why;  // ": " and the first line zv3 said, when it failed
 };
 
 // The gaps between each reply and the next request, less the wire time
@@ -81,9 +89,9 @@ std::vector<double> GapsMs(const std::vector<std::string>& log, bool onTheLine) 
     } else if (dir == "rx" && replyAt >= 0) {
       double wireMs = 0;
       if (onTheLine) {
-        wireMs = (modbus::WireUs(kRate, replyBytes) + modbus::WireUs(kRate, kRequestBytes)) /
-                     1000.0 +
-                 silenceMs;
+        wireMs =
+            (modbus::WireUs(kRate, replyBytes) + modbus::WireUs(kRate, kRequestBytes)) / 1000.0 +
+            silenceMs;
       }
       gaps.push_back(at - replyAt - wireMs);
       replyAt = -1;
@@ -94,8 +102,9 @@ std::vector<double> GapsMs(const std::vector<std::string>& log, bool onTheLine) 
 
 Run LogThrough(const std::string& port, const SimProcess& sim, bool onTheLine, int rounds) {
   Run run;
-  const ProgramResult log = RunZv3({"log", "--port", port, "--address", "1-" + std::to_string(kUnits),
-                                    "--interval", "0", "--count", std::to_string(rounds), "--csv"});
+  const ProgramResult log =
+      RunZv3({"log", "--port", port, "--address", "1-" + std::to_string(kUnits), "--interval", "0",
+              "--count", std::to_string(rounds), "--csv"});
   std::istringstream lines(log.out);
   std::string line;
   std::getline(lines, line);  // the header
@@ -114,7 +123,7 @@ Run LogThrough(const std::string& port, const SimProcess& sim, bool onTheLine, i
   run.spanMs = last - first;
   run.gapsMs = GapsMs(sim.LogLines(), onTheLine);
   run.failed = log.status != 0 || first < 0 || run.gapsMs.empty();
-  if (log.status != 0) std::fprintf(stderr, "%s", log.err.c_str());
+  if (run.failed) run.why = ": " + log.err.substr(0, log.err.find('\n'));
   return run;
 }
 
@@ -131,8 +140,6 @@ std::vector<std::string> SimArgs() { return {"--units", std::to_string(kUnits), 
 
 struct Way {
   const char* name;
-  bool onTheLine;  // the simulator's log times the line's bytes
-  // Runs the log through this way; `failed` when it could not be set up.
   std::function<Run(int rounds)> run;
 };
 
@@ -148,12 +155,12 @@ Run Direct(int rounds) {
   return LogThrough(sim.link(), sim, true, rounds);
 }
 
-Run BehindSer2net(int rounds) {
+Run BehindSer2net(int rounds, const std::string& options) {
   SimProcess sim(SimArgs());
   if (!sim.ready()) return Failed();
-  Ser2netProcess server({sim.link()});
+  Ser2netProcess server(Ser2netAccepter::kRaw, sim.link(), kSerialSetting, 0, options);
   if (!server.ready()) return Failed();
-  return LogThrough("tcp://127.0.0.1:" + std::to_string(server.Port()), sim, true, rounds);
+  return LogThrough(LineAddressText(server.Address()), sim, true, rounds);
 }
 
 Run BehindTheGateway(int rounds) {
@@ -174,22 +181,23 @@ int main(int argc, char** argv) {
       "a reading is %.2f ms on the wire, bound %.1f readings/s; goal: ratio at least %.2f\n",
       kUnits, kRate, rounds, readingMs, bound, kRatioGoal);
   const Way ways[] = {
-      {"pseudo-terminal", true, Direct},
-      {"ser2net, tcp://", true, BehindSer2net},
-      {"gateway, modbus-tcp://", false, BehindTheGateway},
+      {"pseudo-terminal", Direct},
+      {"ser2net, tcp://", [](int n) { return BehindSer2net(n, ""); }},
+      {"ser2net, short delay", [](int n) { return BehindSer2net(n, kShortCharDelay); }},
+      {"gateway, modbus-tcp://", BehindTheGateway},
   };
   double directGapMs = 0;
   for (const Way& way : ways) {
     const Run run = way.run(rounds);
     if (run.failed) {
-      std::printf("  %-24s the log failed\n", way.name);
+      std::printf("  %-24s the log failed%s\n", way.name, run.why.c_str());
       continue;
     }
     const double rate = run.readings * 1000.0 / run.spanMs;
     const double median = Median(run.gapsMs), maximum = Maximum(run.gapsMs);
     if (&way == &ways[0]) directGapMs = median;
     std::printf(
-        "  %-24s %7.1f readings/s, ratio %.2f; master's gap per request median %.2f ms, "
+        "  %-24s %7.1f readings/s, ratio %.2f; gap beyond the wire per request: median %.2f ms, "
         "maximum %.2f ms",
         way.name, rate, rate / bound, median, maximum);
     if (&way != &ways[0]) {

@@ -36,12 +36,18 @@ std::string AccepterOf(Ser2netAccepter accepter, uint16_t port) {
 }
 
 bool WriteConfig(const std::string& path, Ser2netAccepter accepter, const std::string& device,
-                 const std::string& serial, uint16_t port) {
+                 const std::string& serial, uint16_t port, const std::string& options) {
   std::ofstream file(path);
   // "local": no modem control lines to wait for, as on a pseudo-terminal.
   file << "connection: &line\n"
        << "  accepter: " << AccepterOf(accepter, port) << "\n"
        << "  connector: serialdev," << device << "," << serial << ",local\n";
+  if (!options.empty()) {
+    file << "  options:\n";
+    std::istringstream lines(options);
+    for (std::string line; std::getline(lines, line);)
+      file << "    " << line << "\n";
+  }
   return bool(file);
 }
 
@@ -68,13 +74,13 @@ std::set<std::string> SocketInodes(pid_t pid) {
 }  // namespace
 
 Ser2netProcess::Ser2netProcess(Ser2netAccepter accepter, const std::string& device,
-                               const std::string& serial, uint16_t at)
+                               const std::string& serial, uint16_t at, const std::string& options)
     : accepter_(accepter) {
   const char* temp = getenv("TMPDIR");
   std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/ser2net-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return;
   folder_ = pattern;
-  if (!WriteConfig(ConfigPath(folder_), accepter, device, serial, at)) return;
+  if (!WriteConfig(ConfigPath(folder_), accepter, device, serial, at, options)) return;
   // In the foreground (-n), its log on standard output rather than the
   // system's (-d), no UUCP lock files in the system's lock folder (-u);
   // without -P it writes no pid file.

@@ -24,8 +24,11 @@ class Ser2netProcess {
   // The serial port of `device` at `serial` in ser2net's terms ("19200e81":
   // rate, parity n/o/e/m, data bits, stop bits) until a client sets it
   // otherwise. With `at`, it listens there: as the one before it did.
+  // `options`: the connection's options beyond ser2net's defaults, one
+  // "name: value" a line ("chardelay-min: 100").
   Ser2netProcess(Ser2netAccepter accepter, const std::string& device,
-                 const std::string& serial = "19200e81", uint16_t at = 0);
+                 const std::string& serial = "19200e81", uint16_t at = 0,
+                 const std::string& options = "");
   ~Ser2netProcess();
   Ser2netProcess(const Ser2netProcess&) = delete;
   Ser2netProcess& operator=(const Ser2netProcess&) = delete;
