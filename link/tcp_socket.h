@@ -67,4 +67,9 @@ PortError ConnectError(int code);
 // is the system's error code where the resolver defers to it.
 PortError ResolveError(int status, int systemCode);
 
+// The system's codes for a server that did not answer in time, and for
+// one that did not take what was asked of it.
+extern const int kNoAnswerCode;
+extern const int kNotTakenCode;
+
 }  // namespace tcp_socket

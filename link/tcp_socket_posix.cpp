@@ -76,6 +76,9 @@ int ConnectTo(const addrinfo& address, int64_t deadlineUs, int& code) {
 
 namespace tcp_socket {
 
+const int kNoAnswerCode = ETIMEDOUT;
+const int kNotTakenCode = EINVAL;
+
 PortError ConnectError(int code) {
   switch (code) {
     case ECONNREFUSED: return {PortError::kRefused, code};

@@ -53,17 +53,6 @@ Bytes Peer::Read(size_t count) {
   return bytes;
 }
 
-Bytes Peer::ReadFor(int waitMs) {
-  Bytes bytes;
-  uint8_t buffer[512];
-  while (fd >= 0 && Readable(fd, waitMs)) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return bytes;
-}
-
 void Peer::Write(const Bytes& bytes) {
   if (fd >= 0 && !bytes.empty()) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }

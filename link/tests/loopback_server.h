@@ -28,8 +28,6 @@ class Peer {
   // Exactly `count` bytes; fewer when the connection ended or none came
   // within a generous bound.
   Bytes Read(size_t count);
-  // Whatever comes within `waitMs` (and right behind it).
-  Bytes ReadFor(int waitMs);
   void Write(const Bytes& bytes);
   // A segment a byte, each sent once the one before has left.
   void WriteByteByByte(const Bytes& bytes);
@@ -55,8 +53,6 @@ class LoopbackServer {
   LineAddress Address(LineKind kind) const;
   // No more connections: a connect is refused from now on.
   void StopListening();
-  // How many scripts have run to their end.
-  int Finished() const { return finished; }
   // Waits until `count` scripts have ended; whether they did.
   bool AwaitFinished(int count) const;
 

@@ -10,6 +10,7 @@
 #include "link/modbus_protocol.h"
 #include "sim/tests/sim_process.h"
 #include "tests/support/ser2net_process.h"
+#include "transmitter/registers.h"
 #include "transmitter/transmitter.h"
 
 namespace {
@@ -49,6 +50,59 @@ TEST_F(DeviceServerTest, ATransmitterBehindARawServerAnswersAsOnItsPort) {
   // The sensor table: the longest reply, through the server's buffers.
   SensorTable table;
   EXPECT_TRUE(transmitter.ReadSensorTable(table)) << transmitter.LastFailure().kind;
+}
+
+struct RemoteSetting {
+  uint32_t rate;
+  uint8_t parity;
+  bool answers;
+};
+
+// The transmitter at 9600 bit/s and odd parity, which it hears only at
+// those on its pseudo-terminal; ser2net's port starts at 19200 and even.
+constexpr uint32_t kTransmitterRate = 9600;
+constexpr uint8_t kOdd = 1;
+const RemoteSetting kRemoteSettings[] = {
+    {kRate, kEven, false},
+    {kRate, kOdd, false},
+    {kTransmitterRate, kEven, false},
+    {kTransmitterRate, kOdd, true},
+};
+
+TEST_F(DeviceServerTest, TheServersPortTakesTheRateAndParityTheLineIsSetTo) {
+  Serve(Ser2netAccepter::kRfc2217, {"--baud", "9600", "--parity", "odd", "--line-check"});
+  ASSERT_TRUE(transmitter.Open(server->Address())) << transmitter.PortState().kind;
+  EXPECT_TRUE(transmitter.KeepsLineSettings());
+  for (const RemoteSetting& each : kRemoteSettings) {
+    SCOPED_TRACE(std::to_string(each.rate) + " parity " + std::to_string(each.parity));
+    ASSERT_TRUE(transmitter.Configure(each.rate, each.parity, kAddress))
+        << transmitter.PortState().kind;
+    uint32_t serialNumber = 0;
+    EXPECT_EQ(transmitter.ReadSerialNumber(serialNumber), each.answers)
+        << transmitter.LastFailure().kind;
+    if (!each.answers) {
+      EXPECT_EQ(transmitter.LastFailure().kind, RequestFailure::kNoAnswer);
+    }
+  }
+}
+
+TEST_F(DeviceServerTest, BytesFFPassThroughTheServerBothWays) {
+  Serve(Ser2netAccepter::kRfc2217);
+  ASSERT_TRUE(transmitter.Open(server->Address())) << transmitter.PortState().kind;
+  ASSERT_TRUE(transmitter.Configure(kRate, kEven, kAddress)) << transmitter.PortState().kind;
+  // A broken sensor reads all ones.
+  ASSERT_EQ(sim->Command("broken on"), "ok");
+  uint16_t words[zv3::kMeasurementCount] = {};
+  ASSERT_TRUE(
+      transmitter.ReadInputRegisters(zv3::kMeasurementRegister, zv3::kMeasurementCount, words))
+      << transmitter.LastFailure().kind;
+  for (uint16_t word : words)
+    EXPECT_EQ(word, 0xFFFF);
+  // A filter of 255 s, with 0xFF in the request: the transmitter hears it
+  // whole (a garbled one it would not answer) and refuses the value.
+  const uint16_t filter = 0x00FF;
+  EXPECT_FALSE(transmitter.WriteRegisters(zv3::kFilterRegister, 1, &filter));
+  EXPECT_EQ(transmitter.LastFailure().kind, RequestFailure::kException);
 }
 
 // The simulator as a Modbus TCP gateway in front of its transmitter.
