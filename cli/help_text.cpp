@@ -69,7 +69,8 @@ std::string ProgramHelp() {
   }
   return "Usage: zv3 COMMAND [OPTION]...\n"
          "Sets up and reads a ZV3 temperature transmitter on a serial line, as the\n"
-         "window tool does, from the command line.\n"
+         "window tool does, from the command line: on a serial port of this computer,\n"
+         "or through a serial device server or a Modbus TCP gateway on the network.\n"
          "\n"
          "Commands:\n" +
          commands +

@@ -213,7 +213,9 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
          "\" with their fault flags. A\n"
          "reading without an answer is a \"missed\" line. A transmitter that is silent\n"
          "or answers wrongly at first is waited for; a port whose device goes away is\n"
-         "opened again once it is back. Ends after N readings or at Ctrl-C, with exit\n"
+         "opened again once it is back, and a connection to a line behind the network\n"
+         "that drops is made again, tried once a second (each told once; a gateway's\n"
+         "exception 11 is no answer). Ends after N readings or at Ctrl-C, with exit\n"
          "status " +
          std::to_string(kExitOk) + " when a reading succeeded, else " +
          std::to_string(kExitFailure) + "; " + std::to_string(kExitReadingsLost) +

@@ -91,14 +91,15 @@ std::string Searched(const ScanOptions& options) {
 }
 
 // A line that the next one overwrites, on a terminal only; elsewhere a
-// line for each setting.
+// line for each setting. Through a gateway, which has one setting, the
+// unit ids alone.
 class Progress {
  public:
-  Progress() : shown(ErrIsTerminal()), start(Clock::now()) {}
+  explicit Progress(bool unitIds) : shown(ErrIsTerminal()), unitIds(unitIds), start(Clock::now()) {}
   ~Progress() { Clear(); }
 
   void Setting(const LineSetting& setting) {
-    if (!shown) {
+    if (!shown && !unitIds) {
       PrintErr("Trying " + LineSettingText(setting) + ", addresses " +
                std::to_string(kMinSlaveAddress) + "-" + std::to_string(kMaxSlaveAddress) + ".\n");
     }
@@ -109,9 +110,9 @@ class Progress {
     const uint64_t elapsed = uint64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     // Whole seconds taken, rounded down; the time left rounds up.
-    const std::string text = LineSettingText(setting) + ": address " + std::to_string(address) +
-                             " of " + std::to_string(kMaxSlaveAddress) + "; " +
-                             DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
+    const std::string text = (unitIds ? "unit " : LineSettingText(setting) + ": address ") +
+                             std::to_string(address) + " of " + std::to_string(kMaxSlaveAddress) +
+                             "; " + DurationText(elapsed / kMsPerSecond * kMsPerSecond) +
                              " taken, about " + DurationText(leftMs) + " left";
     PrintErr("\r" + text + std::string(width > text.size() ? width - text.size() : 0, ' '));
     width = text.size();
@@ -125,6 +126,7 @@ class Progress {
 
  private:
   const bool shown;
+  const bool unitIds;
   const Clock::time_point start;
   size_t width = 0;
 };
@@ -142,6 +144,7 @@ class Scanner {
  public:
   explicit Scanner(const ScanOptions& options)
       : options(Narrowed(options)),
+        progress(SweepOf(options.link.line.kind) == Sweep::kUnitIds),
         tries(transmitter, options.waitMs, [this] { progress.Clear(); }) {}
 
   int Run();
@@ -348,6 +351,15 @@ std::string ScanHelp(const SensorCatalogue& catalogue) {
          "that does not check parity) is listed once, with where it also answers.\n"
          "It takes no --timeout or --retries: --wait is its time-out, and each\n"
          "address that answers is asked once more with the full time-outs.\n"
+         "Through rfc2217:// the server sets each rate and parity on its serial port,\n"
+         "and the scan goes as on a COM port. Through tcp:// the server's serial port\n"
+         "keeps its own rate and parity, which zv3 cannot change: only --baud and\n"
+         "--parity are tried (by default 19200 bit/s, even parity). Through a\n"
+         "modbus-tcp:// gateway, which sets its line's itself, only the unit ids " +
+         RangeText(kMinSlaveAddress, kMaxSlaveAddress) +
+         "\n"
+         "are asked; one that the gateway says did not answer (exception 11) is not\n"
+         "there. Each try waits --net-timeout longer on a line behind the network.\n"
          "\n" +
          OptionsHelp(ScanRules(catalogue)) + "\n" + ExitHelp();
 }

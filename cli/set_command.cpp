@@ -122,22 +122,29 @@ class SetRun {
   std::optional<CommRegisters> pending;
 };
 
-// The rate and parity of `next` for what is told: "38400 bit/s, Odd parity".
-std::string RateAndParity(const CommSettings& comm) {
-  return LineSettingText({comm.baudIndex, comm.parityIndex});
+// Whether the transmitter at `next` speaks another rate or parity than at
+// `now`, which the line of `link` cannot be set to by zv3.
+bool LineCannotFollow(const LinkOptions& link, const CommSettings& now, const CommSettings& next) {
+  return (next.baudIndex != now.baudIndex || next.parityIndex != now.parityIndex) &&
+         !SetsLineSettings(link.line.kind);
+}
+
+// "38400 bit/s, Odd parity, which zv3 cannot set on the serial port of the
+// server at tcp://...: set it to 38400 bit/s, Odd parity by hand".
+std::string ByHandText(const LinkOptions& link, const CommSettings& next) {
+  const std::string setting = LineSettingText({next.baudIndex, next.parityIndex});
+  return setting + ", which zv3 cannot set on " + LineSettingsHolder(link) + ": set it to " +
+         setting + " by hand";
 }
 
 bool SetRun::AnswersAfter(const char* restart, std::string& error) {
   const CommSettings next = CommAfterRestart(pending, current);
-  const bool lineMoves =
-      next.baudIndex != current.baudIndex || next.parityIndex != current.parityIndex;
   // Where zv3 cannot follow the transmitter to its new rate and parity, it
   // does not look for it there: the line has to be set by hand first.
-  if (!options.dryRun && lineMoves && !SetsLineSettings(options.link.line.kind)) {
-    error = "after " + std::string(restart) + " the transmitter speaks " + RateAndParity(next) +
-            ", which zv3 cannot set on " + LineSettingsHolder(options.link) + ": set it to " +
-            RateAndParity(next) + " by hand, then reach the transmitter with " + OptionsFor(next) +
-            "; nothing was read back after " + restart;
+  if (!options.dryRun && LineCannotFollow(options.link, current, next)) {
+    error = "after " + std::string(restart) + " the transmitter speaks " +
+            ByHandText(options.link, next) + ", then reach the transmitter with " +
+            OptionsFor(next) + "; nothing was read back after " + restart;
     return false;
   }
   if (options.dryRun) {
@@ -263,12 +270,8 @@ bool SetRun::RestartLast(const ReadBackValues& values) {
           "then the transmitter answers at " +
           Where(current) + ".\n");
       const CommSettings next = CommAfterRestart(values.comm, current);
-      if ((next.baudIndex != current.baudIndex || next.parityIndex != current.parityIndex) &&
-          !SetsLineSettings(options.link.line.kind)) {
-        PrintOut("From then on it speaks " + RateAndParity(next) + ", which zv3 cannot set on " +
-                 LineSettingsHolder(options.link) + ": set it to " + RateAndParity(next) +
-                 " by hand.\n");
-      }
+      if (LineCannotFollow(options.link, current, next))
+        PrintOut("From then on it speaks " + ByHandText(options.link, next) + ".\n");
     }
     return true;
   }
@@ -428,6 +431,14 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          std::to_string(kExitPartlyWritten) + ", or " + std::to_string(kExitStopped) +
          "\n"
          "before anything was written).\n"
+         "Through rfc2217:// the server's serial port follows a new rate and parity,\n"
+         "as a COM port does. A raw tcp:// server's serial port and a modbus-tcp://\n"
+         "gateway's line keep theirs, which zv3 cannot change: set writes the change\n"
+         "and reads it back, then says to set them by hand; with --restart it does not\n"
+         "look for the transmitter where it cannot be, says what to set and how to\n"
+         "reach it, and ends with exit status " +
+         std::to_string(kExitFailure) +
+         ". A new address is followed on every line.\n"
          "\n" +
          ExitHelp();
 }

@@ -256,6 +256,13 @@ bool ParseLineAddress(const std::string& text, DeviceNaming naming, LineAddress&
   return ParseNetwork(*scheme, text.substr(schemeEnd + sizeof(kSchemeEnd) - 1), address, why);
 }
 
+std::vector<std::string> NetworkLineSchemes() {
+  std::vector<std::string> schemes;
+  for (const Scheme& scheme : kSchemes)
+    schemes.push_back(std::string(scheme.name) + kSchemeEnd);
+  return schemes;
+}
+
 std::string LineAddressText(const LineAddress& address) {
   const Scheme* scheme = SchemeOf(address.kind);
   if (scheme == nullptr) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class LineKind {
   kSerial,      // a serial port of this computer
@@ -66,6 +67,9 @@ bool ParseLineAddress(const std::string& text, DeviceNaming naming, LineAddress&
 inline bool ParseLineAddress(const std::string& text, LineAddress& address, std::string& why) {
   return ParseLineAddress(text, kPlatformNaming, address, why);
 }
+
+// How the text of each line behind the network begins: "tcp://", ...
+std::vector<std::string> NetworkLineSchemes();
 
 // The text of a line for messages ("COM3", "/dev/ttyUSB0",
 // "tcp://[::1]:5020"); it parses back, with the naming the value was

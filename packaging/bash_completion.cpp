@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/firmware_option.h"
 #include "cli/link_options.h"
+#include "link/line_address.h"
 #include "transmitter/comm_names.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/sensor_catalogue.h"
@@ -89,7 +90,12 @@ Words Choices(const std::string& valueName) {
 // What the script does after `rule`'s option: offer words, files, ports,
 // or nothing (a number or a name of the user's own).
 std::string ValueAction(const cmdline::RuleBase& rule, const SensorCatalogue& catalogue) {
-  if (rule.name == kPortOption) return "_zv3_reply \"$(_zv3_ports)\"";
+  // The serial devices, and how a line behind the network begins, which
+  // the user goes on typing.
+  if (rule.name == kPortOption) {
+    return "_zv3_reply \"$(_zv3_ports) " + Joined(NetworkLineSchemes()) +
+           "\"; [[ ${COMPREPLY[0]} == *:// ]] && compopt -o nospace 2>/dev/null";
+  }
   for (const ValueWords& values : kValueWords) {
     if (rule.name == values.option) return "_zv3_reply \"" + Joined(values.words(catalogue)) + "\"";
   }

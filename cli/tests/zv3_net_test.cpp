@@ -1,6 +1,6 @@
 // zv3 through the lines behind the network: every command through the
-// simulator's Modbus TCP gateway and through a raw device server (socat)
-// in front of its line; what is refused before anything is opened; a
+// simulator's Modbus TCP gateway and through ser2net's raw server in front
+// of its line; what is refused before anything is opened; a
 // connection that cannot be made; a gateway's word for silence.
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <regex>
 #include <string>
 
-#include "cli/tests/raw_server.h"
 #include "cli/tests/tcp_relay.h"
 #include "cli/tests/zv3_program.h"
 #include "readings/json_reader.h"
+#include "tests/support/ser2net_process.h"
 #include "tests/support/text_lines.h"
 
 namespace {
@@ -73,11 +73,14 @@ class Zv3NetTest : public Zv3ProgramTest {
   std::string Gateway() const {
     return "modbus-tcp://127.0.0.1:" + std::to_string(sim->ModbusTcpPort());
   }
-  // The simulator's line behind a raw server.
-  void StartRawServer(const Args& args = {}) {
+  // The simulator's line behind ser2net: raw, or RFC 2217's.
+  // Its serial port at `serial` until a client sets it otherwise.
+  void StartServer(const Args& args = {}, Ser2netAccepter accepter = Ser2netAccepter::kRaw,
+                   const std::string& serial = "19200e81") {
     StartSim(args);
-    server = std::make_unique<RawServer>(sim->link(), sim->folder());
-    ASSERT_GT(server->port(), 0);
+    server = std::make_unique<Ser2netProcess>(accepter, sim->link(), serial);
+    ASSERT_TRUE(server->ready()) << server->Said();
+    serverUrl = LineAddressText(server->Address());
   }
   // `command` at `port`, then `args`.
   static Args At(const std::string& port, const std::string& command, const Args& args = {}) {
@@ -93,7 +96,8 @@ class Zv3NetTest : public Zv3ProgramTest {
     return count;
   }
 
-  std::unique_ptr<RawServer> server;
+  std::unique_ptr<Ser2netProcess> server;
+  std::string serverUrl;  // of `server`
 };
 
 // What every command does on a line, run one after another: the reports
@@ -145,30 +149,30 @@ TEST_F(Zv3NetTest, EveryCommandWorksThroughAModbusTcpGateway) {
 }
 
 TEST_F(Zv3NetTest, EveryCommandWorksThroughARawDeviceServer) {
-  StartRawServer();
-  RunEveryCommand(server->Url(),
+  StartServer();
+  RunEveryCommand(serverUrl,
                   "Found a ZV3 at 19200 bit/s, Even parity, address 1.\n"
                   "Connect with: --port " +
-                      server->Url() + " --baud 19200 --parity even --address 1\n");
+                      serverUrl + " --baud 19200 --parity even --address 1\n");
   EXPECT_EQ(Writes(true), (Strings{"256=[4]", "256=[5]"}));
 }
 
 // The rate of a raw server's serial port is the server's: zv3 tries the
 // one it is given, and says so once.
 TEST_F(Zv3NetTest, ScanThroughARawServerTriesOneSettingAndSaysSo) {
-  StartRawServer({"--address", "3"});
-  const ProgramResult scan = RunZv3(At(server->Url(), "scan", {"--baud", "9600"}));
+  StartServer({"--address", "3"});
+  const ProgramResult scan = RunZv3(At(serverUrl, "scan", {"--baud", "9600"}));
   EXPECT_EQ(scan.status, 0) << scan.err;
   EXPECT_EQ(scan.out, "Found a ZV3 at 9600 bit/s, Even parity, address 3.\nConnect with: --port " +
-                          server->Url() + " --baud 9600 --parity even --address 3\n");
-  EXPECT_EQ(Count(scan.err, "The serial port behind " + server->Url() +
+                          serverUrl + " --baud 9600 --parity even --address 3\n");
+  EXPECT_EQ(Count(scan.err, "The serial port behind " + serverUrl +
                                 " keeps the server's rate and parity, which zv3 cannot change: "
                                 "only 9600 bit/s, Even parity is tried (--baud and --parity name "
                                 "the server's).\n"),
             1u)
       << scan.err;
-  EXPECT_TRUE(Contains(
-      scan.err, "Scanning " + server->Url() + ": 1 rate, 1 parity, 247 addresses each; about "))
+  EXPECT_TRUE(Contains(scan.err,
+                       "Scanning " + serverUrl + ": 1 rate, 1 parity, 247 addresses each; about "))
       << scan.err;
 }
 
@@ -186,6 +190,8 @@ TEST_F(Zv3NetTest, ScanThroughAGatewayCountsItsTimeOutsAsNoAnswer) {
       << scan.err;
   EXPECT_TRUE(Contains(scan.err, "Scanning " + Gateway() + ": 247 unit ids; about ")) << scan.err;
   EXPECT_TRUE(Contains(scan.err, "1 ZV3 found.\n")) << scan.err;
+  // No rate nor parity is tried.
+  EXPECT_FALSE(Contains(scan.err, "bit/s")) << scan.err;
 
   // A gateway that answers every request with exception 11.
   EXPECT_EQ(sim->Command("gateway-fault timeout"), "ok");
@@ -239,13 +245,13 @@ TEST_F(Zv3NetTest, AGatewaysTimeOutIsNoAnswerToTheLogAndToRetries) {
 // where it cannot be. A change of address alone is followed through a
 // gateway, whose unit ids are the addresses.
 TEST_F(Zv3NetTest, ARateThatTheLineCannotFollowIsLeftToBeSetByHand) {
-  StartRawServer({"--restart-ms", "100"});
+  StartServer({"--restart-ms", "100"});
   const std::string byHand =
       "38400 bit/s, Odd parity, which zv3 cannot set on the serial port of "
       "the server at " +
-      server->Url() + ": set it to 38400 bit/s, Odd parity by hand";
+      serverUrl + ": set it to 38400 bit/s, Odd parity by hand";
   const ProgramResult later =
-      RunZv3(At(server->Url(), "set", {"--new-baud", "38400", "--new-parity", "odd"}));
+      RunZv3(At(serverUrl, "set", {"--new-baud", "38400", "--new-parity", "odd"}));
   EXPECT_EQ(later.status, 0) << later.err;
   EXPECT_EQ(later.out,
             "Wrote baud rate 38400.\nWrote parity Odd.\nRead back as written: baud rate 38400, "
@@ -256,7 +262,7 @@ TEST_F(Zv3NetTest, ARateThatTheLineCannotFollowIsLeftToBeSetByHand) {
   EXPECT_EQ(later.err, "");
 
   const ProgramResult now =
-      RunZv3(At(server->Url(), "set", {"--new-baud", "38400", "--new-parity", "odd", "--restart"}));
+      RunZv3(At(serverUrl, "set", {"--new-baud", "38400", "--new-parity", "odd", "--restart"}));
   EXPECT_EQ(now.status, 1);
   EXPECT_EQ(now.out,
             "Wrote baud rate 38400.\nWrote parity Odd.\nRead back as written: baud rate 38400, "
@@ -273,6 +279,33 @@ TEST_F(Zv3NetTest, ARateThatTheLineCannotFollowIsLeftToBeSetByHand) {
       },
       kLogWaitMs));
   EXPECT_EQ(Received().back(), "6:1040");
+}
+
+// Through RFC 2217 the server's serial port is set as a COM port is: the
+// scan finds a transmitter at another rate and parity than the port's, and
+// set follows it to a new one; the transmitter, behind a port of the
+// server's, hears only what comes at its own rate and parity.
+TEST_F(Zv3NetTest, ThroughRfc2217TheServersPortTakesEachRate) {
+  StartServer({"--line-check", "--address", "5", "--restart-ms", "100"}, Ser2netAccepter::kRfc2217,
+              "9600o81");
+  const ProgramResult scan = RunZv3(At(serverUrl, "scan"));
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(scan.out, "Found a ZV3 at 19200 bit/s, Even parity, address 5.\nConnect with: --port " +
+                          serverUrl + " --baud 19200 --parity even --address 5\n");
+  EXPECT_FALSE(Contains(scan.err, "cannot change")) << scan.err;
+
+  const ProgramResult set =
+      RunZv3(At(serverUrl, "set",
+                {"--address", "5", "--new-baud", "9600", "--new-parity", "odd", "--restart"}));
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_TRUE(Contains(set.out,
+                       "Restarted; the transmitter answers at 9600 bit/s, Odd parity, "
+                       "address 5 (--baud 9600 --parity odd --address 5).\n"))
+      << set.out;
+  const ProgramResult info =
+      RunZv3(At(serverUrl, "info", {"--baud", "9600", "--parity", "odd", "--address", "5"}));
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(Contains(info.out, "Baud rate:         9600\n")) << info.out;
 }
 
 TEST_F(Zv3NetTest, ANewAddressIsFollowedThroughAGateway) {

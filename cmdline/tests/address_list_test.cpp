@@ -11,8 +11,13 @@ TEST(AddressListTest, AddressesAndRangesInAddressOrder) {
     const char* text;
     std::vector<uint8_t> addresses;
   } cases[] = {
-      {"7", {7}},   {"1,3,10-12", {1, 3, 10, 11, 12}}, {"12,3-4,1", {1, 3, 4, 12}},
-      {"5-5", {5}}, {"245-247", {245, 246, 247}},
+      {"7", {7}},
+      {"1,3,10-12", {1, 3, 10, 11, 12}},
+      {"12,3-4,1", {1, 3, 4, 12}},
+      {"5-5", {5}},
+      {"245-247", {245, 246, 247}},
+      // The broadcast is taken, for the command to refuse with why on its line.
+      {"3,0", {0, 3}},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> addresses;
@@ -27,8 +32,8 @@ TEST(AddressListTest, RefusalsNameWhatIsWrong) {
     const char* text;
     const char* why;
   } cases[] = {
-      {"0", "\"0\" is not"},
       {"248", "\"248\" is not"},
+      {"0,0", "the address 0 is listed twice"},
       {"3,3", "the address 3 is listed twice"},
       {"1-4,4", "the address 4 is listed twice"},
       {"5-2", "\"5-2\" is not a range"},

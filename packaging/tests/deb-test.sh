@@ -144,6 +144,9 @@ expect "zv3 scan --baud 1" 1200 19200 115200 '!9600'
 expect "zv3 log --rotate " hour day
 expect "zv3 info --j" --json
 expect "zv3 plot --o" --output '!--json'
+expect "zv3 info --port " tcp:// rfc2217:// modbus-tcp://
+expect "zv3 scan --port mod" modbus-tcp:// '!tcp://'
+expect "zv3 log --net" --net-timeout --net-close
 # A port is a serial device, not any file of /dev.
 if [ -e /dev/ttyS0 ] && [ -e /dev/tty0 ]; then
   expect "zv3 info --port /dev/tty" /dev/ttyS0 '!/dev/tty0'
