@@ -311,6 +311,9 @@ bool ModbusMaster::ReceiveReply(uint16_t expected) {
     if (!whole && !ownRequest) return Fail(RequestFailure::kShortReply);
     // The line is out of step: drop whatever else is queued in both directions.
     line->Drain(Line::Drop::kBoth);
+    // Bytes that the line's far end sent as it went are no garbled reply: a
+    // device server that refuses a second client says so, and closes.
+    if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
     return Fail(ownRequest ? RequestFailure::kUnexpectedEcho : RequestFailure::kCrcError);
   }
   if (!AnswersRequest()) {

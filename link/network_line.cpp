@@ -123,15 +123,21 @@ uint32_t NetworkLine::Receive(uint8_t* into, uint32_t count, int64_t deadlineUs)
   return taken;
 }
 
-void NetworkLine::Drain(Drop) {
+void NetworkLine::Drain(Drop what) {
   // Nothing waits to go out here: a send is done once the system has it.
   // What has come is unwrapped all the same, so that whatever the protocol
   // keeps track of (a frame's place in the stream, telnet's options) stays
-  // in step.
-  requestOut = false;
+  // in step. Before a request, a connection found dropped is made again by
+  // its Send. Out of step under a request (both ways), what the server
+  // sends right behind is heard out too, until a quiet spell: a server that
+  // says something and closes (ser2net refusing a second client) has
+  // closed under the request, however its close trails its words.
+  if (what == Drop::kReceived) requestOut = false;
   if (open) {
-    const int64_t nowUs = MonotonicUs();
-    while (Connected() && ReceiveSome(nowUs)) {
+    const int64_t quietUs = what == Drop::kBoth ? kOutOfStepQuietUs : 0;
+    // A server that never stops talking is not heard out for ever.
+    const int64_t endUs = MonotonicUs() + (what == Drop::kBoth ? kOutOfStepBoundUs : 0);
+    while (Connected() && ReceiveSome(std::min(MonotonicUs() + quietUs, endUs))) {
     }
   }
   received.clear();

@@ -90,6 +90,11 @@ class NetworkLine : public Line {
   int64_t WriteDeadlineUs(uint16_t size) const;
 
   static constexpr uint32_t kChunkSize = 512;
+  // How long the connection must stay quiet for a line out of step to be
+  // in step again: t3.5 at 19200 bit/s, far longer than a server takes
+  // between what it writes and its close.
+  static constexpr int64_t kOutOfStepQuietUs = 2000;
+  static constexpr int64_t kOutOfStepBoundUs = 100000;
 
   NetworkOptions options;
   LineAddress address;

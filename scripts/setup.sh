@@ -14,7 +14,7 @@ packages=(
   libmosquitto-dev libssl-dev mosquitto-clients openssl
   libxml2-dev libxml2-utils libpng-dev
   libcjson1 libwrap0 libdlt2 libcap2 libssl3 libsystemd0
-  libgensio4 libyaml-0-2 python3-pymodbus python3-serial
+  libgensio4 libyaml-0-2 python3-pymodbus python3-serial python3-serial-asyncio
 )
 
 as_root() {

@@ -73,6 +73,26 @@ TEST_F(TcpLineTest, AClosedConnectionFailsItsRequestAndTheNextConnectsAgain) {
   EXPECT_EQ(line->LastError().kind, PortError::kNone);
 }
 
+// A device server that refuses another client (ser2net's raw port in use)
+// says so in text and closes: no garbled reply, a connection that dropped.
+TEST_F(TcpLineTest, WordsSentAsTheConnectionClosesAreNoGarbledReply) {
+  const std::string words = "Port already in use\r\n";
+  LoopbackServer server([&](Peer& peer, int connection) {
+    peer.Read(kRtuRequestSize);
+    if (connection == 0) {
+      peer.Write(Bytes(words.begin(), words.end()));
+      return;  // closed
+    }
+    peer.Write(ReadReply(kSlave, 4, {7, 8}));
+  });
+  OpenAt(server, LineKind::kRtuOverTcp);
+  uint16_t read[kCount];
+  EXPECT_FALSE(Read(read));
+  EXPECT_EQ(Failure(), RequestFailure::kPortGone);
+  ASSERT_TRUE(Read(read)) << Failure();
+  EXPECT_EQ(read[1], 8);
+}
+
 TEST_F(TcpLineTest, AConnectionDroppedWhileIdleIsMadeAgainForTheNextRequest) {
   Signal closed;
   LoopbackServer server([&](Peer& peer, int connection) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sim/tests/sim_process.h"
+#include "tests/support/pymodbus_gateway_process.h"
 #include "transmitter/firmware_codes.h"
 #include "transmitter/registers.h"
 #include "transmitter/sensor_catalogue.h"
@@ -213,6 +214,45 @@ TEST_F(SimLibmodbusTcpTest, GatewayExceptionsAreLibmodbusErrors) {
   EXPECT_EQ(errno, EMBXGPATH);
   ASSERT_EQ(sim.Command("gateway-fault off"), "ok");
   EXPECT_EQ(modbus_read_registers(tcp, zv3::kFilterRegister, 1, &word), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The transmitter on its line behind a gateway of another make, to
+// libmodbus's TCP client: the gateway the faults tests set beside the
+// simulator's own is one that a client nobody here wrote reads through.
+TEST(SimLibmodbusPymodbusTest, TheIdentityReadsThroughTheOtherGateway) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.ready());
+  PymodbusGatewayProcess gateway({sim.link()});
+  ASSERT_TRUE(gateway.ready());
+  modbus_t* tcp = modbus_new_tcp("127.0.0.1", gateway.Port());
+  ASSERT_NE(tcp, nullptr);
+  modbus_set_slave(tcp, kSlave);
+  ASSERT_EQ(modbus_connect(tcp), 0) << modbus_strerror(errno);
+  modbus_set_response_timeout(tcp, 10, 0);
+
+  const int identityCount = zv3::kSerialNumberRegister + 2;
+  uint16_t identity[identityCount] = {};
+  EXPECT_EQ(modbus_read_input_registers(tcp, zv3::kIdentityRegister, identityCount, identity),
+            identityCount)
+      << modbus_strerror(errno);
+  char text[2 * zv3::kIdentityCount + 1] = {};
+  for (int k = 0; k < zv3::kIdentityCount; ++k) {
+    text[2 * k] = char(identity[k] & 0xFF);
+    text[2 * k + 1] = char(identity[k] >> 8);
+  }
+  EXPECT_STREQ(text, "ZV3");
+  EXPECT_EQ(identity[zv3::kFirmwareRegister], 0x0105);
+  // The serial number, the low word first.
+  EXPECT_EQ(uint32_t(identity[zv3::kSerialNumberRegister + 1]) << 16 |
+                identity[zv3::kSerialNumberRegister],
+            23050017u);
+  modbus_close(tcp);
+  modbus_free(tcp);
+  EXPECT_EQ(gateway.Stop(), 0);
 }
 
 }  // namespace

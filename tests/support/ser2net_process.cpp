@@ -29,19 +29,25 @@ constexpr char kLoopbackHex[] = "0100007F";
 std::string ConfigPath(const std::string& folder) { return folder + "/ser2net.yaml"; }
 std::string SaidPath(const std::string& folder) { return folder + "/said"; }
 
-std::string AccepterOf(Ser2netAccepter accepter) {
+std::string AccepterOf(Ser2netAccepter accepter, uint16_t port) {
   // Port 0: the system chooses a free one when the accepter starts.
-  const std::string tcp = std::string("tcp,") + kLoopback + ",0";
+  const std::string tcp = std::string("tcp,") + kLoopback + "," + std::to_string(port);
   return accepter == Ser2netAccepter::kRfc2217 ? "telnet(rfc2217)," + tcp : tcp;
 }
 
 bool WriteConfig(const std::string& path, Ser2netAccepter accepter, const std::string& device,
-                 const std::string& serial) {
+                 const std::string& serial, uint16_t port, const std::string& options) {
   std::ofstream file(path);
   // "local": no modem control lines to wait for, as on a pseudo-terminal.
   file << "connection: &line\n"
-       << "  accepter: " << AccepterOf(accepter) << "\n"
+       << "  accepter: " << AccepterOf(accepter, port) << "\n"
        << "  connector: serialdev," << device << "," << serial << ",local\n";
+  if (!options.empty()) {
+    file << "  options:\n";
+    std::istringstream lines(options);
+    for (std::string line; std::getline(lines, line);)
+      file << "    " << line << "\n";
+  }
   return bool(file);
 }
 
@@ -68,13 +74,13 @@ std::set<std::string> SocketInodes(pid_t pid) {
 }  // namespace
 
 Ser2netProcess::Ser2netProcess(Ser2netAccepter accepter, const std::string& device,
-                               const std::string& serial)
+                               const std::string& serial, uint16_t at, const std::string& options)
     : accepter_(accepter) {
   const char* temp = getenv("TMPDIR");
   std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/ser2net-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return;
   folder_ = pattern;
-  if (!WriteConfig(ConfigPath(folder_), accepter, device, serial)) return;
+  if (!WriteConfig(ConfigPath(folder_), accepter, device, serial, at, options)) return;
   // In the foreground (-n), its log on standard output rather than the
   // system's (-d), no UUCP lock files in the system's lock folder (-u);
   // without -P it writes no pid file.
@@ -148,13 +154,18 @@ int Ser2netProcess::Stop() {
   int status = 0;
   while (waitpid(pid_, &status, WNOHANG) != pid_) {
     if (clock.ElapsedMs() > kStopWaitMs) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      pid_ = -1;
+      Kill();
       return -1;
     }
     PauseMs(kPollMs);
   }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Ser2netProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 #include "link/line_address.h"
@@ -22,9 +23,12 @@ class Ser2netProcess {
  public:
   // The serial port of `device` at `serial` in ser2net's terms ("19200e81":
   // rate, parity n/o/e/m, data bits, stop bits) until a client sets it
-  // otherwise.
+  // otherwise. With `at`, it listens there: as the one before it did.
+  // `options`: the connection's options beyond ser2net's defaults, one
+  // "name: value" a line ("chardelay-min: 100").
   Ser2netProcess(Ser2netAccepter accepter, const std::string& device,
-                 const std::string& serial = "19200e81");
+                 const std::string& serial = "19200e81", uint16_t at = 0,
+                 const std::string& options = "");
   ~Ser2netProcess();
   Ser2netProcess(const Ser2netProcess&) = delete;
   Ser2netProcess& operator=(const Ser2netProcess&) = delete;
@@ -38,6 +42,8 @@ class Ser2netProcess {
   std::string Said() const;
   // SIGTERM, then waits: the exit status, or -1 when it did not end.
   int Stop();
+  // SIGKILL, as a server that dies without closing anything itself.
+  void Kill();
 
  private:
   // The port of the socket it listens on, once it does; 0 before.
