@@ -85,6 +85,12 @@ class Line {
   // on a serial port.
   virtual int64_t ReplyAllowanceUs() const { return 0; }
 
+  // Whether frames on this line are told apart by t3.5 of silence, which
+  // the master keeps before each request and listens for after Open. Not
+  // on Modbus TCP: the gateway keeps its serial line's silences itself,
+  // and a reply is told by its header.
+  virtual bool KeepsSilence() const { return true; }
+
   // Whether anything ever comes back: false for a dry run, whose frames
   // go nowhere. A master neither waits for nor on such a line.
   virtual bool Answers() const { return true; }

@@ -156,6 +156,10 @@ bool ModbusMaster::WriteMultipleRegisters(uint8_t slave, uint16_t first, uint16_
 bool ModbusMaster::AwaitQuietLine() {
   nowUs = line->NowUs();
   if (baudRate == 0) return true;  // no rate, no character time to measure by
+  if (!line->KeepsSilence()) {
+    lineUnknown = false;
+    return true;
+  }
   const int64_t silenceUs = modbus::SilentIntervalUs(baudRate);
   const int64_t beganUs = nowUs;
   // A read that brings bytes may have had them at its start: the silence
@@ -177,7 +181,7 @@ bool ModbusMaster::AwaitQuietLine() {
 
 int64_t ModbusMaster::AwaitSilence() {
   nowUs = line->NowUs();
-  if (baudRate == 0 || lineEndUs == INT64_MIN) return nowUs;
+  if (baudRate == 0 || lineEndUs == INT64_MIN || !line->KeepsSilence()) return nowUs;
   const int64_t quietUs = lineEndUs + modbus::SilentIntervalUs(baudRate);
   // Mostly the caller has taken longer than t3.5 already: no sleep.
   if (nowUs >= quietUs) return nowUs;

@@ -25,7 +25,9 @@
 // kQuietLineBoundUs of traffic without such a pause it gives up, sends
 // nothing and fails as kLineBusy. A later Configure on the open port needs
 // no new wait: the master has heard the line since, and each request waits
-// out t3.5 at the new rate from the line's last byte.
+// out t3.5 at the new rate from the line's last byte. A line that keeps no
+// silence of its own (Line::KeepsSilence: Modbus TCP, whose gateway keeps
+// it on its serial side) gets neither wait.
 //
 // Strays: a reply must answer its request. It names the request's slave
 // address and function (an exception reply the function with bit 7 set); a

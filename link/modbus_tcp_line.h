@@ -22,6 +22,7 @@ class ModbusTcpLine final : public NetworkLine {
   explicit ModbusTcpLine(const NetworkOptions& options);
 
   bool KeepsLineSettings() const override { return false; }
+  bool KeepsSilence() const override { return false; }
 
  protected:
   bool Wrap(const uint8_t* frame, uint16_t size, std::vector<uint8_t>& out) override;

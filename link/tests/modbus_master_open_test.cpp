@@ -185,6 +185,47 @@ TEST(OpenWaitOnceTest, AfterABusyLineTheNextRequestListensAgain) {
   EXPECT_TRUE(ListenedBeforeWriting(line.calls));
 }
 
+// The test line as one that keeps no silence of its own, as a Modbus TCP
+// line does: its gateway keeps the serial line's.
+class SilenceFreeLine final : public Line {
+ public:
+  bool Open(const LineAddress& address) override { return inner.Open(address); }
+  void Close() override { inner.Close(); }
+  bool IsOpen() const override { return inner.IsOpen(); }
+  bool Configure(const LineSettings& settings) override { return inner.Configure(settings); }
+  uint32_t Send(const uint8_t* frame, uint16_t size) override { return inner.Send(frame, size); }
+  uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) override {
+    return inner.Receive(into, count, deadlineUs);
+  }
+  void Drain(Drop what) override { inner.Drain(what); }
+  uint32_t Pending() override { return inner.Pending(); }
+  const PortError& LastError() const override { return inner.LastError(); }
+  uint32_t LineErrors() const override { return inner.LineErrors(); }
+  bool KeepsLineSettings() const override { return false; }
+  int64_t NowUs() const override { return inner.NowUs(); }
+  void SleepUntilUs(int64_t untilUs) override { inner.SleepUntilUs(untilUs); }
+  bool KeepsSilence() const override { return false; }
+
+ private:
+  TestLine inner;
+};
+
+// Neither the listen after Open nor t3.5 before each request: the first
+// request, and one right after a reply, send at once.
+TEST(OpenWaitOnceTest, ALineThatKeepsNoSilenceGetsNoWait) {
+  SilenceFreeLine silenceFree;
+  ModbusMaster master{silenceFree};
+  OpenOn(master, 1200, {});
+  FakeLine& line = FakeLine::Get();
+  uint16_t word;
+  ASSERT_TRUE(master.ReadInputRegisters(1, 4, 1, &word));
+  EXPECT_FALSE(ListenedBeforeWriting(line.calls));
+  line.calls.clear();
+  ASSERT_TRUE(master.ReadInputRegisters(1, 4, 1, &word));
+  EXPECT_FALSE(ListenedBeforeWriting(line.calls));
+  EXPECT_TRUE(line.Sleeps().empty());
+}
+
 TEST(OpenWaitOnceTest, ADryRunListensToNothing) {
   TestLine openedLine;
   ModbusMaster opened{openedLine};
