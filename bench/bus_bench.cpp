@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/csv_log_span.h"
 #include "cli/tests/zv3_process.h"
 #include "link/modbus_master.h"
 #include "sim/tests/sim_process.h"
@@ -42,15 +43,6 @@ double TimeoutMs() {
          t.readPerByteMs * modbus::kReplyHeaderSize + t.readConstantMs;
 }
 
-// Milliseconds since midnight of an ISO 8601 time stamp.
-double DayMs(const std::string& stamp) {
-  static const std::regex time(R"(T(\d\d):(\d\d):(\d\d)\.(\d\d\d))");
-  std::smatch m;
-  if (!std::regex_search(stamp, m, time)) return 0;
-  return ((std::stoi(m[1]) * 60 + std::stoi(m[2])) * 60 + std::stoi(m[3])) * 1000.0 +
-         std::stoi(m[4]);
-}
-
 struct Run {
   double spanMs = 0;   // from the first line to the last
   int readings = 0;    // with values, after the first line
@@ -69,27 +61,14 @@ Run LogBus(int rounds, bool oneSilent) {
   }
   const ProgramResult log = RunZv3({"log", "--port", sim.link(), "--address", "1-8", "--interval",
                                     "0", "--count", std::to_string(rounds), "--csv"});
-  std::istringstream lines(log.out);
-  std::string line;
-  std::getline(lines, line);  // the header
-  double first = -1, last = 0;
-  while (std::getline(lines, line)) {
-    double at = DayMs(line);
-    if (first < 0) {
-      first = at;
-      continue;
-    }
-    if (at < last) at += 24 * 3600 * 1000.0;  // past midnight
-    last = at;
-    run.readings +=
-        line.find(",,missed") == std::string::npos && line.find(",,offline") == std::string::npos;
-  }
-  run.spanMs = last - first;
+  const CsvLogSpan span = SpanOfCsvLog(log.out);
+  run.readings = span.readings;
+  run.spanMs = span.spanMs;
   for (const std::string& entry : sim.LogLines()) {
     run.silentAsks +=
         LogField(entry, "dir") == "rx" && LogField(entry, "slave") == std::to_string(kSilentUnit);
   }
-  run.failed = log.status != 0 || first < 0;
+  run.failed = log.status != 0 || !span.anyLine;
   return run;
 }
 

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/csv_log_span.h"
 #include "cli/tests/zv3_process.h"
 #include "link/modbus_master.h"
 #include "sim/tests/sim_process.h"
@@ -50,15 +51,6 @@ double ReadingMs() {
   return (modbus::WireUs(kRate, kRequestBytes + kReplyBytes) +
           2 * modbus::SilentIntervalUs(kRate)) /
          1000.0;
-}
-
-// Milliseconds since midnight of an ISO 8601 time stamp.
-double DayMs(const std::string& stamp) {
-  static const std::regex time(R"(T(\d\d):(\d\d):(\d\d)\.(\d\d\d))");
-  std::smatch m;
-  if (!std::regex_search(stamp, m, time)) return 0;
-  return ((std::stoi(m[1]) * 60 + std::stoi(m[2])) * 60 + std::stoi(m[3])) * 1000.0 +
-         std::stoi(m[4]);
 }
 
 // The bytes of a frame as the log writes them: "01 04 00 ...".
@@ -105,24 +97,11 @@ Run LogThrough(const std::string& port, const SimProcess& sim, bool onTheLine, i
   const ProgramResult log =
       RunZv3({"log", "--port", port, "--address", "1-" + std::to_string(kUnits), "--interval", "0",
               "--count", std::to_string(rounds), "--csv"});
-  std::istringstream lines(log.out);
-  std::string line;
-  std::getline(lines, line);  // the header
-  double first = -1, last = 0;
-  while (std::getline(lines, line)) {
-    double at = DayMs(line);
-    if (first < 0) {
-      first = at;
-      continue;
-    }
-    if (at < last) at += 24 * 3600 * 1000.0;  // past midnight
-    last = at;
-    run.readings +=
-        line.find(",,missed") == std::string::npos && line.find(",,offline") == std::string::npos;
-  }
-  run.spanMs = last - first;
+  const CsvLogSpan span = SpanOfCsvLog(log.out);
+  run.readings = span.readings;
+  run.spanMs = span.spanMs;
   run.gapsMs = GapsMs(sim.LogLines(), onTheLine);
-  run.failed = log.status != 0 || first < 0 || run.gapsMs.empty();
+  run.failed = log.status != 0 || !span.anyLine || run.gapsMs.empty();
   if (run.failed) run.why = ": " + log.err.substr(0, log.err.find('\n'));
   return run;
 }

@@ -9,18 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "link/mbap.h"
 #include "sim/frame.h"
 
 namespace sim {
 
-constexpr size_t kMbapHeaderSize = 7;
-constexpr uint16_t kModbusProtocolId = 0;
+constexpr size_t kMbapHeaderSize = mbap::kHeaderSize;
+constexpr uint16_t kModbusProtocolId = mbap::kModbusProtocol;
 // A serial frame's address and CRC make up the rest of its 256 bytes.
 constexpr size_t kMaxPduSize = kMaxFrameSize - 1 - modbus::kCrcSize;
 constexpr size_t kMaxAduSize = kMbapHeaderSize + kMaxPduSize;
 // The length field counts the unit id and the PDU, of at least a function.
-constexpr uint16_t kMinMbapLength = 2;
-constexpr uint16_t kMaxMbapLength = uint16_t(1 + kMaxPduSize);
+constexpr uint16_t kMinMbapLength = mbap::kMinLength;
+constexpr uint16_t kMaxMbapLength = mbap::kMaxLength;
+static_assert(kMaxMbapLength == 1 + kMaxPduSize);
 // The unit id a gateway passes on to every unit of its line.
 constexpr uint8_t kBroadcastUnit = 0;
 

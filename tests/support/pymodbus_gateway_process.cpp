@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "tests/support/child_argv.h"
+#include "tests/support/child_stop.h"
 #include "tests/support/stopwatch.h"
 
 namespace {
 
 // Python and pymodbus take a while to import on a loaded machine.
 constexpr long long kStartWaitMs = 20000;
-constexpr long long kStopWaitMs = 5000;
 constexpr unsigned kPollMs = 10;
 
 std::string PortFile(const std::string& folder) { return folder + "/port"; }
@@ -93,25 +93,6 @@ bool PymodbusGatewayProcess::AwaitListening() {
   return true;
 }
 
-int PymodbusGatewayProcess::Stop() {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
-  const Stopwatch clock;
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) != pid_) {
-    if (clock.ElapsedMs() > kStopWaitMs) {
-      Kill();
-      return -1;
-    }
-    PauseMs(kPollMs);
-  }
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int PymodbusGatewayProcess::Stop() { return StopChild(pid_); }
 
-void PymodbusGatewayProcess::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
+void PymodbusGatewayProcess::Kill() { KillChild(pid_); }

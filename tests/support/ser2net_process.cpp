@@ -13,12 +13,12 @@
 #include <sstream>
 
 #include "tests/support/child_argv.h"
+#include "tests/support/child_stop.h"
 #include "tests/support/stopwatch.h"
 
 namespace {
 
 constexpr long long kStartWaitMs = 10000;
-constexpr long long kStopWaitMs = 5000;
 constexpr unsigned kPollMs = 10;
 constexpr char kLoopback[] = "127.0.0.1";
 // In /proc/net/tcp: the state of a listening socket, and the loopback
@@ -147,25 +147,6 @@ std::string Ser2netProcess::Said() const {
   return std::string(std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>());
 }
 
-int Ser2netProcess::Stop() {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
-  const Stopwatch clock;
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) != pid_) {
-    if (clock.ElapsedMs() > kStopWaitMs) {
-      Kill();
-      return -1;
-    }
-    PauseMs(kPollMs);
-  }
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Ser2netProcess::Stop() { return StopChild(pid_); }
 
-void Ser2netProcess::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
+void Ser2netProcess::Kill() { KillChild(pid_); }
