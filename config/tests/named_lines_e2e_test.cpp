@@ -27,6 +27,7 @@ constexpr int kMessageTextId = 0xFFFF;  // the static text of a message box
 // compiled as UTF-8, as the settings file is written).
 constexpr char kGatewayShown[] = "Br\xE1na";
 constexpr char kServerShown[] = "Rozvad\xEC\xE8 2";
+constexpr char kRemoteShown[] = "Kotelna";
 // What choosing a line asks the transmitter, in this order.
 const Strings kReadBackRequests = {"4:0", "4:4", "4:5", "3:512", "3:772", "3:784", "3:256", "4:32"};
 
@@ -223,12 +224,18 @@ TEST_F(NamedLinesTest, ATransmitterBehindAGatewayOrADeviceServerIsReachedByItsNa
   ASSERT_GT(server, 0);
   SimControl behindGateway(ZV3_GATEWAY_CONTROL_FILE, ZV3_GATEWAY_LOG);
   SimControl behindServer(ZV3_SERVER_CONTROL_FILE, ZV3_SERVER_LOG);
+  const int remote = PortIn(ZV3_REMOTE_PORT_FILE);
+  ASSERT_GT(remote, 0);
+  SimControl behindRemote(ZV3_REMOTE_CONTROL_FILE, ZV3_REMOTE_LOG);
   WriteIni("[lines]\nBrána = modbus-tcp://127.0.0.1:" + std::to_string(gateway) +
-           "\nRozvaděč 2 = tcp://127.0.0.1:" + std::to_string(server) + "\n");
+           "\nRozvaděč 2 = tcp://127.0.0.1:" + std::to_string(server) +
+           "\nKotelna = rfc2217://127.0.0.1:" + std::to_string(remote) + "\n");
   StartToMainWindow();
   ExpectReachedThrough(kGatewayShown, behindGateway, "23050031", 30.5);
   // The connection of before is closed; the other line is opened.
   ExpectReachedThrough(kServerShown, behindServer, "23050032", 40.25);
+  // The tool sets the rate and parity of the server's port by telnet.
+  ExpectReachedThrough(kRemoteShown, behindRemote, "23050033", 50.75);
   ExpectReachedThrough(kGatewayShown, behindGateway, "23050031", 31.5);
 }
 
