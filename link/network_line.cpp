@@ -135,9 +135,11 @@ void NetworkLine::Drain(Drop what) {
   if (what == Drop::kReceived) requestOut = false;
   if (open) {
     const int64_t quietUs = what == Drop::kBoth ? kOutOfStepQuietUs : 0;
-    // A server that never stops talking is not heard out for ever.
-    const int64_t endUs = MonotonicUs() + (what == Drop::kBoth ? kOutOfStepBoundUs : 0);
-    while (Connected() && ReceiveSome(std::min(MonotonicUs() + quietUs, endUs))) {
+    // A server that never stops talking is not heard out for ever, nor
+    // read from for ever when what it sends is always there already.
+    const int64_t endUs = MonotonicUs() + kOutOfStepBoundUs;
+    while (Connected() && MonotonicUs() < endUs &&
+           ReceiveSome(std::min(MonotonicUs() + quietUs, endUs))) {
     }
   }
   received.clear();

@@ -2,6 +2,8 @@
 // are, whatever segments they come in, and a connection that goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "link/tests/network_line_fixture.h"
 
 namespace {
@@ -55,6 +57,29 @@ TEST_F(TcpLineTest, ALateReplyIsDroppedBeforeTheNextRequest) {
   ASSERT_TRUE(PollUntil([&] { return line->Pending() > 0; }));
   ASSERT_TRUE(Read(words)) << Failure();
   EXPECT_EQ(words[0], 222);
+}
+
+// A peer that never stops sending: what is always there already is not
+// drained for ever before the next request, nor heard out for ever when
+// the line is out of step. Each request ends, failed.
+TEST_F(TcpLineTest, APeerThatFloodsTheLineCannotHoldARequestForEver) {
+  std::atomic<bool> enough{false};
+  LoopbackServer server([&](Peer& peer, int) {
+    peer.Read(kRtuRequestSize);
+    const Bytes noise(1024, 0x55);
+    while (!enough)
+      peer.Write(noise);
+  });
+  OpenAt(server, LineKind::kRtuOverTcp);
+  uint16_t words[kCount];
+  for (int request = 0; request < 3; ++request) {
+    SCOPED_TRACE(request);
+    EXPECT_FALSE(Read(words));
+    EXPECT_NE(Failure(), RequestFailure::kNone);
+  }
+  enough = true;
+  line->Close();
+  EXPECT_TRUE(server.AwaitFinished(1));
 }
 
 TEST_F(TcpLineTest, AClosedConnectionFailsItsRequestAndTheNextConnectsAgain) {
