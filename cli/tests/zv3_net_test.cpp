@@ -157,6 +157,16 @@ TEST_F(Zv3NetTest, EveryCommandWorksThroughARawDeviceServer) {
   EXPECT_EQ(Writes(true), (Strings{"256=[4]", "256=[5]"}));
 }
 
+TEST_F(Zv3NetTest, EveryCommandWorksThroughAnRfc2217Server) {
+  StartServer({}, Ser2netAccepter::kRfc2217);
+  // The scan sets the server's port to each rate and parity it tries.
+  RunEveryCommand(serverUrl,
+                  "Found a ZV3 at 19200 bit/s, Even parity, address 1.\n"
+                  "Connect with: --port " +
+                      serverUrl + " --baud 19200 --parity even --address 1\n");
+  EXPECT_EQ(Writes(true), (Strings{"256=[4]", "256=[5]"}));
+}
+
 // The rate of a raw server's serial port is the server's: zv3 tries the
 // one it is given, and says so once.
 TEST_F(Zv3NetTest, ScanThroughARawServerTriesOneSettingAndSaysSo) {
