@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/tests/sim_control.h"
+#include "config/tests/tool_copy.h"
 #include "config/tests/wine_paths.h"
 #include "tests/support/tool_driver.h"
 #include "transmitter/firmware_codes.h"
@@ -23,56 +24,11 @@ constexpr DWORD kExitWaitMs = 20000;
 constexpr DWORD kExitFirmwareFile = 1;
 constexpr int kMessageTextId = 0xFFFF;  // the static text of a message box
 
-std::wstring Wide(const std::string& text, UINT codePage = CP_ACP) {
-  const int size = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(size), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::wstring WideTextOf(HWND window) {
-  std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-  return text;
-}
-
-class FirmwareFileTest : public ::testing::Test {
+class FirmwareFileTest : public ToolCopyTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    // Cyrillic and Greek: outside the ANSI code page of a Czech Windows.
-    folder = std::wstring(temp) + L"zv3 \u0437\u0432\u0435\u0437\u0434\u0430 \u03a9";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    exe = folder + L"\\zv3config.exe";
-    ini = folder + L"\\zv3config.ini";
-    ASSERT_TRUE(CopyFileW(Wide(WindowsPath(ZV3CONFIG_EXE)).c_str(), exe.c_str(), FALSE));
-  }
-  void TearDown() override {
-    if (process.hProcess != nullptr) {
-      TerminateProcess(process.hProcess, 1);
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-    }
-    DeleteFileW(ini.c_str());
-    DeleteFileW(exe.c_str());
-    RemoveDirectoryW(folder.c_str());
-  }
-
-  void WriteIni(const std::string& text) {
-    HANDLE file = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(file);
-  }
-  void Start() {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
-  }
+  // Cyrillic and Greek: outside the ANSI code page of a Czech Windows.
+  void SetUp() override { MakeCopy(L"zv3 \u0437\u0432\u0435\u0437\u0434\u0430 \u03a9"); }
+  void TearDown() override { RemoveCopy(); }
   DWORD ExitCode() {
     EXPECT_EQ(WaitForSingleObject(process.hProcess, kExitWaitMs), WAIT_OBJECT_0);
     DWORD code = STILL_ACTIVE;
@@ -101,8 +57,6 @@ class FirmwareFileTest : public ::testing::Test {
   }
 
   SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
-  std::wstring folder, exe, ini;
-  PROCESS_INFORMATION process = {};
 };
 
 TEST_F(FirmwareFileTest, AMalformedFileStopsTheToolWithAMessageBeforeItsWindow) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/tests/sim_control.h"
+#include "config/tests/tool_copy.h"
 #include "config/tests/tool_fixture.h"
 #include "config/tests/wine_paths.h"
 #include "tests/support/await.h"
@@ -31,19 +32,6 @@ constexpr char kRemoteShown[] = "Kotelna";
 // What choosing a line asks the transmitter, in this order.
 const Strings kReadBackRequests = {"4:0", "4:4", "4:5", "3:512", "3:772", "3:784", "3:256", "4:32"};
 
-std::wstring Wide(const std::string& text, UINT codePage) {
-  const int size = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(size), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::wstring WideTextOf(HWND window) {
-  std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-  return text;
-}
-
 // The TCP port a host fixture took, once its file holds it.
 int PortIn(const char* unixPath) {
   int port = 0;
@@ -54,17 +42,9 @@ int PortIn(const char* unixPath) {
   return port;
 }
 
-class NamedLinesTest : public ::testing::Test {
+class NamedLinesTest : public ToolCopyTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    folder = std::wstring(temp) + L"zv3 linky";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    exe = folder + L"\\zv3config.exe";
-    ini = folder + L"\\zv3config.ini";
-    ASSERT_TRUE(CopyFileW(Wide(WindowsPath(ZV3CONFIG_EXE), CP_ACP).c_str(), exe.c_str(), FALSE));
-  }
+  void SetUp() override { MakeCopy(L"zv3 linky"); }
   void TearDown() override {
     if (process.hProcess != nullptr) {
       if (IsWindow(main)) PostMessageA(main, WM_CLOSE, 0, 0);
@@ -76,26 +56,11 @@ class NamedLinesTest : public ::testing::Test {
       EXPECT_EQ(code, 0u) << "the tool's exit code";
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
+      process = PROCESS_INFORMATION();
     }
-    DeleteFileW(ini.c_str());
-    DeleteFileW(exe.c_str());
-    RemoveDirectoryW(folder.c_str());
+    RemoveCopy();
   }
 
-  void WriteIni(const std::string& text) {
-    HANDLE file = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(file);
-  }
-  void Start() {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
-  }
   // The first window of the tool captioned as it is: a message box before
   // the main window, or the main window.
   HWND FirstWindow() const { return WaitForWindow(kMainCaption, process.dwProcessId); }
@@ -180,8 +145,6 @@ class NamedLinesTest : public ::testing::Test {
     Click(ControlById(main, kReadCheck));  // and no more
   }
 
-  std::wstring folder, exe, ini;
-  PROCESS_INFORMATION process = {};
   HWND main = nullptr;
 };
 
