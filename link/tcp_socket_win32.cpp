@@ -28,12 +28,13 @@ int StartWinsock() {
   return result;
 }
 
-enum class Wait { kReady, kTimedOut };
+// kFailed: select itself failed, with the reason in WSAGetLastError.
+enum class Wait { kReady, kTimedOut, kFailed };
 enum class Direction { kRead, kWrite };
 
 // Waits until `socket` can be read or written (or has failed) by
-// `deadlineUs`. An error is ready too: the call that follows tells what it
-// was.
+// `deadlineUs`. An error is ready too: for a send or a receive, the call
+// that follows tells what it was.
 Wait WaitFor(SOCKET socket, Direction direction, int64_t deadlineUs, bool* failed = nullptr) {
   for (;;) {
     timeval wait = {};
@@ -53,7 +54,7 @@ Wait WaitFor(SOCKET socket, Direction direction, int64_t deadlineUs, bool* faile
     FD_SET(socket, &errors);
     const int count = ws::Select(direction == Direction::kRead ? &ready : nullptr,
                                  direction == Direction::kWrite ? &ready : nullptr, &errors, limit);
-    if (count == SOCKET_ERROR) return Wait::kReady;
+    if (count == SOCKET_ERROR) return Wait::kFailed;
     if (count > 0) {
       if (failed != nullptr) *failed = FD_ISSET(socket, &errors) != 0;
       return Wait::kReady;
@@ -83,8 +84,12 @@ SOCKET ConnectTo(const addrinfo& address, int64_t deadlineUs, int& code) {
     code = ws::LastError();
     if (code == WSAEWOULDBLOCK) {
       bool failed = false;
-      if (WaitFor(socket, Direction::kWrite, deadlineUs, &failed) == Wait::kTimedOut) {
+      const Wait wait = WaitFor(socket, Direction::kWrite, deadlineUs, &failed);
+      if (wait == Wait::kTimedOut) {
         code = WSAETIMEDOUT;
+      } else if (wait == Wait::kFailed) {
+        // The connect is still under way, and SO_ERROR says nothing of it.
+        code = ws::LastError();
       } else {
         code = 0;
         int size = sizeof code;

@@ -35,11 +35,12 @@ class TcpSocketWin32CallsTest : public ::testing::Test {
 };
 
 TEST_F(TcpSocketWin32CallsTest, EachConnectOutcomeIsToldAsWinsockGivesIt) {
-  ConnectAttempt refused, unreachable, netUnreachable, silent;
+  ConnectAttempt refused, unreachable, netUnreachable, silent, selectFails;
   refused.soError = WSAECONNREFUSED;
   unreachable.soError = WSAEHOSTUNREACH;
   netUnreachable.connectError = WSAENETUNREACH;
   silent.ready = false;
+  selectFails.selectError = WSAENETDOWN;
   const struct {
     const char* name;
     int resolveStatus;
@@ -60,6 +61,12 @@ TEST_F(TcpSocketWin32CallsTest, EachConnectOutcomeIsToldAsWinsockGivesIt) {
       {"name not known", WSAHOST_NOT_FOUND, {}, PortError::kNameNotFound, WSAHOST_NOT_FOUND, 0},
       {"name server not answering", WSATRY_AGAIN, {}, PortError::kNameNotFound, WSATRY_AGAIN, 0},
       {"both addresses refused", 0, {refused, refused}, PortError::kRefused, WSAECONNREFUSED, 2},
+      {"the network down while connecting",
+       0,
+       {selectFails},
+       PortError::kUnreachable,
+       WSAENETDOWN,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
