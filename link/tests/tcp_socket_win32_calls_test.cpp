@@ -26,9 +26,10 @@ class TcpSocketWin32CallsTest : public ::testing::Test {
     ASSERT_TRUE(ConnectNow()) << socket.LastError().kind;
     net().calls.clear();
   }
-  static size_t IndexOf(SocketCall::Kind kind, size_t from = 0) {
+  // Where the first call of `kind` came; calls.size() if none did.
+  static size_t IndexOf(SocketCall::Kind kind) {
     const std::vector<SocketCall::Kind> kinds = net().Kinds();
-    return size_t(std::find(kinds.begin() + from, kinds.end(), kind) - kinds.begin());
+    return size_t(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin());
   }
 
   TcpSocket socket;
@@ -60,6 +61,19 @@ TEST_F(TcpSocketWin32CallsTest, EachConnectOutcomeIsToldAsWinsockGivesIt) {
       {"never answered", 0, {silent}, PortError::kTimedOut, WSAETIMEDOUT, 1},
       {"name not known", WSAHOST_NOT_FOUND, {}, PortError::kNameNotFound, WSAHOST_NOT_FOUND, 0},
       {"name server not answering", WSATRY_AGAIN, {}, PortError::kNameNotFound, WSATRY_AGAIN, 0},
+      // The first address took all the time there was.
+      {"never answered, with a second address",
+       0,
+       {silent, ConnectAttempt()},
+       PortError::kTimedOut,
+       WSAETIMEDOUT,
+       1},
+      {"refused, and the second never answered",
+       0,
+       {refused, silent},
+       PortError::kTimedOut,
+       WSAETIMEDOUT,
+       2},
       {"both addresses refused", 0, {refused, refused}, PortError::kRefused, WSAECONNREFUSED, 2},
       {"the network down while connecting",
        0,
@@ -86,7 +100,7 @@ TEST_F(TcpSocketWin32CallsTest, EachConnectOutcomeIsToldAsWinsockGivesIt) {
     EXPECT_EQ(net().Of(SocketCall::kFreeAddrInfo).size(), c.resolveStatus == 0 ? 1u : 0u);
     EXPECT_TRUE(net().Of(SocketCall::kSetSockOpt).empty());
   }
-  // A connect without a wait of its own ends it on the deadline.
+  // A server that never answers holds the connect for its whole time-out.
   {
     net().Reset();
     net().attempts.front() = silent;
@@ -157,6 +171,10 @@ TEST_F(TcpSocketWin32CallsTest, TheSocketIsNonBlockingBeforeItConnects) {
   EXPECT_LT(waited, reason);
   EXPECT_LT(reason, options);
   EXPECT_LT(options, net().calls.size());
+  // All on the one socket.
+  const SOCKET theSocket = net().Of(SocketCall::kSocket).front().socket;
+  EXPECT_EQ(ioctls.front().socket, theSocket);
+  EXPECT_EQ(net().Of(SocketCall::kConnect).front().socket, theSocket);
 }
 
 TEST_F(TcpSocketWin32CallsTest, NoDelayAndKeepAliveAreSetOnTheConnectedSocket) {
