@@ -232,6 +232,21 @@ TEST_F(TcpSocketWin32CallsTest, ASendThatFindsNoRoomByItsDeadlineTellsWhatWentOu
   EXPECT_EQ(socket.LastError().kind, PortError::kNone);
 }
 
+TEST_F(TcpSocketWin32CallsTest, ASendTheConnectionRefusesLeavesItGone) {
+  for (const int code : {WSAECONNRESET, WSAECONNABORTED, WSAENETRESET}) {
+    SCOPED_TRACE(code);
+    net().Reset();
+    TcpSocket fresh;
+    ASSERT_TRUE(fresh.Connect("plc.example", kPort, kTimeoutMs));
+    const uint8_t frame[] = {1, 2, 3};
+    net().sendError = code;
+    EXPECT_EQ(fresh.Send(frame, sizeof frame, net().nowUs + kTimeoutMs * kUsPerMs), 0u);
+    EXPECT_EQ(fresh.LastError().kind, PortError::kGone);
+    EXPECT_EQ(fresh.LastError().code, code);
+    EXPECT_EQ(net().Of(SocketCall::kSend).size(), 1u);
+  }
+}
+
 TEST_F(TcpSocketWin32CallsTest, APeerThatClosesOrResetsLeavesTheConnectionGone) {
   const struct {
     const char* name;
