@@ -2,18 +2,15 @@
 // every wait, so that no call can outlast its deadline. A connect that is
 // under way reports its end in select's write set when it is made, and in
 // its exception set when it failed, with the reason in SO_ERROR.
-// clang-format off
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-// clang-format on
-
 #include <climits>
 #include <string>
 
 #include "link/monotonic_clock.h"
 #include "link/tcp_socket.h"
+#include "link/win32_sockets.h"
 #include "runtime/time_units.h"
+
+namespace ws = win32_sockets;
 
 namespace {
 
@@ -26,17 +23,18 @@ SOCKET SocketOf(TcpSocket::Handle handle) { return SOCKET(handle); }
 int StartWinsock() {
   static const int result = [] {
     WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data);
+    return ws::Startup(MAKEWORD(2, 2), &data);
   }();
   return result;
 }
 
-enum class Wait { kReady, kTimedOut };
+// kFailed: select itself failed, with the reason in WSAGetLastError.
+enum class Wait { kReady, kTimedOut, kFailed };
 enum class Direction { kRead, kWrite };
 
 // Waits until `socket` can be read or written (or has failed) by
-// `deadlineUs`. An error is ready too: the call that follows tells what it
-// was.
+// `deadlineUs`. An error is ready too: for a send or a receive, the call
+// that follows tells what it was.
 Wait WaitFor(SOCKET socket, Direction direction, int64_t deadlineUs, bool* failed = nullptr) {
   for (;;) {
     timeval wait = {};
@@ -54,9 +52,9 @@ Wait WaitFor(SOCKET socket, Direction direction, int64_t deadlineUs, bool* faile
     FD_ZERO(&errors);
     FD_SET(socket, &ready);
     FD_SET(socket, &errors);
-    const int count = select(0, direction == Direction::kRead ? &ready : nullptr,
-                             direction == Direction::kWrite ? &ready : nullptr, &errors, limit);
-    if (count == SOCKET_ERROR) return Wait::kReady;
+    const int count = ws::Select(direction == Direction::kRead ? &ready : nullptr,
+                                 direction == Direction::kWrite ? &ready : nullptr, &errors, limit);
+    if (count == SOCKET_ERROR) return Wait::kFailed;
     if (count > 0) {
       if (failed != nullptr) *failed = FD_ISSET(socket, &errors) != 0;
       return Wait::kReady;
@@ -67,39 +65,44 @@ Wait WaitFor(SOCKET socket, Direction direction, int64_t deadlineUs, bool* faile
 
 void SetOption(SOCKET socket, int level, int name) {
   const BOOL on = TRUE;
-  setsockopt(socket, level, name, reinterpret_cast<const char*>(&on), sizeof on);
+  ws::SetSockOpt(socket, level, name, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
 // One address within the deadline: the connected socket, or
 // INVALID_SOCKET with the system's code in `code`.
 SOCKET ConnectTo(const addrinfo& address, int64_t deadlineUs, int& code) {
-  const SOCKET socket = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+  const SOCKET socket = ws::Socket(address.ai_family, address.ai_socktype, address.ai_protocol);
   if (socket == INVALID_SOCKET) {
-    code = WSAGetLastError();
+    code = ws::LastError();
     return INVALID_SOCKET;
   }
   u_long nonBlocking = 1;
   code = 0;
-  if (ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
-    code = WSAGetLastError();
-  } else if (connect(socket, address.ai_addr, int(address.ai_addrlen)) == SOCKET_ERROR) {
-    code = WSAGetLastError();
+  if (ws::IoctlSocket(socket, FIONBIO, &nonBlocking) != 0) {
+    code = ws::LastError();
+  } else if (ws::Connect(socket, address.ai_addr, int(address.ai_addrlen)) == SOCKET_ERROR) {
+    code = ws::LastError();
     if (code == WSAEWOULDBLOCK) {
       bool failed = false;
-      if (WaitFor(socket, Direction::kWrite, deadlineUs, &failed) == Wait::kTimedOut) {
+      const Wait wait = WaitFor(socket, Direction::kWrite, deadlineUs, &failed);
+      if (wait == Wait::kTimedOut) {
         code = WSAETIMEDOUT;
+      } else if (wait == Wait::kFailed) {
+        // The connect is still under way, and SO_ERROR says nothing of it.
+        code = ws::LastError();
       } else {
         code = 0;
         int size = sizeof code;
-        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) != 0)
-          code = WSAGetLastError();
+        if (ws::GetSockOpt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &size) !=
+            0)
+          code = ws::LastError();
         // Failed, and the reason already taken back: the connect was refused.
         if (failed && code == 0) code = WSAECONNREFUSED;
       }
     }
   }
   if (code != 0) {
-    closesocket(socket);
+    ws::CloseSocket(socket);
     return INVALID_SOCKET;
   }
   return socket;
@@ -160,7 +163,7 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, uint32_t timeout
   hints.ai_protocol = IPPROTO_TCP;
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+  const int status = ws::GetAddressInfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
   if (status != 0) {
     error = tcp_socket::ResolveError(status, status);
     return false;
@@ -175,7 +178,7 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, uint32_t timeout
     }
     socket = ConnectTo(*each, deadlineUs, code);
   }
-  freeaddrinfo(found);
+  ws::FreeAddressInfo(found);
   if (socket == INVALID_SOCKET) {
     error = tcp_socket::ConnectError(code);
     return false;
@@ -187,7 +190,7 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, uint32_t timeout
 }
 
 void TcpSocket::Close() {
-  if (handle != kClosed) closesocket(SocketOf(handle));
+  if (handle != kClosed) ws::CloseSocket(SocketOf(handle));
   handle = kClosed;
   error = PortError();
 }
@@ -196,13 +199,13 @@ uint32_t TcpSocket::Send(const uint8_t* bytes, uint32_t count, int64_t deadlineU
   if (handle == kClosed || error.kind == PortError::kGone) return 0;
   uint32_t sent = 0;
   while (sent < count) {
-    const int put =
-        send(SocketOf(handle), reinterpret_cast<const char*>(bytes + sent), int(count - sent), 0);
+    const int put = ws::Send(SocketOf(handle), reinterpret_cast<const char*>(bytes + sent),
+                             int(count - sent), 0);
     if (put > 0) {
       sent += uint32_t(put);
       continue;
     }
-    const int code = WSAGetLastError();
+    const int code = ws::LastError();
     if (!MeansWait(code)) {
       MarkGone(code);
       break;
@@ -216,13 +219,13 @@ uint32_t TcpSocket::Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) {
   if (handle == kClosed || error.kind == PortError::kGone || count == 0) return 0;
   const int size = count > uint32_t(INT_MAX) ? INT_MAX : int(count);
   for (;;) {
-    const int got = recv(SocketOf(handle), reinterpret_cast<char*>(into), size, 0);
+    const int got = ws::Recv(SocketOf(handle), reinterpret_cast<char*>(into), size, 0);
     if (got > 0) return uint32_t(got);
     if (got == 0) {
       MarkGone(0);  // the peer closed its side
       return 0;
     }
-    const int code = WSAGetLastError();
+    const int code = ws::LastError();
     if (!MeansWait(code)) {
       MarkGone(code);
       return 0;
@@ -233,6 +236,6 @@ uint32_t TcpSocket::Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) {
 
 uint32_t TcpSocket::Pending() {
   u_long queued = 0;
-  if (handle == kClosed || ioctlsocket(SocketOf(handle), FIONREAD, &queued) != 0) return 0;
+  if (handle == kClosed || ws::IoctlSocket(SocketOf(handle), FIONREAD, &queued) != 0) return 0;
   return uint32_t(queued);
 }
