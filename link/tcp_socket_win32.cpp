@@ -54,7 +54,10 @@ Wait WaitFor(SOCKET socket, Direction direction, int64_t deadlineUs, bool* faile
     FD_SET(socket, &errors);
     const int count = ws::Select(direction == Direction::kRead ? &ready : nullptr,
                                  direction == Direction::kWrite ? &ready : nullptr, &errors, limit);
-    if (count == SOCKET_ERROR) return Wait::kFailed;
+    if (count == SOCKET_ERROR) {
+      if (ws::LastError() == WSAEINTR) continue;
+      return Wait::kFailed;
+    }
     if (count > 0) {
       if (failed != nullptr) *failed = FD_ISSET(socket, &errors) != 0;
       return Wait::kReady;
@@ -210,7 +213,11 @@ uint32_t TcpSocket::Send(const uint8_t* bytes, uint32_t count, int64_t deadlineU
       MarkGone(code);
       break;
     }
-    if (WaitFor(SocketOf(handle), Direction::kWrite, deadlineUs) == Wait::kTimedOut) break;
+    const Wait wait = WaitFor(SocketOf(handle), Direction::kWrite, deadlineUs);
+    // A select that fails on a connected socket (the network down, no
+    // socket any more) fails again if asked again.
+    if (wait == Wait::kFailed) MarkGone(ws::LastError());
+    if (wait != Wait::kReady) break;
   }
   return sent;
 }
@@ -230,7 +237,9 @@ uint32_t TcpSocket::Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) {
       MarkGone(code);
       return 0;
     }
-    if (WaitFor(SocketOf(handle), Direction::kRead, deadlineUs) == Wait::kTimedOut) return 0;
+    const Wait wait = WaitFor(SocketOf(handle), Direction::kRead, deadlineUs);
+    if (wait == Wait::kFailed) MarkGone(ws::LastError());
+    if (wait != Wait::kReady) return 0;
   }
 }
 

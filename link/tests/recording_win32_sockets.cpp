@@ -221,6 +221,7 @@ int Select(fd_set* readable, fd_set* writable, fd_set* failed, timeval* limit) {
     }
     return 1;
   };
+  if (!state.connecting && net.selectError != 0) return Fail(net.selectError);
   if (state.connecting) {
     const ConnectAttempt& attempt = state.attempt;
     if (attempt.selectError != 0) return Fail(attempt.selectError);

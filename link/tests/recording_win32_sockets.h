@@ -81,6 +81,8 @@ class RecordingSockets {
   // select never reports the socket writable once it is connected.
   bool sendStalled = false;
   int sendError = 0;  // every send fails with it
+  // Once connected, every select fails with it (the network gone down).
+  int selectError = 0;
 
   int64_t nowUs = 0;
   int lastError = 0;

@@ -282,6 +282,26 @@ TEST_F(TcpSocketWin32CallsTest, APeerThatClosesOrResetsLeavesTheConnectionGone) 
   }
 }
 
+// Asked again, a select that failed fails again: the wait of a receive or
+// a send would spin on it, with no time passing, past any deadline.
+TEST_F(TcpSocketWin32CallsTest, ASelectThatFailsOnTheConnectionLeavesItGone) {
+  for (const bool sending : {false, true}) {
+    SCOPED_TRACE(sending ? "send" : "receive");
+    net().Reset();
+    TcpSocket fresh;
+    ASSERT_TRUE(fresh.Connect("plc.example", kPort, kTimeoutMs));
+    net().selectError = WSAENETDOWN;
+    net().sendTakes = {0};  // the system's buffer full: the send waits
+    uint8_t bytes[4] = {};
+    const int64_t deadlineUs = net().nowUs + int64_t(kTimeoutMs) * kUsPerMs;
+    const uint32_t done = sending ? fresh.Send(bytes, sizeof bytes, deadlineUs)
+                                  : fresh.Receive(bytes, sizeof bytes, deadlineUs);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(fresh.LastError().kind, PortError::kGone);
+    EXPECT_EQ(fresh.LastError().code, WSAENETDOWN);
+  }
+}
+
 TEST_F(TcpSocketWin32CallsTest, AReceiveWithNothingComingEndsOnItsDeadline) {
   Connected();
   uint8_t into[4] = {};
