@@ -86,7 +86,7 @@ void NearMinimax(int degree, const double* x, const double* t, double* series) {
 
 }  // namespace
 
-TableFit FitTable(const CvdCurve& curve, double tMin, double tMax) {
+TableFit FitTable(const CvdCurve& curve, double tMin, double tMax, double limit) {
   TableFit fit{};
   std::optional<std::string> refusal = CurveLimitsRefusal(curve);
   if (!refusal) refusal = RangeRefusal(tMin, tMax);
@@ -126,10 +126,10 @@ TableFit FitTable(const CvdCurve& curve, double tMin, double tMax) {
       fit.table = table;
     }
   }
-  if (!(fit.maxError <= kTableErrorLimit)) {
+  if (!(fit.maxError <= limit)) {
     fit.refusal =
         Worded("the best table, of degree %d, is off by %.4f °C at %.2f °C, more than %g °C",
-               fit.degree, fit.maxError, fit.worstTemp, kTableErrorLimit);
+               fit.degree, fit.maxError, fit.worstTemp, limit);
     return fit;
   }
   fit.made = true;

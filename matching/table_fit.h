@@ -23,4 +23,6 @@ struct TableFit {
   double errorOfDegree[kMaxTableDegree + 1];  // each candidate's, [0] unused
 };
 
-TableFit FitTable(const CvdCurve& curve, double tMin, double tMax);
+// `limit`: the error above which no table is made, kTableErrorLimit for the
+// transmitter; a stricter one for a range that must be read closer.
+TableFit FitTable(const CvdCurve& curve, double tMin, double tMax, double limit = kTableErrorLimit);

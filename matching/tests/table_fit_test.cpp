@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "matching/tests/independent_curve.h"
 
@@ -63,6 +64,17 @@ TEST(TableFitTest, NotMonotonicCurveRefused) {
   TableFit fit = FitTable({100.0, 3.0e-3, 8e-6, 0.0}, -200.0, 850.0);
   EXPECT_FALSE(fit.made);
   EXPECT_NE(fit.refusal.find("does not rise"), std::string::npos) << fit.refusal;
+}
+
+TEST(TableFitTest, TableOffByMoreThanTheLimitRefusedNamingItsError) {
+  // Over the family's whole span no table of singles comes within 1 mK.
+  TableFit fit = FitTable(IecCurve(100.0), -200.0, 850.0, 0.001);
+  EXPECT_FALSE(fit.made);
+  EXPECT_GT(fit.maxError, 0.001);
+  char error[32];
+  std::snprintf(error, sizeof error, "%.4f °C", fit.maxError);
+  EXPECT_NE(fit.refusal.find(error), std::string::npos) << fit.refusal;
+  EXPECT_NE(fit.refusal.find("0.001 °C"), std::string::npos) << fit.refusal;
 }
 
 TEST(TableFitTest, CurveOrRangeOutsideItsLimitsRefused) {
