@@ -1,6 +1,7 @@
 #include "matching/table_fit.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "matching/least_squares.h"
 #include "matching/number_words.h"
@@ -102,7 +103,7 @@ TableFit FitTable(const CvdCurve& curve, double tMin, double tMax, double limit)
   double x[kNodes];
   double t[kNodes];
   for (int i = 0; i < kNodes; ++i) {
-    x[i] = -std::cos(M_PI * (i + 0.5) / kNodes);
+    x[i] = -std::cos(std::numbers::pi * (i + 0.5) / kNodes);
     t[i] = curve.TemperatureAt(mid + half * x[i], tMin, tMax);
   }
   auto exact = [&](double r) { return curve.TemperatureAt(r, tMin, tMax); };
