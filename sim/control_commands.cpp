@@ -135,6 +135,20 @@ std::string Broken(const CommandWords& command, ControlTarget& target) {
   return "";
 }
 
+std::string SensorCvd(const CommandWords& command, ControlTarget& target) {
+  if (command.Arguments() == 1 && command.Argument(0) == "off") {
+    target.Model().SetCvd(std::nullopt);
+    return "";
+  }
+  CvdCurve curve;
+  std::string why;
+  if (!MakeCvdCurve({command.words.begin() + 1, command.words.end()}, curve, why)) {
+    return std::string("sensor-cvd takes ") + kCvdCurveTerms + "; or off";
+  }
+  target.Model().SetCvd(curve);
+  return "";
+}
+
 std::string Temperature(const CommandWords& command, ControlTarget& target) {
   double value;
   if (command.Arguments() != 1 || !ParseReal(command.Argument(0), value) ||
@@ -310,6 +324,16 @@ std::vector<ControlCommand> MakeCommands() {
        Set, Shorthand{"REG=VALUE", '=', nullptr}},
       {"broken", "broken on|off", "broken sensor: temperature and resistance all ones", Broken,
        Shorthand{nullptr, 0, nullptr}},
+      {"sensor-cvd",
+       "sensor-cvd R0 A B C",
+       "the sensor follows the Callendar-Van Dusen curve R0, A,\n"
+       "B, C (a calibrated one); its code and range still\n"
+       "choose the family and table",
+       SensorCvd,
+       {},
+       nullptr,
+       nullptr,
+       "  sensor-cvd off        the family's curve again\n"},
       {"temperature", "temperature C",
        "the simulated temperature in degrees C, within the\n"
        "sensors' range",

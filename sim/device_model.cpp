@@ -45,6 +45,7 @@ DeviceModel::DeviceModel(const DeviceSettings& settings, const SensorCatalogue& 
       active(settings.comm),
       alsoAddress(settings.alsoAddress),
       temperature(settings.temperature),
+      cvd(settings.cvd),
       filter(settings.temperature) {
   StoreIdentity(baseIdentity);
   input[zv3::kFirmwareRegister] = settings.firmware;
@@ -104,7 +105,7 @@ Reading DeviceModel::Measure(int64_t nowMs) {
     table.a[j] = Single(uint16_t(zv3::kSensorTableRegister + 2 * j));
   const SensorType* sensor = SelectSensor(catalogue, holding[zv3::kSensorCodeRegister],
                                           Single(zv3::kResistanceRangeRegister));
-  return ReadSensor(sensor, table, float(filter.Output()));
+  return ReadSensor(sensor, cvd ? &*cvd : nullptr, table, float(filter.Output()));
 }
 
 uint8_t DeviceModel::ReadInputs(uint16_t first, uint16_t count, uint16_t* words, int64_t nowMs) {

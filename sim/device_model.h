@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/modbus_protocol.h"
@@ -72,6 +73,8 @@ class DeviceModel {
   // What the input filter gives as of the last measurement.
   double FilteredTemperature() const { return filter.Output(); }
   void SetBroken(bool broken) { sensorBroken = broken; }
+  // The sensor follows `curve` from now on; absent: its family's.
+  void SetCvd(const std::optional<CvdCurve>& curve) { cvd = curve; }
   // The measurement registers' contents at `nowMs`.
   Reading Measure(int64_t nowMs);
 
@@ -94,6 +97,7 @@ class DeviceModel {
   int64_t restartEndMs = INT64_MIN;
   float temperature;
   bool sensorBroken = false;
+  std::optional<CvdCurve> cvd;
   FirstOrderLag filter;
 };
 

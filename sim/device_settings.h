@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "sim/cvd_curve.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/firmware_codes.h"
 
@@ -33,6 +35,9 @@ struct DeviceSettings {
   uint16_t wiring = kDefaultWiring;
   uint16_t filterSeconds = kDefaultFilterSeconds;
   float temperature = kDefaultTemperature;
+  // A calibrated sensor's own curve in place of the family's; absent: the
+  // family's.
+  std::optional<CvdCurve> cvd;
   // How long a restart keeps the transmitter silent.
   uint32_t restartMs = kDefaultRestartMs;
   // A second address it answers at too, as a second transmitter with the

@@ -33,17 +33,26 @@ TemperatureSpan CatalogueTemperatures(const SensorCatalogue& catalogue) {
   return span;
 }
 
-double EvaluateTable(const SensorTable& table, double resistance) {
-  double value = table.a[kSensorTableSize - 1];
-  for (int j = kSensorTableSize - 2; j >= 0; --j)
-    value = value * resistance + table.a[j];
+// The microcontroller has no fused multiply-add and no wider float: each
+// product and each sum is rounded to single. This file is built with
+// -ffp-contract=off (sim/CMakeLists.txt) so that the compiler fuses no
+// multiply with its add, and the volatile steps keep every intermediate a
+// stored single even where an optimiser would carry it wider.
+float EvaluateTable(const SensorTable& table, float resistance) {
+  volatile float value = table.a[kSensorTableSize - 1];
+  for (int j = kSensorTableSize - 2; j >= 0; --j) {
+    volatile float product = value * resistance;
+    value = product + table.a[j];
+  }
   return value;
 }
 
-Reading ReadSensor(const SensorType* sensor, const SensorTable& table, float temperature) {
+Reading ReadSensor(const SensorType* sensor, const CvdCurve* own, const SensorTable& table,
+                   float temperature) {
   if (sensor == nullptr) return kSensorFault;
-  const float resistance = sensor->ResistanceAt(temperature);
-  const float reported = float(EvaluateTable(table, resistance));
+  const float resistance =
+      own != nullptr ? own->ResistanceAt(temperature) : sensor->ResistanceAt(temperature);
+  const float reported = EvaluateTable(table, resistance);
   return {BitsOfSingle(reported), BitsOfSingle(resistance)};
 }
 

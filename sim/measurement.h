@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "sim/cvd_curve.h"
 #include "transmitter/sensor_catalogue.h"
 #include "transmitter/sensor_table.h"
 
@@ -38,9 +39,13 @@ constexpr Reading kSensorFault = {0xFFFFFFFFu, 0xFFFFFFFFu};
 const SensorType* SelectSensor(const SensorCatalogue& catalogue, uint16_t code,
                                float lowerResistance);
 
-// a0 + a1 r + ... + a9 r^9 by Horner's rule in double.
-double EvaluateTable(const SensorTable& table, double resistance);
+// a0 + a1 r + ... + a9 r^9 by Horner's rule in single precision, a
+// rounding at each step, as the transmitter's microcontroller computes it.
+float EvaluateTable(const SensorTable& table, float resistance);
 
-Reading ReadSensor(const SensorType* sensor, const SensorTable& table, float temperature);
+// The resistance of `own` when given, else of `sensor`'s family; a null
+// `sensor` (an unknown code) is a fault either way.
+Reading ReadSensor(const SensorType* sensor, const CvdCurve* own, const SensorTable& table,
+                   float temperature);
 
 }  // namespace sim

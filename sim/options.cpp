@@ -104,6 +104,25 @@ bool FirmwareFileValue(const std::string& path, FirmwareCodes& codes, std::strin
   return true;
 }
 
+// "R0,A,B,C".
+bool CvdValue(const std::string& text, std::optional<CvdCurve>& cvd, std::string& why) {
+  std::vector<std::string> numbers(1);
+  for (char c : text) {
+    if (c == ',') {
+      numbers.emplace_back();
+    } else {
+      numbers.back() += c;
+    }
+  }
+  CvdCurve curve;
+  if (!MakeCvdCurve(numbers, curve, why)) {
+    why = Quoted(text) + " is not " + kCvdCurveTerms;
+    return false;
+  }
+  cvd = curve;
+  return true;
+}
+
 // "21.5".
 std::string Degrees(float value) {
   char text[32];
@@ -159,6 +178,13 @@ cmdline::Rules<DeviceSettings> DeviceRules(const SensorCatalogue& catalogue) {
          return ParityIndexValue(text, device.comm.parityIndex, why);
        }},
       sensor,
+      {"sensor-cvd", "R0,A,B,C",
+       "the sensor follows this Callendar-Van Dusen curve (a\n"
+       "calibrated one); --sensor still chooses code, range\n"
+       "and table",
+       [](const std::string& text, DeviceSettings& device, std::string& why) {
+         return CvdValue(text, device.cvd, why);
+       }},
       cmdline::Valued("wiring", "N", &DeviceSettings::wiring, WiresValue,
                       WiresChoices() + " wires (default " +
                           std::to_string(zv3::kFewestWires + defaults.wiring) + ")"),

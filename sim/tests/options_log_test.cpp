@@ -78,6 +78,14 @@ TEST(OptionsTest, BadValuesAreRefused) {
       {"--temperature", "1e300"},
       {"--temperature", "850.5"},
       {"--temperature", "-201"},
+      {"--sensor-cvd", "0,3.9083e-3,-5.775e-7,-4.183e-12"},
+      {"--sensor-cvd", "-100,3.9083e-3,-5.775e-7,-4.183e-12"},
+      {"--sensor-cvd", "100,3.9083e-3,-5.775e-7"},
+      {"--sensor-cvd", "100,3.9083e-3,-5.775e-7,-4.183e-12,0"},
+      {"--sensor-cvd", "100,nan,-5.775e-7,-4.183e-12"},
+      {"--sensor-cvd", "inf,3.9083e-3,-5.775e-7,-4.183e-12"},
+      {"--sensor-cvd", "100,3.9083e-3,,-4.183e-12"},
+      {"--sensor-cvd", "100 3.9083e-3 -5.775e-7 -4.183e-12"},
       {"--bogus"},
       {"--address"},
       {"stray"},
@@ -88,6 +96,29 @@ TEST(OptionsTest, BadValuesAreRefused) {
     EXPECT_FALSE(Parse(args, options, error, catalogue)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(OptionsTest, ASensorCurveOfItsOwnBesideTheFamily) {
+  const SensorCatalogue catalogue;
+  sim::Options options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--sensor", "pt1000", "--sensor-cvd", "1000.5,3.9e-3,-5.8e-7,-4.2e-12"},
+                    options, error, catalogue))
+      << error;
+  ASSERT_TRUE(options.device.cvd.has_value());
+  EXPECT_EQ(options.device.cvd->r0, 1000.5);
+  EXPECT_EQ(options.device.cvd->a, 3.9e-3);
+  EXPECT_EQ(options.device.cvd->b, -5.8e-7);
+  EXPECT_EQ(options.device.cvd->c, -4.2e-12);
+  EXPECT_STREQ(catalogue.At(options.device.sensorPosition).ShortName(), "pt1000");
+  // The transmitter comes up with it.
+  sim::DeviceModel model(options.device, catalogue);
+  EXPECT_EQ(model.Measure(0).resistanceBits,
+            BitsOfSingle(options.device.cvd->ResistanceAt(options.device.temperature)));
+
+  sim::Options plain;
+  ASSERT_TRUE(Parse({}, plain, error, catalogue));
+  EXPECT_FALSE(plain.device.cvd.has_value());
 }
 
 TEST(OptionsTest, FaultOptionsAreValidControlCommands) {
