@@ -2,7 +2,10 @@
 // calibration certificate gives, R(T) = R0 (1 + A T + B T^2) from 0 degrees
 // C up and R0 (1 + A T + B T^2 + C (T - 100) T^3) below, in place of the
 // catalogue family's characteristic. The sensor code and the range written
-// into the transmitter still choose the family (and its table).
+// into the transmitter still choose the family (and its table). The
+// simulator works the curve out on its own rather than with the tools'
+// matching library: a transmitter checked against the tools' own formula
+// could not show a fault in it.
 #pragma once
 
 #include <string>
