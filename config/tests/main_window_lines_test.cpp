@@ -13,6 +13,7 @@
 #include "config/main_window.h"
 #include "config/tests/sim_control.h"
 #include "link/line_address_refusal.h"
+#include "tests/support/bound_socket_win32.h"
 #include "tests/support/window_shows.h"
 #include "texts/ui_texts.h"
 
@@ -37,34 +38,6 @@ LineEntry Entry(const std::string& name, const std::string& shown, const std::st
   EXPECT_TRUE(ParseLineAddress(url, DeviceNaming::kWin32, entry.address, why)) << why;
   return entry;
 }
-
-// A port of the loopback interface that is bound and not listening while
-// this lives: a connection to it is refused, and no other program takes it.
-class ClosedPort {
- public:
-  ClosedPort() {
-    WSADATA data;
-    started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof address;
-    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      port = ntohs(address.sin_port);
-    }
-  }
-  ~ClosedPort() {
-    closesocket(socket_);
-    if (started) WSACleanup();
-  }
-  uint16_t port = 0;
-
- private:
-  bool started = false;
-  SOCKET socket_ = INVALID_SOCKET;
-};
 
 class MainWindowLinesTest : public ::testing::Test {
  protected:
@@ -111,7 +84,7 @@ class MainWindowLinesTest : public ::testing::Test {
   Strings RequestsFrom(size_t mark) const { return RequestsSince(sim.LogLines(), mark); }
 
   SimControl sim{ZV3_SIM_PORT_FILE, ZV3_SIM_LOG};
-  ClosedPort closed;
+  BoundSocket closed;  // nobody listens at its port
   std::string closedUrl;
   std::unique_ptr<ConfigApplication> application;
   MainWindow* main = nullptr;

@@ -16,6 +16,7 @@
 #include "config/tests/wine_paths.h"
 #include "link/modbus_protocol.h"
 #include "link/tcp_socket.h"
+#include "tests/support/bound_socket_win32.h"
 #include "transmitter/transmitter.h"
 
 namespace {
@@ -51,34 +52,6 @@ TEST(TcpSocketWin32Errors, ConnectAndResolverFailuresTellWhatBecameOfTheServer) 
   for (const CodeCase& each : resolves)
     EXPECT_EQ(tcp_socket::ResolveError(each.code, each.code).kind, each.kind) << each.code;
 }
-
-// A socket of the loopback address, bound at a free port, listening with
-// `backlog` or not at all.
-class BoundSocket {
- public:
-  explicit BoundSocket(int backlog = -1) {
-    WSADATA data;
-    started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr(kLoopback);
-    int length = sizeof address;
-    bound = socket != INVALID_SOCKET &&
-            bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            (backlog < 0 || listen(socket, backlog) == 0) &&
-            getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    port = ntohs(address.sin_port);
-  }
-  ~BoundSocket() {
-    if (socket != INVALID_SOCKET) closesocket(socket);
-    if (started) WSACleanup();
-  }
-  bool started;
-  SOCKET socket;
-  bool bound;
-  uint16_t port;
-};
 
 TEST(TcpSocketWin32Connect, APortWithoutAListenerRefuses) {
   BoundSocket closed;
