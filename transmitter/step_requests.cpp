@@ -26,6 +26,7 @@ constexpr RequestShape kReadBack[] = {
     {kRead, zv3::kCommSettingsCount},       //
     {kRead, zv3::kInputConfigCount},        // code, wiring
     {kRead, zv3::kSensorTableCount},        //
+    {kRead, zv3::kResistanceRangeCount},    // of a table not in the catalogue
     {kRead, 1},                             // filter
     {kReadInput, zv3::kMeasurementCount},   //
 };

@@ -15,7 +15,8 @@ std::span<const modbus::RequestShape> UnlockRequests();
 std::span<const modbus::RequestShape> WiringChangeRequests();
 // Unlock, resistance range, coefficient table and code (ChangeSensor).
 std::span<const modbus::RequestShape> SensorChangeRequests();
-// Every read of ReadBack.
+// Every read of ReadBack, the most it sends: the range is read only for a
+// table that is in no catalogue entry.
 std::span<const modbus::RequestShape> ReadBackRequests();
 // The identity read, with which a restarted transmitter is found again.
 std::span<const modbus::RequestShape> IdentityRequests();

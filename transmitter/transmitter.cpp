@@ -210,6 +210,14 @@ bool Transmitter::ReadSensorTable(SensorTable& table) {
   return true;
 }
 
+bool Transmitter::ReadResistanceRange(float& lower, float& upper) {
+  uint16_t words[zv3::kResistanceRangeCount];
+  if (!ReadHolding(zv3::kResistanceRangeRegister, zv3::kResistanceRangeCount, words)) return false;
+  lower = JoinSingle(words);
+  upper = JoinSingle(words + 2);
+  return true;
+}
+
 bool Transmitter::WriteAddress(uint16_t value) {
   return WriteHolding(zv3::kAddressRegister, value);
 }

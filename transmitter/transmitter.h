@@ -76,6 +76,8 @@ class Transmitter {
   bool ReadFilter(uint16_t& seconds);
   bool ReadInputConfig(uint16_t& sensorCode, uint16_t& wiring);
   bool ReadSensorTable(SensorTable& table);
+  // The resistances at the ends of the sensor's range, as written.
+  bool ReadResistanceRange(float& lower, float& upper);
 
   bool WriteAddress(uint16_t value);
   bool WriteBaudIndex(uint16_t value);

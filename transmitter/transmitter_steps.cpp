@@ -40,8 +40,14 @@ ReadBackValues ReadBack(Transmitter& transmitter, const SensorCatalogue& catalog
     SensorTable table;
     if (read(transmitter.ReadSensorTable(table))) {
       values.sensorTableRead = true;
+      values.table = table;
       // Only the low byte of the code takes part in the search.
       values.sensor = catalogue.FindByCodeAndTable(uint8_t(code & kLowByte), table);
+      ResistanceRange range;
+      if (values.sensor == nullptr &&
+          read(transmitter.ReadResistanceRange(range.lower, range.upper))) {
+        values.range = range;
+      }
     }
   }
   if (read(transmitter.ReadFilter(word))) values.filter = word;
@@ -88,15 +94,24 @@ ResistanceRange RangeOf(const SensorType& sensor) {
           sensor.ResistanceAt(float(sensor.MaxTemp()))};
 }
 
-RefusedStep ChangeSensor(Transmitter& transmitter, const SensorType& sensor, RequestFailure* why) {
+SensorSetting SettingOf(const SensorType& sensor) {
+  return {RangeOf(sensor), sensor.Table(), uint16_t(sensor.Code())};
+}
+
+RefusedStep ChangeSensor(Transmitter& transmitter, const SensorSetting& setting,
+                         RequestFailure* why) {
   if (!transmitter.Unlock()) return Refused(RefusedStep::kUnlock, transmitter, why);
-  const ResistanceRange range = RangeOf(sensor);
   RefusedStep refused = RefusedStep::kNone;
   auto write = [&](bool ok, RefusedStep step) {
     if (!ok && refused == RefusedStep::kNone) refused = Refused(step, transmitter, why);
   };
-  write(transmitter.WriteResistanceRange(range.lower, range.upper), RefusedStep::kRange);
-  write(transmitter.WriteSensorTable(sensor.Table()), RefusedStep::kTable);
-  write(transmitter.WriteSensorCode(uint16_t(sensor.Code())), RefusedStep::kCode);
+  write(transmitter.WriteResistanceRange(setting.range.lower, setting.range.upper),
+        RefusedStep::kRange);
+  write(transmitter.WriteSensorTable(setting.table), RefusedStep::kTable);
+  write(transmitter.WriteSensorCode(setting.code), RefusedStep::kCode);
   return refused;
+}
+
+RefusedStep ChangeSensor(Transmitter& transmitter, const SensorType& sensor, RequestFailure* why) {
+  return ChangeSensor(transmitter, SettingOf(sensor), why);
 }

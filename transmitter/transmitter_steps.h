@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "transmitter/sensor_catalogue.h"
+#include "transmitter/sensor_setting.h"
 #include "transmitter/transmitter.h"
 
 constexpr char kZv3Identity[] = "ZV3";
@@ -27,7 +28,9 @@ struct Measurement {
 
 // What a read-back found: a value for every read that succeeded. For the
 // sensor, `sensorTableRead` tells whether code and table were both read, and
-// `sensor` is the catalogue entry they name (null: none does).
+// `sensor` is the catalogue entry they name (null: none does). The range is
+// read only for a table that is no catalogue entry's: a matched sensor's,
+// whose curve is fitted back from the table over that range.
 struct ReadBackValues {
   std::optional<uint16_t> firmwareVersion;
   std::optional<uint32_t> serialNumber;
@@ -36,6 +39,8 @@ struct ReadBackValues {
   std::optional<uint16_t> wiring;
   bool sensorTableRead = false;
   const SensorType* sensor = nullptr;
+  std::optional<SensorTable> table;
+  std::optional<ResistanceRange> range;
   std::optional<uint16_t> filter;
   std::optional<Measurement> measurement;
   // Why the first read that failed did.
@@ -60,13 +65,14 @@ const char* RefusedStepName(RefusedStep step);
 RefusedStep ChangeWiring(Transmitter& transmitter, uint16_t wiring, RequestFailure* why = nullptr);
 
 // The resistances of a sensor type at the ends of its range, as written.
-struct ResistanceRange {
-  float lower, upper;
-};
 ResistanceRange RangeOf(const SensorType& sensor);
+// What a change to a catalogue type writes.
+SensorSetting SettingOf(const SensorType& sensor);
 
 // Unlock; when it succeeded, the resistance range, the coefficient table and
 // the sensor code, all three whatever the ones before them answered. No
 // restart.
+RefusedStep ChangeSensor(Transmitter& transmitter, const SensorSetting& setting,
+                         RequestFailure* why = nullptr);
 RefusedStep ChangeSensor(Transmitter& transmitter, const SensorType& sensor,
                          RequestFailure* why = nullptr);

@@ -1,0 +1,105 @@
+#include "matching/matched_sensor.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "matching/number_words.h"
+
+namespace {
+
+// The catalogue's characteristics are compared with the curve's by their
+// shape, R(T) / R(0), where every family is defined.
+constexpr double kShapeFrom = 0.0;
+constexpr double kShapeTo = 100.0;
+constexpr int kShapeSamples = 21;
+
+double ShapeDistance(const SensorType& type, const CvdCurve& curve) {
+  double worst = 0.0;
+  const double typeR0 = type.ResistanceAt(0.0f);
+  for (int k = 0; k < kShapeSamples; ++k) {
+    const double t = kShapeFrom + (kShapeTo - kShapeFrom) * k / (kShapeSamples - 1);
+    const double off =
+        std::fabs(type.ResistanceAt(float(t)) / typeR0 - curve.ResistanceAt(t) / curve.r0);
+    worst = std::fmax(worst, off);
+  }
+  return worst;
+}
+
+}  // namespace
+
+const SensorType& NearestFamily(const CvdCurve& curve, const SensorCatalogue& catalogue) {
+  const SensorType* nearest = &catalogue.At(0);
+  double best = INFINITY;
+  catalogue.ForEach([&](const SensorType& type) {
+    const double distance = ShapeDistance(type, curve);
+    if (distance < best) {
+      best = distance;
+      nearest = &type;
+    }
+  });
+  // The family's types share their shape: the class is the nearer R0, by ratio.
+  const int32_t code = nearest->Code();
+  catalogue.ForEach([&](const SensorType& type) {
+    if (type.Code() != code) return;
+    if (std::fabs(std::log(curve.r0 / type.R0())) < std::fabs(std::log(curve.r0 / nearest->R0())))
+      nearest = &type;
+  });
+  return *nearest;
+}
+
+MatchedSensor MatchSensor(const CvdCurve& curve, double low, double high,
+                          const SensorCatalogue& catalogue) {
+  MatchedSensor matched{};
+  matched.curve = curve;
+  matched.low = low;
+  matched.high = high;
+  if (std::optional<std::string> refusal = CurveLimitsRefusal(curve)) {
+    matched.refusal = *refusal;
+    return matched;
+  }
+  matched.family = &NearestFamily(curve, catalogue);
+  const SensorType& family = *matched.family;
+  if (!(low >= family.MinTemp() && high <= family.MaxTemp())) {
+    matched.refusal = Worded("the range %g..%g °C is not within %s's %d..%d °C", low, high,
+                             family.Name(), family.MinTemp(), family.MaxTemp());
+    return matched;
+  }
+  matched.fit = FitTable(curve, low, high);
+  if (!matched.fit.made) {
+    matched.refusal = matched.fit.refusal;
+    return matched;
+  }
+  matched.setting = {{float(curve.ResistanceAt(low)), float(curve.ResistanceAt(high))},
+                     matched.fit.table,
+                     uint16_t(family.Code())};
+  matched.made = true;
+  return matched;
+}
+
+MatchedSensor MatchSensor(const CvdCurve& curve, const SensorCatalogue& catalogue) {
+  const SensorType& family = NearestFamily(curve, catalogue);
+  return MatchSensor(curve, family.MinTemp(), family.MaxTemp(), catalogue);
+}
+
+std::string ScientificText(double value, int digits) {
+  if (value == 0.0) return "0";
+  char text[64];
+  snprintf(text, sizeof text, "%.*e", digits, value);
+  // "3.9081e-03" as certificates write it: "3.9081e-3".
+  std::string out = text;
+  const size_t e = out.find('e');
+  if (e == std::string::npos) return out;
+  size_t digit = e + 1;
+  if (digit < out.size() && (out[digit] == '-' || out[digit] == '+')) ++digit;
+  while (digit + 1 < out.size() && out[digit] == '0')
+    out.erase(digit, 1);
+  if (out[e + 1] == '+') out.erase(e + 1, 1);
+  return out;
+}
+
+std::string CurveText(const CvdCurve& curve, bool withC) {
+  std::string text = Worded("R0 %.3f Ohm, A %s, B %s", curve.r0, ScientificText(curve.a, 4).c_str(),
+                            ScientificText(curve.b, 3).c_str());
+  if (withC || curve.c != 0.0) text += ", C " + ScientificText(curve.c, 3);
+  return text;
+}
