@@ -26,7 +26,7 @@ std::string InfoHelp(const SensorCatalogue& catalogue) {
          "Connects as the window tool does (the device must report itself as ZV3) and\n"
          "prints its identity, firmware version, serial number, communication settings,\n"
          "wiring, sensor type (\"" +
-         std::string(kUnknownTableText) +
+         std::string(kCustomTableText) +
          "\" when its code and table match none),\n"
          "filter and one measurement, in the window tool's texts: \"" +
          ui::kResistanceFault + "\" for a\nsensor fault, \"" + ui::kTemperatureFault +
@@ -48,7 +48,7 @@ int RunInfo(const InfoOptions& options, const SensorCatalogue& catalogue) {
   }
   const ReadBackValues values = ReadBack(transmitter, catalogue);
   const InfoSubject subject = {options.link.port, connection.identity, options.link.comm,
-                               transmitter.KeepsLineSettings()};
+                               transmitter.KeepsLineSettings(), &catalogue};
   std::string error;
   const std::vector<std::string> missing = NotRead(values);
   if (!missing.empty()) {

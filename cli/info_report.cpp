@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "matching/matched_sensor.h"
+#include "matching/table_recognition.h"
 #include "readings/json_writer.h"
 #include "readings/value_text.h"
 #include "texts/ui_texts.h"
@@ -28,6 +30,9 @@ const char* const kInfoKeys[] = {
     "sensor",
     "sensor_short_name",
     "sensor_code",
+    "sensor_range",
+    "matched_curve",
+    "matched_curve_refusal",
     "filter",
     "resistance",
     "resistance_text",
@@ -164,6 +169,42 @@ void Comm(Report& report, const CommRegisters& comm, const InfoSubject& subject)
   report.Json().Object("reached_at", at).Bool("comm_after_restart", pending);
 }
 
+// A number of the curve, as exact as a profile needs to restore it.
+std::string CurveNumber(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%.10g", value);
+  if (!IsJsonNumber(text)) return "null";
+  return text;
+}
+
+void CustomTable(Report& report, const InfoSubject& subject, const ReadBackValues& values) {
+  const ResistanceRange& range = *values.range;
+  JsonObject ohms;
+  ohms.Number("lower_ohm", CurveNumber(range.lower)).Number("upper_ohm", CurveNumber(range.upper));
+  report.Json().Object("sensor_range", ohms);
+  if (subject.catalogue == nullptr) return;
+  const TableRecognition seen = RecognizeTable(*values.table, range, *subject.catalogue);
+  report.Line("Matched curve", RecognitionText(seen));
+  report.Line("Catalogue curve", DifferenceText(seen));
+  if (!seen.fitted) {
+    report.Json().Null("matched_curve").String("matched_curve_refusal", seen.why);
+    return;
+  }
+  JsonObject curve;
+  curve.Number("r0", CurveNumber(seen.curve.r0))
+      .Number("a", CurveNumber(seen.curve.a))
+      .Number("b", CurveNumber(seen.curve.b))
+      .Number("c", CurveNumber(seen.curve.c))
+      .Number("low_c", CurveNumber(seen.low))
+      .Number("high_c", CurveNumber(seen.high))
+      .Number("fit_error_c", CurveNumber(seen.fitError));
+  if (seen.nearest != nullptr) {
+    curve.String("nearest", seen.nearest->Name())
+        .Number("nearest_difference_c", CurveNumber(seen.difference));
+  }
+  report.Json().Object("matched_curve", curve);
+}
+
 // Fills `report` in the order of the window tool's fields.
 void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& values) {
   report.Text("Port", "port", subject.port);
@@ -199,10 +240,12 @@ void Fill(Report& report, const InfoSubject& subject, const ReadBackValues& valu
   if (!values.sensorTableRead) {
     report.NotRead("Sensor", "sensor");
   } else {
-    report.Text("Sensor", "sensor", values.sensor ? values.sensor->Name() : kUnknownTableText);
+    report.Text("Sensor", "sensor", values.sensor ? values.sensor->Name() : kCustomTableText);
     if (values.sensor) report.Json().String("sensor_short_name", values.sensor->ShortName());
   }
   if (values.sensorCode) report.Json().Int("sensor_code", *values.sensorCode);
+  if (values.sensorTableRead && values.sensor == nullptr && values.table && values.range)
+    CustomTable(report, subject, values);
   if (!values.filter) {
     report.NotRead("Filter [s]", "filter");
   } else if (*values.filter <= zv3::kMaxFilterSeconds) {

@@ -8,6 +8,11 @@
 // transmitter was reached at, is stored for the next restart, and says so. JSON carries the
 // numbers beside the names (wires, sensor code, parity letter), and each
 // measured value's flag (missed, fault, nan) beside its number.
+//
+// A custom table (one in no catalogue entry) is told by the curve fitted
+// back from it over its range, and by how far it is from the nearest
+// catalogue type: a matched sensor shows as its R0, A and B. The JSON's
+// "matched_curve" is what zv3 set --from writes back.
 #pragma once
 
 #include <string>
@@ -25,6 +30,9 @@ struct InfoSubject {
   // or parity other than those reached at is then no sign of a restart to
   // come.
   bool reachedIsInEffect = true;
+  // The catalogue against which a custom table is recognised; none: it
+  // is not.
+  const SensorCatalogue* catalogue = nullptr;
 };
 
 std::string InfoText(const InfoSubject& subject, const ReadBackValues& values);

@@ -11,6 +11,33 @@ namespace {
 
 // What Notepad puts before a file it saves as UTF-8; no part of the JSON.
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char kMatchedCurveKey[] = "matched_curve";
+
+bool MatchFromProfile(const JsonValue& curve, MatchOptions& match, std::string& error) {
+  struct Member {
+    const char* key;
+    double* value;
+  };
+  double r0, a, b, c, low, high;
+  const Member members[] = {{"r0", &r0}, {"a", &a},       {"b", &b},
+                            {"c", &c},   {"low_c", &low}, {"high_c", &high}};
+  for (const Member& member : members) {
+    const JsonValue* value = curve.Member(member.key);
+    if (value == nullptr || value->kind != JsonValue::kNumber) {
+      error = std::string("the profile's ") + kMatchedCurveKey + "." + member.key +
+              (value == nullptr ? " is missing" : " is not a number");
+      return false;
+    }
+    *member.value = value->number;
+  }
+  match = MatchOptions();
+  match.r0 = r0;
+  match.a = a;
+  match.b = b;
+  match.c = c;
+  match.range = TemperatureRange{low, high};
+  return true;
+}
 
 }  // namespace
 
@@ -35,6 +62,14 @@ bool ApplyProfile(const std::string& json, const SensorCatalogue& catalogue, Set
   }
   // Checked whole before anything is taken, so that a bad profile changes nothing.
   SetOptions filled = set;
+  // A matched sensor comes back as its curve and range, made into its
+  // table again as --sensor cvd makes it.
+  std::optional<uint16_t>& sensor = filled.changes[PositionOf(SensorRow())];
+  const JsonValue* matched = profile.Member(kMatchedCurveKey);
+  if (!sensor && matched != nullptr && matched->kind == JsonValue::kObject) {
+    if (!MatchFromProfile(*matched, filled.match, error)) return false;
+    sensor = kMatchedSensor;
+  }
   for (const SetSetting& setting : SetSettings()) {
     std::optional<uint16_t>& change = filled.changes[PositionOf(setting)];
     if (change || (setting.IsComm() && !set.withComm)) continue;

@@ -1,5 +1,6 @@
 #include "cli/set_check.h"
 
+#include "matching/number_words.h"
 #include "readings/value_text.h"
 #include "texts/list_text.h"
 #include "transmitter/comm_settings.h"
@@ -14,12 +15,51 @@ std::vector<std::string> ChangeTexts(const SetOptions& changes, const SensorCata
   return texts;
 }
 
+namespace {
+
+// A matched sensor's registers read back bit for bit as written.
+void MatchedReadBack(const SensorSetting& written, const ReadBackValues& values,
+                     std::vector<std::string>& problems) {
+  if (!values.table || !values.sensorCode || (values.sensor == nullptr && !values.range)) {
+    problems.push_back("the matched sensor's table, range and code could not be read back");
+    return;
+  }
+  for (int j = 0; j < kSensorTableSize; ++j) {
+    if (BitsOfSingle(values.table->a[j]) != BitsOfSingle(written.table.a[j])) {
+      problems.push_back(
+          Worded("the sensor table reads back with a%d = %.9g (0x%08X), not %.9g "
+                 "(0x%08X) as written",
+                 j, double(values.table->a[j]), unsigned(BitsOfSingle(values.table->a[j])),
+                 double(written.table.a[j]), unsigned(BitsOfSingle(written.table.a[j]))));
+      break;
+    }
+  }
+  // A table that is a catalogue entry's has no range read with it.
+  if (values.range && !SameBits(*values.range, written.range)) {
+    problems.push_back(Worded("the sensor range reads back as %.9g..%.9g ohm, not %.9g..%.9g ohm",
+                              double(values.range->lower), double(values.range->upper),
+                              double(written.range.lower), double(written.range.upper)));
+  } else if (!values.range) {
+    problems.push_back("the matched sensor's table reads back as a catalogue type's");
+  }
+  if (*values.sensorCode != written.code) {
+    problems.push_back(Worded("the sensor code reads back as %u, not %u",
+                              unsigned(*values.sensorCode), unsigned(written.code)));
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> ReadBackProblems(const SetOptions& written, const ReadBackValues& values,
                                           const SensorCatalogue& catalogue) {
   std::vector<std::string> problems;
   for (const SetSetting& setting : SetSettings()) {
     const std::optional<uint16_t> value = written.ChangeOf(setting);
     if (!value) continue;
+    if (*value == kMatchedSensor && &setting == &SensorRow() && written.matched) {
+      MatchedReadBack(written.matched->setting, values, problems);
+      continue;
+    }
     const std::optional<uint16_t> read = setting.readBack(values, catalogue);
     const std::string the = std::string("the ") + setting.label;
     if (!read) {

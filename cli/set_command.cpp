@@ -86,7 +86,7 @@ class SetRun {
                 [this](const char* restart, std::string& error) {
                   return AnswersAfter(restart, error);
                 },
-                options.link.line.kind},
+                options.link.line.kind, options.matched ? &options.matched->setting : nullptr},
         current(options.link.comm) {}
 
   int Run();
@@ -369,6 +369,7 @@ cmdline::Rules<SetOptions> SetRules(const SensorCatalogue& catalogue) {
     rules.back().usage = {cmdline::UsageGroup::kNamed, kChangeGroup};
   }
   rules[first].heading = "\nChanges, written in this order:\n";
+  cmdline::Append(rules, cmdline::Within(&SetOptions::match, MatchRules()));
   rules.push_back(cmdline::Switch("restart", &SetOptions::restart,
                                   "restart it last, then find it at the settings it holds"));
   rules.push_back(cmdline::Valued("from", "FILE", &SetOptions::profile, FileNameValue,
@@ -384,6 +385,14 @@ cmdline::Rules<SetOptions> SetRules(const SensorCatalogue& catalogue) {
 }
 
 bool CheckSet(const SetOptions& options, std::string& error) {
+  if (options.ChangeOf(SensorRow()) == kMatchedSensor) {
+    if (!CheckMatch(options.match, error)) return false;
+  } else if (options.match.Given()) {
+    error =
+        "--r0, --cvd-a, --cvd-b, --cvd-c, --alpha, --delta, --beta, --sensor-points and "
+        "--range give a matched sensor's curve: give --sensor cvd";
+    return false;
+  }
   if (options.withComm && options.profile.empty()) {
     error = "--with-comm takes the communication settings of a profile: give --from";
     return false;
@@ -444,15 +453,21 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
 }
 
 int RunSet(const SetOptions& options, const SensorCatalogue& catalogue) {
-  if (options.profile.empty()) {
-    SetRun run(options, catalogue);
-    return run.Run();
-  }
   SetOptions filled = options;
   std::string error;
-  if (!LoadProfile(catalogue, filled, error)) {
+  if (!options.profile.empty() && !LoadProfile(catalogue, filled, error)) {
     PrintError(error);
     return kExitUsage;
+  }
+  // A matched sensor's table is made, and checked, before anything is sent.
+  if (filled.ChangeOf(SensorRow()) == kMatchedSensor) {
+    MatchedSensor matched;
+    if (!MakeMatch(filled.match, catalogue, matched, filled.pointsFit, error)) {
+      PrintError(error);
+      return kExitUsage;
+    }
+    filled.matched = matched;
+    PrintOut(MatchReport(matched, filled.pointsFit));
   }
   SetRun run(filled, catalogue);
   return run.Run();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/link_options.h"
+#include "cli/match_options.h"
 #include "cli/set_settings.h"
 
 struct SetOptions {
@@ -24,6 +25,12 @@ struct SetOptions {
   // its communication settings only with `withComm`.
   std::string profile;
   bool withComm = false;
+  // A matched sensor's curve (--sensor cvd), and what it makes, before
+  // anything is sent: the table, range and code to write, and the fit of
+  // the calibration points when they gave the curve.
+  MatchOptions match;
+  std::optional<MatchedSensor> matched;
+  std::optional<CurveFit> pointsFit;
 
   std::optional<uint16_t> ChangeOf(const SetSetting& setting) const {
     return changes[PositionOf(setting)];

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "cli/match_options.h"
 #include "cmdline/number_value.h"
 #include "cmdline/transmitter_values.h"
 #include "readings/value_text.h"
@@ -13,6 +14,8 @@ namespace {
 
 // A sensor code and table that name no catalogue entry, as read back.
 constexpr uint16_t kUnknownSensor = UINT16_MAX;
+// What a matched sensor's table is called where it is written.
+constexpr char kMatchedTableText[] = "matched table";
 // "  \"Pt 100 (3850)\"   or pt100": the display names in a column this wide.
 constexpr size_t kSensorNameColumn = 16;
 
@@ -70,6 +73,10 @@ std::string WiringHelp(const SensorCatalogue&) {
 
 bool ReadSensor(const std::string& text, const SensorCatalogue& catalogue, uint16_t& value,
                 std::string& why) {
+  if (text == kMatchedSensorName) {
+    value = kMatchedSensor;
+    return true;
+  }
   int position;
   if (!SensorValue(text, catalogue, position, why)) return false;
   value = uint16_t(position);
@@ -87,7 +94,8 @@ bool SensorFromProfile(const JsonValue& member, const SensorCatalogue& catalogue
   return true;
 }
 std::string SensorValueText(uint16_t value, const SensorCatalogue& catalogue) {
-  return value < kSensorTypeCount ? catalogue.At(value).Name() : kUnknownTableText;
+  if (value == kMatchedSensor) return kMatchedTableText;
+  return value < kSensorTypeCount ? catalogue.At(value).Name() : kCustomTableText;
 }
 std::optional<uint16_t> SensorReadBack(const ReadBackValues& values,
                                        const SensorCatalogue& catalogue) {
@@ -106,7 +114,9 @@ std::string SensorHelp(const SensorCatalogue& catalogue) {
         std::string(name.size() < kSensorNameColumn ? kSensorNameColumn - name.size() : 1, ' ') +
         "or " + type.ShortName();
   });
-  return help;
+  return help + "\n  " + kMatchedSensorName +
+         std::string(kSensorNameColumn + 5 - sizeof kMatchedSensorName, ' ') +
+         "a matched sensor's own curve (below)";
 }
 
 bool ReadFilter(const std::string& text, const SensorCatalogue&, uint16_t& value,
@@ -198,6 +208,13 @@ const SetSetting kSettings[] = {
 }  // namespace
 
 std::span<const SetSetting> SetSettings() { return kSettings; }
+
+const SetSetting& SensorRow() {
+  for (const SetSetting& setting : kSettings) {
+    if (setting.write == WriteSensor) return setting;
+  }
+  return kSettings[0];  // never: the table has its sensor's row
+}
 
 size_t PositionOf(const SetSetting& setting) { return size_t(&setting - kSettings); }
 

@@ -6,7 +6,8 @@
 // of a partly written set and the help all take a setting from its row.
 //
 // A value is what the setting's register holds (the wiring 0 for two
-// wires); the sensor's is its catalogue position.
+// wires); the sensor's is its catalogue position, or kMatchedSensor for a
+// sensor's own curve, whose table SetOptions::matched holds.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "transmitter/sensor_catalogue.h"
 #include "transmitter/step_requests.h"
 #include "transmitter/transmitter_steps.h"
+
+constexpr uint16_t kMatchedSensor = UINT16_MAX - 1;
 
 struct SetSetting {
   const char* option;      // "wiring": --wiring
@@ -57,6 +60,8 @@ struct SetSetting {
 
 // The table, in the order of writing.
 std::span<const SetSetting> SetSettings();
+// Its sensor's row.
+const SetSetting& SensorRow();
 // Its row's position in the table.
 size_t PositionOf(const SetSetting& setting);
 

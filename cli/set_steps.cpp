@@ -66,6 +66,8 @@ bool WriteWiring(StepContext& context, uint16_t wiring, const char* label, StepF
 bool WriteSensor(StepContext& context, uint16_t position, const char* label, StepFailure& failure) {
   RequestFailure why;
   const RefusedStep refused =
-      ChangeSensor(context.transmitter, context.catalogue.At(position), &why);
+      position < kSensorTypeCount
+          ? ChangeSensor(context.transmitter, context.catalogue.At(position), &why)
+          : ChangeSensor(context.transmitter, *context.matched, &why);
   return Guarded(refused, why, label, context.line, failure);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "transmitter/sensor_catalogue.h"
+#include "transmitter/sensor_setting.h"
 #include "transmitter/transmitter.h"
 
 // Why a step failed.
@@ -25,6 +26,8 @@ struct StepContext {
   std::function<bool(const char* restart, std::string& error)> answersAfter;
   // The kind of line it is reached on, for the words of a failure.
   LineKind line = LineKind::kSerial;
+  // What a matched sensor writes (--sensor cvd); null without one.
+  const SensorSetting* matched = nullptr;
 };
 
 // Writes `value`; false with `failure`, whose error names the setting by
@@ -35,7 +38,7 @@ using SetStep = bool (*)(StepContext& context, uint16_t value, const char* label
 // Unlock, write, restart; then the transmitter must answer again.
 bool WriteWiring(StepContext& context, uint16_t wiring, const char* label, StepFailure& failure);
 // Unlock, resistance range, coefficient table and code of the sensor at
-// catalogue position `position`.
+// catalogue position `position`, or of the matched sensor.
 bool WriteSensor(StepContext& context, uint16_t position, const char* label, StepFailure& failure);
 
 // One register, by its write of the transmitter.

@@ -92,10 +92,10 @@ std::string RecognitionText(const TableRecognition& seen) {
   if (!seen.fitted) return "no sensor curve fits: " + seen.why;
   std::string family = seen.nearest != nullptr ? std::string(seen.nearest->Name()) + ", " : "";
   return family + "matched: " + CurveText(seen.curve) +
-         Worded(", %g..%g °C, fitted within %.3f °C", seen.low, seen.high, seen.fitError);
+         Worded(", %g..%g °C, fitted within %.4f °C", seen.low, seen.high, seen.fitError);
 }
 
 std::string DifferenceText(const TableRecognition& seen) {
   if (seen.nearest == nullptr) return "no catalogue type covers the range";
-  return Worded("%.3f °C from %s", seen.difference, seen.nearest->Name());
+  return Worded("up to %.3f °C from %s", seen.difference, seen.nearest->Name());
 }

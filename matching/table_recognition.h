@@ -29,9 +29,9 @@ TableRecognition RecognizeTable(const SensorTable& table, const ResistanceRange&
                                 const SensorCatalogue& catalogue);
 
 // "Pt 100 (3850), matched: R0 100.021 Ohm, A 3.9081e-3, B -5.775e-7,
-// 0..150 °C, fitted within 0.001 °C", or why no curve fits.
+// 0..150 °C, fitted within 0.0001 °C", or why no curve fits.
 std::string RecognitionText(const TableRecognition& recognition);
-// "0.052 °C from Pt 100 (3850)".
+// "up to 0.052 °C from Pt 100 (3850)".
 std::string DifferenceText(const TableRecognition& recognition);
 // A range end as the recognition gives it: to a hundredth of a kelvin,
 // which a table's error within its limit does not blur.

@@ -13,7 +13,7 @@
 #include "transmitter/registers.h"
 #include "transmitter/sensor_table.h"
 
-const char kUnknownTableText[] = "unknown table";
+const char kCustomTableText[] = "custom table";
 const char kNotReadText[] = "not read";
 
 namespace {

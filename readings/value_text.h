@@ -14,7 +14,7 @@
 #include "transmitter/transmitter_steps.h"
 
 // Shown for a sensor code and table that match no catalogue entry.
-extern const char kUnknownTableText[];
+extern const char kCustomTableText[];
 // Shown for a value whose read failed.
 extern const char kNotReadText[];
 
