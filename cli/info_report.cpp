@@ -1,5 +1,7 @@
 #include "cli/info_report.h"
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "matching/matched_sensor.h"
@@ -171,9 +173,10 @@ void Comm(Report& report, const CommRegisters& comm, const InfoSubject& subject)
 
 // A number of the curve, as exact as a profile needs to restore it.
 std::string CurveNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  // JSON's own form, exponent and all: "-5.800068537e-07".
   char text[32];
   snprintf(text, sizeof text, "%.10g", value);
-  if (!IsJsonNumber(text)) return "null";
   return text;
 }
 

@@ -3,6 +3,8 @@
 // the log's time stamps.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <set>
 
 #include "cli/scan_plan.h"
@@ -154,10 +156,50 @@ TEST_F(SetCheckTest, EachValueThatDiffersOrIsMissingIsNamed) {
   read.comm.reset();
   const std::vector<std::string> problems = ReadBackProblems(written, read, catalogue);
   ASSERT_EQ(problems.size(), 6u);
-  EXPECT_EQ(problems[1], "the sensor reads back as unknown table, not Pt 1000 (3850)");
+  EXPECT_EQ(problems[1], "the sensor reads back as custom table, not Pt 1000 (3850)");
   EXPECT_EQ(problems[3], "the address could not be read back");
   read.sensorTableRead = false;
   EXPECT_EQ(ReadBackProblems(written, read, catalogue)[1], "the sensor could not be read back");
+}
+
+// A matched sensor's registers are checked bit for bit: a table that
+// rounds to the same decimals, a range a bit off, or another code is no
+// sensor as written.
+TEST_F(SetCheckTest, AMatchedSensorReadsBackBitForBit) {
+  SetOptions matched;
+  Change(matched, "sensor") = kMatchedSensor;
+  MatchedSensor sensor = MatchSensor({100.05, 3.91e-3, -5.8e-7, -4.2e-12}, 0.0, 150.0, catalogue);
+  ASSERT_TRUE(sensor.made) << sensor.refusal;
+  matched.matched = sensor;
+  const SensorSetting& setting = sensor.setting;
+  ReadBackValues as;
+  as.sensorTableRead = true;
+  as.sensorCode = setting.code;
+  as.table = setting.table;
+  as.range = setting.range;
+  EXPECT_TRUE(ReadBackProblems(matched, as, catalogue).empty());
+  EXPECT_EQ(ChangeTexts(matched, catalogue), std::vector<std::string>{"sensor matched table"});
+
+  ReadBackValues table = as;
+  table.table->a[3] = std::nextafter(table.table->a[3], 1.0f);
+  const std::vector<std::string> tableProblems = ReadBackProblems(matched, table, catalogue);
+  ASSERT_EQ(tableProblems.size(), 1u);
+  EXPECT_EQ(tableProblems[0].rfind("the sensor table reads back with a3 = ", 0), 0u)
+      << tableProblems[0];
+  ReadBackValues range = as;
+  range.range->upper = std::nextafter(range.range->upper, 0.0f);
+  ASSERT_EQ(ReadBackProblems(matched, range, catalogue).size(), 1u);
+  EXPECT_EQ(ReadBackProblems(matched, range, catalogue)[0].rfind("the sensor range reads back", 0),
+            0u);
+  ReadBackValues code = as;
+  code.sensorCode = 7;
+  EXPECT_EQ(ReadBackProblems(matched, code, catalogue),
+            std::vector<std::string>{"the sensor code reads back as 7, not 6"});
+  ReadBackValues unread = as;
+  unread.range.reset();
+  EXPECT_EQ(ReadBackProblems(matched, unread, catalogue),
+            std::vector<std::string>{
+                "the matched sensor's table, range and code could not be read back"});
 }
 
 TEST_F(SetCheckTest, WhatIsHeldSaysWhatWasNotReadAndWhatAwaitsARestart) {
@@ -174,7 +216,7 @@ TEST_F(SetCheckTest, WhatIsHeldSaysWhatWasNotReadAndWhatAwaitsARestart) {
   read.sensor = nullptr;
   read.comm = CommRegisters{1, 4, EVENPARITY};
   EXPECT_EQ(HeldText(read, reached, catalogue),
-            "wiring not read, sensor unknown table, filter 5 s, address 1, baud rate 19200, "
+            "wiring not read, sensor custom table, filter 5 s, address 1, baud rate 19200, "
             "parity Even");
 }
 

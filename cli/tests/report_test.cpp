@@ -343,14 +343,14 @@ TEST(InfoReportTest, ValuesNotReadAndOutOfRangeAreMarked) {
        {"Firmware:          not read\n", "Serial number:     not read\n",
         "Address:           invalid (0)\n", "Baud rate:         invalid (8)\n",
         "Parity:            invalid (4)\n", "Wiring:            invalid (3)\n",
-        "Sensor:            unknown table\n", "Filter [s]:        invalid (31)\n",
+        "Sensor:            custom table\n", "Filter [s]:        invalid (31)\n",
         "Resistance [Ohm]:  not read\n", "Temperature [°C]:  not read\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
   }
   const std::string json = InfoJson(subject, values);
   for (const char* member :
        {"\"firmware\": null", "\"address\": null", "\"baud_rate\": null", "\"wiring\": null",
-        "\"sensor\": \"unknown table\"", "\"sensor_code\": 9", "\"resistance\": null",
+        "\"sensor\": \"custom table\"", "\"sensor_code\": 9", "\"resistance\": null",
         "\"resistance_text\": null", "\"resistance_fault\": null",
         "\"resistance_flag\": \"missed\"",
         "\"not_read\": [\"firmware\", \"serial_number\", \"resistance\", \"temperature\"]",

@@ -60,7 +60,7 @@ TEST_F(Zv3ProgramTest, InfoMarksWhatItCouldNotReadOrRecogniseAndFails) {
   const ProgramResult info = Zv3("info");
   EXPECT_EQ(info.status, 1);
   EXPECT_TRUE(Contains(info.out, "Baud rate:         invalid (9)\n")) << info.out;
-  EXPECT_TRUE(Contains(info.out, "Sensor:            unknown table\n")) << info.out;
+  EXPECT_TRUE(Contains(info.out, "Sensor:            custom table\n")) << info.out;
   EXPECT_TRUE(Contains(info.out, "Filter [s]:        not read\n")) << info.out;
   EXPECT_EQ(info.err,
             "zv3: the read of filter failed: exception 2 (illegal data address) at register "
