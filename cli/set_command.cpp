@@ -41,6 +41,7 @@ using Rule = cmdline::Rule<SetOptions>;
 
 // What the usage line shows for the settings' options.
 constexpr char kChangeGroup[] = "CHANGE";
+constexpr char kMatchGroup[] = "CURVE";
 
 // The option of a setting, which stores its value into the setting's change.
 Rule SettingRule(const SetSetting& setting, const SensorCatalogue& catalogue) {
@@ -369,9 +370,13 @@ cmdline::Rules<SetOptions> SetRules(const SensorCatalogue& catalogue) {
     rules.back().usage = {cmdline::UsageGroup::kNamed, kChangeGroup};
   }
   rules[first].heading = "\nChanges, written in this order:\n";
+  const size_t match = rules.size();
   cmdline::Append(rules, cmdline::Within(&SetOptions::match, MatchRules()));
+  for (size_t i = match; i < rules.size(); ++i)
+    rules[i].usage = {cmdline::UsageGroup::kNamed, kMatchGroup};
   rules.push_back(cmdline::Switch("restart", &SetOptions::restart,
                                   "restart it last, then find it at the settings it holds"));
+  rules.back().heading = "\nHow set goes about it:\n";
   rules.push_back(cmdline::Valued("from", "FILE", &SetOptions::profile, FileNameValue,
                                   "a profile (the JSON of zv3 info): its wiring, sensor and\n"
                                   "filter, for what the options above leave out"));
@@ -448,6 +453,27 @@ std::string SetHelp(const SensorCatalogue& catalogue) {
          "reach it, and ends with exit status " +
          std::to_string(kExitFailure) +
          ". A new address is followed on every line.\n"
+         "\n"
+         "A matched sensor (--sensor cvd): a calibrated sensor's certificate gives its\n"
+         "own curve, R(T) = R0 (1 + A T + B T^2), and below 0 °C + R0 C (T - 100) T^3. set\n"
+         "makes the transmitter's table of it over the range: polynomials of degree 1 to\n"
+         "9 in R, each fitted near to minimax and rounded to singles, and of them the\n"
+         "one with the least error as the transmitter computes it (in single precision,\n"
+         "over 4001 resistances, against the curve's exact inverse). It prints the\n"
+         "curve, the table's degree, its largest error and where, and the registers;\n"
+         "then it writes as for a catalogue type: unlock, the range as the resistances\n"
+         "at its ends, the table, and the code of the nearest family (Pt 100 or Pt 1000\n"
+         "by R0), and reads them back bit for bit. A curve outside a platinum sensor's\n"
+         "(R0 10-10000 ohm, A 3.0e-3 to 4.5e-3, |B| up to 1e-5, |C| up to 1e-10), one\n"
+         "that does not rise over the range, a range outside the family's, or a table\n"
+         "off by more than 0.05 °C is refused with exit status " +
+         std::to_string(kExitUsage) +
+         " before anything is\n"
+         "sent. zv3 info tells a custom table by the curve fitted back from it, and its\n"
+         "JSON (matched_curve) restores it with --from. For example, a certificate's\n"
+         "R0 = 100.021 ohm, A = 3.9081e-3, B = -5.780e-7 for -50 to 200 °C:\n"
+         "  zv3 set --port COM5 --sensor cvd --r0 100.021 --cvd-a 3.9081e-3 \\\n"
+         "          --cvd-b -5.780e-7 --range -50..200\n"
          "\n" +
          ExitHelp();
 }

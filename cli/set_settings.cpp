@@ -115,7 +115,7 @@ std::string SensorHelp(const SensorCatalogue& catalogue) {
         "or " + type.ShortName();
   });
   return help + "\n  " + kMatchedSensorName +
-         std::string(kSensorNameColumn + 5 - sizeof kMatchedSensorName, ' ') +
+         std::string(kSensorNameColumn + 3 - sizeof kMatchedSensorName, ' ') +
          "a matched sensor's own curve (below)";
 }
 

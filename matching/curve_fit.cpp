@@ -17,7 +17,7 @@ constexpr double kTempScale = 100.0;
 }  // namespace
 
 // R = p0 + p1 T + p2 T^2 + p3 (T - 100) T^3 is linear in p = R0 (1, A, B, C).
-CurveFit FitCurve(const CalibrationPoint* points, int count) {
+CurveFit FitCurve(const CalibrationPoint* points, int count, bool withC) {
   CurveFit fit{};
   if (count < kLeastCalibrationPoints) {
     fit.refusal =
@@ -25,7 +25,7 @@ CurveFit FitCurve(const CalibrationPoint* points, int count) {
     return fit;
   }
   bool below = false;
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count && withC; ++i)
     below = below || points[i].temperature < 0.0;
   int terms = below ? kMostTerms : kMostTerms - 1;
   if (count < terms) {

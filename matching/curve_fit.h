@@ -27,4 +27,5 @@ struct CurveFit {
   int worstPoint;       // index of the point where residualOhms is
 };
 
-CurveFit FitCurve(const CalibrationPoint* points, int count);
+// Without `withC`, C stays 0 whatever the points.
+CurveFit FitCurve(const CalibrationPoint* points, int count, bool withC = true);

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kSamples = 201;
+// A C that improves the fit by less than this is not told by the table.
+constexpr double kUntoldC = 0.001;  // K
 // A curve fitted back may put a range's end a little beyond the family's
 // span; its inverse is searched this far past it.
 constexpr double kSearchMargin = 20.0;  // K
@@ -35,6 +37,16 @@ double DifferenceFrom(const SensorType& type, const SensorTable& table, double l
   for (int k = 0; k < kSamples; ++k) {
     const double t = low + (high - low) * k / (kSamples - 1);
     const double off = std::fabs(TableAt(table, type.ResistanceAt(float(t))) - t);
+    if (!(off <= worst)) worst = std::isnan(off) ? INFINITY : off;
+  }
+  return worst;
+}
+
+// The largest |table - curve| over the sampled points, in °C.
+double FitError(const CvdCurve& curve, const std::vector<CalibrationPoint>& points) {
+  double worst = 0.0;
+  for (const CalibrationPoint& point : points) {
+    const double off = std::fabs(point.temperature - Inverse(curve, point.resistance));
     if (!(off <= worst)) worst = std::isnan(off) ? INFINITY : off;
   }
   return worst;
@@ -78,12 +90,20 @@ TableRecognition RecognizeTable(const SensorTable& table, const ResistanceRange&
     return seen;
   }
   seen.curve = fit.curve;
+  seen.fitError = FitError(seen.curve, points);
+  // C shapes the curve only far below 0 °C; where the table does not tell
+  // it, the fit's C is noise, and the curve without it is as good.
+  if (fit.fittedC) {
+    const CurveFit plain = FitCurve(points.data(), kSamples, false);
+    const double plainError = FitError(plain.curve, points);
+    if (plain.curve.r0 > 0.0 && !CurveLimitsRefusal(plain.curve) &&
+        plainError <= seen.fitError + kUntoldC) {
+      seen.curve = plain.curve;
+      seen.fitError = plainError;
+    }
+  }
   seen.low = RoundedTemperature(Inverse(seen.curve, rLow));
   seen.high = RoundedTemperature(Inverse(seen.curve, rHigh));
-  for (const CalibrationPoint& point : points) {
-    const double off = std::fabs(point.temperature - Inverse(seen.curve, point.resistance));
-    if (!(off <= seen.fitError)) seen.fitError = std::isnan(off) ? INFINITY : off;
-  }
   seen.fitted = true;
   return seen;
 }

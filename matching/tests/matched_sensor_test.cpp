@@ -93,6 +93,8 @@ TEST(TableRecognitionTest, AMatchedTableGivesBackItsCurveAndRange) {
       {{100.021, 3.9081e-3, -5.78e-7, 0}, 0.0, 150.0},
       {{100.05, 3.9100e-3, -5.775e-7, -4.183e-12}, -200.0, 850.0},
       {{999.7, 3.9070e-3, -5.79e-7, -4.1e-12}, -50.0, 150.0},
+      // Below 0 °C without a C of its own: none is made up.
+      {{100.021, 3.9081e-3, -5.78e-7, 0}, -50.0, 200.0},
   };
   for (const Case& c : cases) {
     const MatchedSensor matched = MatchSensor(c.curve, c.low, c.high, Catalogue());
@@ -103,6 +105,11 @@ TEST(TableRecognitionTest, AMatchedTableGivesBackItsCurveAndRange) {
     EXPECT_NEAR(seen.curve.r0, c.curve.r0, 2e-5 * c.curve.r0) << c.curve.r0;
     EXPECT_NEAR(seen.curve.a, c.curve.a, 2e-7) << c.curve.r0;
     EXPECT_NEAR(seen.curve.b, c.curve.b, 2e-9) << c.curve.r0;
+    if (c.curve.c == 0.0) {
+      EXPECT_EQ(seen.curve.c, 0.0) << c.curve.r0;
+    } else if (c.low <= -200.0) {
+      EXPECT_NEAR(seen.curve.c, c.curve.c, 0.1e-12) << c.curve.r0;
+    }
     EXPECT_EQ(seen.low, c.low);
     EXPECT_EQ(seen.high, c.high);
     EXPECT_LE(seen.fitError, 0.02);
