@@ -56,7 +56,7 @@ CurveFit FitCurve(const CalibrationPoint* points, int count, bool withC) {
     return fit;
   }
   fit.curve = CvdCurve{p[0], p[1] / kTempScale / p[0], p[2] / (kTempScale * kTempScale) / p[0],
-                       p[3] / std::pow(kTempScale, 4) / p[0]};
+                       p[3] / (kTempScale * kTempScale * kTempScale * kTempScale) / p[0]};
   fit.fittedC = below;
   fit.worstPoint = 0;
   for (int i = 0; i < count; ++i) {

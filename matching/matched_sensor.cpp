@@ -25,6 +25,10 @@ double ShapeDistance(const SensorType& type, const CvdCurve& curve) {
   return worst;
 }
 
+// How far apart two resistances are, by ratio: 2 for 100 and 200 ohms
+// either way round.
+double RatioAbove1(double a, double b) { return a > b ? a / b : b / a; }
+
 }  // namespace
 
 const SensorType& NearestFamily(const CvdCurve& curve, const SensorCatalogue& catalogue) {
@@ -41,8 +45,7 @@ const SensorType& NearestFamily(const CvdCurve& curve, const SensorCatalogue& ca
   const int32_t code = nearest->Code();
   catalogue.ForEach([&](const SensorType& type) {
     if (type.Code() != code) return;
-    if (std::fabs(std::log(curve.r0 / type.R0())) < std::fabs(std::log(curve.r0 / nearest->R0())))
-      nearest = &type;
+    if (RatioAbove1(curve.r0, type.R0()) < RatioAbove1(curve.r0, nearest->R0())) nearest = &type;
   });
   return *nearest;
 }

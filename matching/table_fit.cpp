@@ -43,15 +43,39 @@ void ChebyshevToPowers(int degree, const double* series, double* powers) {
   }
 }
 
+// x^n by multiplication: the same bits from every C library.
+double Power(double x, int n) {
+  double result = 1.0;
+  for (int k = 0; k < n; ++k)
+    result *= x;
+  return result;
+}
+
+// cos(pi (i + 0.5) / n) by its Taylor series on [0, pi/2] and symmetry,
+// in additions and multiplications only, so that the nodes, and with them
+// the table, do not depend on the C library's cosine.
+double NodeCosine(int i, int n) {
+  const bool upper = 2 * i + 1 > n;  // the angle is beyond pi/2
+  const int k = upper ? n - 1 - i : i;
+  const double t = std::numbers::pi * (k + 0.5) / n;
+  const double t2 = t * t;
+  double term = 1.0, sum = 1.0;
+  for (int m = 1; m <= 14; ++m) {
+    term = -term * t2 / ((2 * m - 1) * (2 * m));
+    sum += term;
+  }
+  return upper ? -sum : sum;
+}
+
 // sum p_k x^k with x = (R - mid) / half, as powers of R.
 void ScaledToResistance(int degree, const double* powers, double mid, double half, double* out) {
   for (int j = 0; j < kTerms; ++j)
     out[j] = 0.0;
   for (int k = 0; k <= degree; ++k) {
-    double scale = powers[k] / std::pow(half, k);
+    double scale = powers[k] / Power(half, k);
     double binomial = 1.0;  // C(k, j)
     for (int j = 0; j <= k; ++j) {
-      out[j] += scale * binomial * std::pow(-mid, k - j);
+      out[j] += scale * binomial * Power(-mid, k - j);
       binomial = binomial * (k - j) / (j + 1);
     }
   }
@@ -103,7 +127,7 @@ TableFit FitTable(const CvdCurve& curve, double tMin, double tMax, double limit)
   double x[kNodes];
   double t[kNodes];
   for (int i = 0; i < kNodes; ++i) {
-    x[i] = -std::cos(std::numbers::pi * (i + 0.5) / kNodes);
+    x[i] = -NodeCosine(i, kNodes);
     t[i] = curve.TemperatureAt(mid + half * x[i], tMin, tMax);
   }
   auto exact = [&](double r) { return curve.TemperatureAt(r, tMin, tMax); };
