@@ -31,6 +31,7 @@ targets=(
   "log_reader_fuzz readings/fuzz"
   "plot_picture_fuzz plot/fuzz -rss_limit_mb=1024 -malloc_limit_mb=256"
   "profile_fuzz cli/fuzz"
+  "points_fuzz cli/fuzz/points"
   "firmware_ini_fuzz firmware/fuzz"
 )
 

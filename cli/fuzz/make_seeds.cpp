@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
       {"named-twice", BytesOf("{\"wires\": 4,\n \"wires\": 2}")},
       {"escapes", BytesOf("{\"sensor\": \"Pt\\u0020100\", \"x\\ud83d\\ude00\": [1.5e3, -0, "
                           "true, false, null, {\"a\": []}]}")},
+      {"matched", BytesOf("{\"wires\": 3, \"sensor\": \"custom table\", \"filter\": 2,\n"
+                          " \"matched_curve\": {\"r0\": 100.05, \"a\": 0.00391, \"b\": -5.8e-07,"
+                          " \"c\": -4.2e-12, \"low_c\": -50, \"high_c\": 200}}\n")},
       {"nested", BytesOf("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]")},
   };
   return WriteSeedFiles(argc, argv, seeds);

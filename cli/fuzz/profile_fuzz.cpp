@@ -2,7 +2,8 @@
 // with and without the communication settings. Checks what the loader
 // promises whatever the file holds: a refused profile changes nothing and
 // says why, a fault of its JSON by a line and column within the text; a
-// taken one fills every setting it is for and keeps what the options set.
+// taken one fills every setting it is for and keeps what the options set,
+// and a matched sensor's curve in it makes a table or is refused.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -92,6 +93,17 @@ void CheckProfile(const std::string& text, bool withComm) {
   for (const SetSetting& setting : settings) {
     FUZZ_CHECK(set.ChangeOf(setting).has_value() ==
                (!setting.IsComm() || withComm || PositionOf(setting) == given));
+  }
+  // A matched sensor's curve comes whole, and is made into a table within
+  // its limit or refused with a reason.
+  if (set.ChangeOf(SensorRow()) != kMatchedSensor) return;
+  FUZZ_CHECK(CheckMatch(set.match, error));
+  MatchedSensor matched;
+  std::optional<CurveFit> pointsFit;
+  if (MakeMatch(set.match, Catalogue(), matched, pointsFit, error)) {
+    FUZZ_CHECK(matched.made && matched.fit.maxError <= kTableErrorLimit);
+  } else {
+    FUZZ_CHECK(!error.empty() && !matched.made);
   }
 }
 
