@@ -12,17 +12,6 @@ constexpr double kIecB = -5.775e-7;
 constexpr double kIecC = -4.183e-12;
 constexpr double kBreakTemp = 100.0;  // the (T - 100) of the C term
 
-// The bands a platinum sensor's constants stay within: R0 of the 10 ohm to
-// 10 kohm sensors that are made; A around 3.85e-3 to 3.93e-3 of the known
-// grades with room for a poor one; B and C an order of magnitude beyond
-// IEC 60751's so that only a curve of another metal is refused.
-constexpr double kR0Min = 10.0;
-constexpr double kR0Max = 10000.0;
-constexpr double kAMin = 3.0e-3;
-constexpr double kAMax = 4.5e-3;
-constexpr double kBMax = 1e-5;
-constexpr double kCMax = 1e-10;
-
 constexpr int kNewtonSteps = 200;
 
 }  // namespace
@@ -73,14 +62,14 @@ CvdCurve CurveFromAlphaDeltaBeta(double r0, double alpha, double delta, double b
 }
 
 std::optional<std::string> CurveLimitsRefusal(const CvdCurve& curve) {
-  if (!(curve.r0 >= kR0Min && curve.r0 <= kR0Max))
-    return Worded("R0 %g ohm is outside %g to %g ohm", curve.r0, kR0Min, kR0Max);
-  if (!(curve.a >= kAMin && curve.a <= kAMax))
-    return Worded("A %g is outside %g to %g", curve.a, kAMin, kAMax);
-  if (!(std::fabs(curve.b) <= kBMax))
-    return Worded("B %g is outside -%g to %g", curve.b, kBMax, kBMax);
-  if (!(std::fabs(curve.c) <= kCMax))
-    return Worded("C %g is outside -%g to %g", curve.c, kCMax, kCMax);
+  if (!kR0Band.Holds(curve.r0))
+    return Worded("R0 %g ohm is outside %g to %g ohm", curve.r0, kR0Band.low, kR0Band.high);
+  if (!kABand.Holds(curve.a))
+    return Worded("A %g is outside %g to %g", curve.a, kABand.low, kABand.high);
+  if (!kBBand.Holds(curve.b))
+    return Worded("B %g is outside %g to %g", curve.b, kBBand.low, kBBand.high);
+  if (!kCBand.Holds(curve.c))
+    return Worded("C %g is outside %g to %g", curve.c, kCBand.low, kCBand.high);
   return std::nullopt;
 }
 
@@ -98,7 +87,7 @@ std::optional<std::string> RangeRefusal(double low, double high) {
 // dR/dT is linear at and above 0 °C and a cubic below: its least is at an
 // end of either piece or where the cubic's own slope, 2B + C (12 T^2 - 600 T),
 // is nought.
-std::optional<std::string> MonotonicRefusal(const CvdCurve& curve, double low, double high) {
+double RiseEndsAt(const CvdCurve& curve, double low, double high) {
   double candidates[6] = {low, high, 0.0, NAN, NAN, NAN};
   int count = 3;
   if (curve.c != 0.0) {
@@ -114,9 +103,14 @@ std::optional<std::string> MonotonicRefusal(const CvdCurve& curve, double low, d
   for (int k = 0; k < count; ++k) {
     double t = candidates[k];
     if (!(t >= low && t <= high)) continue;
-    double slope = curve.SlopeAt(t);
-    if (!(slope > 0.0))
-      return Worded("the resistance does not rise with temperature at %g °C (%g ohm/K)", t, slope);
+    if (!(curve.SlopeAt(t) > 0.0)) return t;
   }
-  return std::nullopt;
+  return NAN;
+}
+
+std::optional<std::string> MonotonicRefusal(const CvdCurve& curve, double low, double high) {
+  const double t = RiseEndsAt(curve, low, high);
+  if (std::isnan(t)) return std::nullopt;
+  return Worded("the resistance does not rise with temperature at %g °C (%g ohm/K)", t,
+                curve.SlopeAt(t));
 }

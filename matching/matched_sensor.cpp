@@ -29,6 +29,32 @@ double ShapeDistance(const SensorType& type, const CvdCurve& curve) {
 // either way round.
 double RatioAbove1(double a, double b) { return a > b ? a / b : b / a; }
 
+// Which constant is outside its band, in the order CurveLimitsRefusal
+// tells them.
+MatchRefusal CurveLimitRefused(const CvdCurve& curve, double& value) {
+  const struct {
+    MatchRefusal kind;
+    double value;
+    ConstantBand band;
+  } constants[] = {{MatchRefusal::kR0, curve.r0, kR0Band},
+                   {MatchRefusal::kA, curve.a, kABand},
+                   {MatchRefusal::kB, curve.b, kBBand},
+                   {MatchRefusal::kC, curve.c, kCBand}};
+  for (const auto& constant : constants) {
+    if (constant.band.Holds(constant.value)) continue;
+    value = constant.value;
+    return constant.kind;
+  }
+  return MatchRefusal::kNone;
+}
+
+MatchedSensor Refused(MatchedSensor matched, std::string refusal, MatchRefusal kind, double value) {
+  matched.refusal = std::move(refusal);
+  matched.refusalKind = kind;
+  matched.refusedValue = value;
+  return matched;
+}
+
 }  // namespace
 
 const SensorType& NearestFamily(const CvdCurve& curve, const SensorCatalogue& catalogue) {
@@ -57,21 +83,26 @@ MatchedSensor MatchSensor(const CvdCurve& curve, double low, double high,
   matched.low = low;
   matched.high = high;
   if (std::optional<std::string> refusal = CurveLimitsRefusal(curve)) {
-    matched.refusal = *refusal;
-    return matched;
+    double value = NAN;
+    const MatchRefusal kind = CurveLimitRefused(curve, value);
+    return Refused(matched, *refusal, kind, value);
   }
   matched.family = &NearestFamily(curve, catalogue);
   const SensorType& family = *matched.family;
   if (!(low >= family.MinTemp() && high <= family.MaxTemp())) {
-    matched.refusal = Worded("the range %g..%g °C is not within %s's %d..%d °C", low, high,
-                             family.Name(), family.MinTemp(), family.MaxTemp());
-    return matched;
+    return Refused(matched,
+                   Worded("the range %g..%g °C is not within %s's %d..%d °C", low, high,
+                          family.Name(), family.MinTemp(), family.MaxTemp()),
+                   MatchRefusal::kRangeOutside, low >= family.MinTemp() ? high : low);
   }
+  // The fit refuses these too, in these words; told apart here by their kind.
+  if (std::optional<std::string> refusal = RangeRefusal(low, high))
+    return Refused(matched, *refusal, MatchRefusal::kRangeOrder, low);
+  if (std::optional<std::string> refusal = MonotonicRefusal(curve, low, high))
+    return Refused(matched, *refusal, MatchRefusal::kNotRising, RiseEndsAt(curve, low, high));
   matched.fit = FitTable(curve, low, high);
-  if (!matched.fit.made) {
-    matched.refusal = matched.fit.refusal;
-    return matched;
-  }
+  if (!matched.fit.made)
+    return Refused(matched, matched.fit.refusal, MatchRefusal::kTableError, matched.fit.maxError);
   matched.setting = {{float(curve.ResistanceAt(low)), float(curve.ResistanceAt(high))},
                      matched.fit.table,
                      uint16_t(family.Code())};

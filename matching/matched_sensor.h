@@ -11,9 +11,27 @@
 #include "transmitter/sensor_catalogue.h"
 #include "transmitter/sensor_setting.h"
 
+// What a refused curve or range was refused for, so that a tool can say it
+// in its own words.
+enum class MatchRefusal {
+  kNone,
+  kR0,  // outside kR0Band; and so on for A, B and C
+  kA,
+  kB,
+  kC,
+  kRangeOutside,  // an end of the range outside the family's
+  kRangeOrder,    // the range's start not below its end
+  kNotRising,     // the resistance stops rising within the range
+  kTableError,    // the best table is off by more than kTableErrorLimit
+};
+
 struct MatchedSensor {
   bool made;  // else `refusal` says why
   std::string refusal;
+  MatchRefusal refusalKind;
+  // The value refused: the constant, the range's end that is outside, the
+  // start, the temperature where the curve stops rising, the table's error.
+  double refusedValue;
   CvdCurve curve;
   double low, high;  // °C, the range
   TableFit fit;

@@ -47,29 +47,51 @@ TEST(MatchedSensorTest, WritesTheRangeAtTheCurvesEndsTheFittedTableAndTheFamilys
 }
 
 TEST(MatchedSensorTest, RefusalsNameTheValue) {
+  using enum MatchRefusal;
   struct Case {
     CvdCurve curve;
     double low, high;
     const char* says;
+    MatchRefusal kind;
+    double value;  // NaN: a NaN
   } const cases[] = {
-      {IecCurve(5.0), 0, 100, "R0 5 ohm is outside 10 to 10000 ohm"},
-      {IecCurve(20000.0), 0, 100, "R0 20000 ohm"},
-      {{100.0, 5.0e-3, -5.775e-7, 0}, 0, 100, "A 0.005 is outside"},
-      {{100.0, 3.9e-3, -5e-5, 0}, 0, 100, "B -5e-05 is outside"},
-      {{100.0, 3.9e-3, -5.775e-7, 1e-9}, 0, 100, "C 1e-09 is outside"},
-      {IecCurve(100.0), -250, 100,
-       "the range -250..100 °C is not within Pt 100 (3850)'s -200..850"},
-      {IecCurve(100.0), 0, 900, "900"},
-      {IecCurve(100.0), 100, 100, "not below its end"},
-      {IecCurve(100.0), NAN, 100, "nan"},
-      // A curve that turns over inside the range.
-      {{100.0, 3.0e-3, -9e-6, 0}, 0, 800, "does not rise with temperature"},
+      {IecCurve(5.0), 0, 100, "R0 5 ohm is outside 10 to 10000 ohm", kR0, 5.0},
+      {IecCurve(20000.0), 0, 100, "R0 20000 ohm", kR0, 20000.0},
+      {IecCurve(NAN), 0, 100, "R0 nan ohm", kR0, NAN},
+      {{100.0, 5.0e-3, -5.775e-7, 0}, 0, 100, "A 0.005 is outside", kA, 5.0e-3},
+      {{100.0, 3.9e-3, -5e-5, 0}, 0, 100, "B -5e-05 is outside -1e-05 to 1e-05", kB, -5e-5},
+      {{100.0, 3.9e-3, -5.775e-7, 1e-9}, 0, 100, "C 1e-09 is outside", kC, 1e-9},
+      {IecCurve(100.0), -250, 100, "the range -250..100 °C is not within Pt 100 (3850)'s -200..850",
+       kRangeOutside, -250},
+      {IecCurve(100.0), 0, 900, "900", kRangeOutside, 900},
+      {IecCurve(100.0), 100, 100, "not below its end", kRangeOrder, 100},
+      {IecCurve(100.0), 120, 100, "not below its end", kRangeOrder, 120},
+      {IecCurve(100.0), NAN, 100, "nan", kRangeOutside, NAN},
+      // A curve that turns over inside the range: its slope, A + 2 B T, is
+      // nought at 166.7 °C and below it at the range's end.
+      {{100.0, 3.0e-3, -9e-6, 0}, 0, 800, "does not rise with temperature at 800", kNotRising, 800},
+      // One that nearly levels off at the range's end, where no polynomial
+      // follows its inverse.
+      {{100.0, 4.5e-3, -2.6e-6, 0}, 0, 850, "more than 0.05 °C", kTableError, NAN},
   };
   for (const Case& c : cases) {
     const MatchedSensor matched = MatchSensor(c.curve, c.low, c.high, Catalogue());
     EXPECT_FALSE(matched.made) << c.says;
     EXPECT_NE(matched.refusal.find(c.says), std::string::npos) << matched.refusal;
+    EXPECT_EQ(matched.refusalKind, c.kind) << matched.refusal;
+    if (c.kind == kTableError) {
+      EXPECT_EQ(matched.refusedValue, matched.fit.maxError);
+      EXPECT_GT(matched.refusedValue, kTableErrorLimit);
+    } else if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(matched.refusedValue)) << matched.refusedValue;
+    } else {
+      EXPECT_EQ(matched.refusedValue, c.value) << matched.refusal;
+    }
   }
+  // A sensor made is refused for nothing.
+  const MatchedSensor made = MatchSensor(IecCurve(100.0), 0, 100, Catalogue());
+  ASSERT_TRUE(made.made) << made.refusal;
+  EXPECT_EQ(made.refusalKind, kNone);
 }
 
 TEST(MatchedSensorTest, TextsAsCertificatesWriteTheConstants) {
