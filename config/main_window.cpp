@@ -162,11 +162,15 @@ void MainWindow::PrepareWindow() {
   const HMENU menu = GetSystemMenu(handle, FALSE);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, kTrendCommand, ui::kTrendMenuItem);
+  AppendMenuA(menu, MF_STRING, kSensorMatchCommand, ui::kMatchMenuItem);
 }
 
 void MainWindow::HandleSysCommandMsg(Message& message) {
   if (message.wParam == kTrendCommand) {
     OpenTrend();
+    message.result = 0;
+  } else if (message.wParam == kSensorMatchCommand) {
+    OpenSensorMatch();
     message.result = 0;
   } else {
     Window::HandleSysCommandMsg(message);

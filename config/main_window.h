@@ -5,7 +5,9 @@
 //
 // Choosing a port connects and reads everything back; every later change of
 // a choice box is written to the transmitter at once. The readings of the
-// last hour are kept for the trend window, which the system menu opens.
+// last hour are kept for the trend window, which the system menu opens; so
+// does it the sensor matching dialog, which writes a calibrated sensor's
+// own table.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +21,14 @@
 #include "config/value_controls.h"
 #include "framework/control.h"
 #include "framework/window.h"
+#include "matching/table_recognition.h"
 #include "transmitter/comm_settings.h"
 #include "transmitter/sensor_catalogue.h"
 #include "transmitter/transmitter.h"
 #include "transmitter/transmitter_steps.h"
 
 class TrendWindow;
+struct SensorMatchStart;
 
 namespace main_window {
 // Bits of faultFlags: the field shows a fault text.
@@ -44,7 +48,8 @@ class MainWindow : public Window {
   void HandleChildNotice(Message& message, int id) override;
   void FillClassInfo(WNDCLASSA& info) override;
   void PrepareWindow() override;
-  // The trend's item; every other system command as before.
+  // The trend's and the sensor matching's items; every other system command
+  // as before.
   void HandleSysCommandMsg(Message& message) override;
   // Colours of the static fields: a missing measurement white on red.
   virtual void CtlColorStatic(Message& message);
@@ -57,6 +62,11 @@ class MainWindow : public Window {
   void EditCommSettings();
   // Opens the trend window, or brings it to the front.
   void OpenTrend();
+  // The sensor matching dialog; its "Zapsat" writes the matched sensor.
+  void OpenSensorMatch();
+  // The change of sensor, then the read-back; a step the transmitter
+  // refused is told.
+  void WriteMatchedSensor(const SensorSetting& setting);
 
   void AddressChanged();
   void BaudChanged();
@@ -93,6 +103,12 @@ class MainWindow : public Window {
   void ClearIdentity();
   // Why the line behind the network could not be connected, with its name.
   void ShowConnectFailure(const std::string& name, const LineAddress& address);
+  // What the read-back found of the sensor: its catalogue row, or none and
+  // the curve fitted back from a table of no catalogue entry.
+  void ShowSensor(const ReadBackValues& values);
+  // The fitted-back curve of the transmitter's table, else IEC 60751's at
+  // the selected platinum row's R0, over the platinum range.
+  SensorMatchStart MatchStart() const;
 
   PortComboBox* portBox;
   ValueDisplay* deviceDisplay;
@@ -115,4 +131,7 @@ class MainWindow : public Window {
   uint32_t faultFlags = 0;
   TrendRing readings;
   TrendWindow* trendWindow = nullptr;  // in the ring of children while open
+  // The transmitter's table, when the last read-back found one of no
+  // catalogue entry.
+  std::optional<TableRecognition> recognition;
 };

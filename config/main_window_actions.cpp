@@ -3,6 +3,8 @@
 #include "config/comm_settings_dialog.h"
 #include "config/line_messages.h"
 #include "config/main_window.h"
+#include "config/match_texts.h"
+#include "config/sensor_match_dialog.h"
 #include "config/trend_window.h"
 #include "config/wide_text.h"
 #include "framework/application.h"
@@ -116,10 +118,27 @@ void MainWindow::ReadBack() {
     parityBox->SetSelIndex(values.comm->parityIndex);
   }
   if (values.wiring) wiringBox->SetSelIndex(*values.wiring);
-  if (values.sensor != nullptr) sensorBox->SetText(values.sensor->Name());
+  ShowSensor(values);
   if (values.filter) filterBox->SetSelIndex(*values.filter);
   if (values.measurement) ShowMeasurement(*values.measurement);
   Record(values.measurement);
+}
+
+void MainWindow::ShowSensor(const ReadBackValues& values) {
+  // A table that could not be read leaves the row and the curve as they were.
+  if (!values.sensorTableRead) return;
+  if (values.sensor != nullptr) {
+    sensorBox->SetText(values.sensor->Name());
+    recognition.reset();
+    return;
+  }
+  // Any row would be wrong about what the transmitter holds.
+  sensorBox->SetSelIndex(-1);
+  if (values.table && values.range) {
+    recognition = RecognizeTable(*values.table, *values.range, *catalogue);
+  } else {
+    recognition.reset();
+  }
 }
 
 void MainWindow::UpdateMeasurement() {
@@ -192,6 +211,30 @@ void MainWindow::ReadToggled() {
     KillTimer(handle, kPollTimerId);
     pollTimer = 0;
   }
+}
+
+SensorMatchStart MainWindow::MatchStart() const {
+  if (recognition && recognition->fitted)
+    return {recognition->curve, recognition->low, recognition->high};
+  constexpr double kDefaultR0 = 100.0;
+  const int row = sensorBox->GetSelIndex();
+  const bool platinum =
+      row >= 0 && dynamic_cast<const Pt3850Sensor100*>(&catalogue->At(row)) != nullptr;
+  return {IecCurve(platinum ? catalogue->At(row).R0() : kDefaultR0), kCurveMinTemp, kCurveMaxTemp};
+}
+
+void MainWindow::OpenSensorMatch() {
+  MatchedSensor matched{};
+  const INT_PTR code =
+      theApplication->RunDialog(new SensorMatchDialog(this, *catalogue, MatchStart(), &matched));
+  if (code == IDOK && matched.made) WriteMatchedSensor(matched.setting);
+}
+
+void MainWindow::WriteMatchedSensor(const SensorSetting& setting) {
+  const RefusedStep refused = ChangeSensor(*transmitter, setting);
+  if (refused != RefusedStep::kNone)
+    ShowMessage(WriteRefusedText(refused).c_str(), ui::kApplicationName, MB_ICONERROR | MB_OK);
+  ReadBack();
 }
 
 void MainWindow::EditCommSettings() {

@@ -18,6 +18,8 @@ constexpr int kReadCheck = 112;
 
 // The system menu's item that opens the trend window (WM_SYSCOMMAND).
 constexpr unsigned kTrendCommand = 0x0100;
+// The item after it, which opens the sensor matching dialog.
+constexpr unsigned kSensorMatchCommand = 0x0110;
 
 // Value fields, by their place among the window's controls.
 constexpr int kDeviceDisplayPlace = 4;

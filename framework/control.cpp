@@ -6,6 +6,7 @@ namespace {
 
 constexpr char kButtonClass[] = "Button";
 constexpr char kStaticClass[] = "Static";
+constexpr char kEditClass[] = "Edit";
 
 constexpr uint32_t kControlStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP;    // 0x50030000
 constexpr uint32_t kGroupBoxStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_GROUPBOX;  // 0x50020007
@@ -52,6 +53,8 @@ Button::Button(WindowObject* parent, const char* text, int x, int y, int width, 
   style = kButtonStyle;
 }
 
+Button::Button(WindowObject* parent, int id, FromTemplate) : Control(parent, id, FromTemplate()) {}
+
 const char* Button::ClassName() const { return kButtonClass; }
 
 CheckBox::CheckBox(WindowObject* parent, const char* text, int x, int y, int width, int height,
@@ -73,6 +76,9 @@ StaticText::StaticText(WindowObject* parent, const char* text, int x, int y, int
   style = kStaticTextStyle;
 }
 
+StaticText::StaticText(WindowObject* parent, int id, int32_t textLength, FromTemplate)
+    : Control(parent, id, FromTemplate()), textLength(textLength) {}
+
 const char* StaticText::ClassName() const { return kStaticClass; }
 
 uint32_t StaticText::ExchangeData(void* part, int direction) {
@@ -81,3 +87,7 @@ uint32_t StaticText::ExchangeData(void* part, int direction) {
   if (direction == ExchangeLoad) SetText(text);
   return uint32_t(textLength);
 }
+
+Edit::Edit(WindowObject* parent, int id, FromTemplate) : Control(parent, id, FromTemplate()) {}
+
+const char* Edit::ClassName() const { return kEditClass; }

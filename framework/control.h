@@ -5,6 +5,7 @@
 //   Button       "Button", BS_PUSHBUTTON
 //   CheckBox     "Button", BS_AUTOCHECKBOX
 //   StaticText   "Static", SS_LEFT
+//   Edit         "Edit", of a dialog template only
 //   ListBox      "Listbox"  (list_box.h)
 //   ComboBox     "Combobox" (list_box.h)
 //
@@ -28,6 +29,10 @@ class Control : public Window {
   const char* ClassName() const override;
   // The control's own procedure paints.
   void HandlePaintMsg(Message& message) override;
+
+  // A disabled control takes no input (EnableWindow).
+  void Enable(bool enabled) { EnableWindow(handle, enabled ? TRUE : FALSE); }
+  bool IsEnabled() const { return IsWindowEnabled(handle) != FALSE; }
 };
 
 class GroupBox : public Control {
@@ -39,6 +44,7 @@ class GroupBox : public Control {
 class Button : public Control {
  public:
   Button(WindowObject* parent, const char* text, int x, int y, int width, int height, int id);
+  Button(WindowObject* parent, int id, FromTemplate);
   const char* ClassName() const override;
 };
 
@@ -58,6 +64,7 @@ class StaticText : public Control {
  public:
   StaticText(WindowObject* parent, const char* text, int x, int y, int width, int height, int id,
              int32_t textLength);
+  StaticText(WindowObject* parent, int id, int32_t textLength, FromTemplate);
 
   const char* ClassName() const override;
 
@@ -70,4 +77,17 @@ class StaticText : public Control {
 
  protected:
   int32_t textLength;
+};
+
+class Edit : public Control {
+ public:
+  Edit(WindowObject* parent, int id, FromTemplate);
+
+  const char* ClassName() const override;
+
+  // Without the terminator (WM_GETTEXTLENGTH).
+  int GetTextLength() const { return GetWindowTextLengthA(handle); }
+  int GetText(char* buffer, int size) const { return GetWindowTextA(handle, buffer, size); }
+  // The edit tells its parent EN_CHANGE.
+  void SetText(const char* text) { SetWindowTextA(handle, text); }
 };

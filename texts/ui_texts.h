@@ -55,4 +55,27 @@ constexpr char kTrendMean[] = "průměr";
 constexpr char kTrendSaveTitle[] = "Uložit průběh měření";
 constexpr char kTrendSaveFilter[] = "CSV (*.csv)\0*.csv\0";
 constexpr char kTrendSaveFailed[] = "Soubor nelze zapsat:";
+
+// The sensor matching dialog, opened from the main window's system menu:
+// a calibrated sensor's own curve made into the transmitter's table. Its
+// caption and labels are in its template (resources/zv3config.rc).
+constexpr char kMatchMenuItem[] = "Přizpůsobení čidla…";
+// The edits' names, by the curve's and range's order in the dialog.
+constexpr const char* kMatchValueNames[] = {"R0", "A", "B", "C", "od", "do"};
+// printf formats: the fit, and why a curve or range is refused.
+constexpr char kMatchFit[] = "Chyba tabulky: %.3f °C (stupeň %d)";
+constexpr char kMatchNotANumber[] = "Hodnota %s není číslo.";
+constexpr char kMatchR0Outside[] = "R0 %g Ohm je mimo rozsah %g až %g Ohm.";
+// A, B or C.
+constexpr char kMatchConstantOutside[] = "%s %g je mimo rozsah %g až %g.";
+constexpr char kMatchRangeOutside[] = "Rozsah %g až %g °C není v rozsahu čidla %s, %d až %d °C.";
+constexpr char kMatchRangeOrder[] = "Začátek rozsahu %g °C není pod jeho koncem %g °C.";
+constexpr char kMatchNotRising[] = "Odpor čidla v rozsahu neroste s teplotou (u %g °C).";
+constexpr char kMatchTableError[] = "Chyba tabulky %.3f °C je větší než dovolených %g °C.";
+// A change the transmitter did not take, and the step it refused.
+constexpr char kMatchWriteFailed[] = "Čidlo nebylo zapsáno: převodník nepřijal %s.";
+constexpr char kMatchStepUnlock[] = "odemčení";
+constexpr char kMatchStepRange[] = "rozsah";
+constexpr char kMatchStepTable[] = "tabulku";
+constexpr char kMatchStepCode[] = "kód čidla";
 }  // namespace ui

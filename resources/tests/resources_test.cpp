@@ -1,5 +1,6 @@
 // The executable's resources: dialog 1 exactly as the tool's window code
-// expects it, and icon 1 at both sizes.
+// expects it, the sensor matching dialog with its Czech texts, and icon 1
+// at both sizes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,6 +19,7 @@ constexpr WORD kOrdinalMark = 0xFFFF;
 // dialog manager takes either.
 std::string SystemClass(const std::string& nameOrAtom) {
   if (nameOrAtom == "#128") return "BUTTON";
+  if (nameOrAtom == "#129") return "EDIT";
   if (nameOrAtom == "#130") return "STATIC";
   if (nameOrAtom == "#133") return "COMBOBOX";
   std::string upper = nameOrAtom;
@@ -49,6 +51,18 @@ class TemplateReader {
     std::string text;
     for (uint16_t c = first; c != 0; c = Word())
       text += char(c);
+    return text;
+  }
+  // The same in UTF-16, as the template holds it.
+  std::u16string WideNameOrOrdinal() {
+    const uint16_t first = Word();
+    if (first == kOrdinalMark) {
+      const std::string ordinal = "#" + std::to_string(Word());
+      return std::u16string(ordinal.begin(), ordinal.end());
+    }
+    std::u16string text;
+    for (uint16_t c = first; c != 0; c = Word())
+      text += char16_t(c);
     return text;
   }
   void AlignToDword() {
@@ -108,6 +122,60 @@ TEST(ResourcesTest, CommSettingsDialogIsTheModbusRtuTemplate) {
     EXPECT_EQ(reader.Word(), item.id);
     EXPECT_EQ(SystemClass(reader.NameOrOrdinal()), item.className);
     EXPECT_EQ(reader.NameOrOrdinal(), item.text);
+    EXPECT_EQ(reader.Word(), 0);  // no creation data
+  }
+}
+
+// The texts are the sources' UTF-8, stored as UTF-16: the caption and the
+// labels read as written under any code page.
+TEST(ResourcesTest, SensorMatchDialogHasItsLabelledEditsTheFitAndItsTwoButtons) {
+  const HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(ZV3_DIALOG_SENSOR_MATCH), RT_DIALOG);
+  ASSERT_NE(found, nullptr);
+  TemplateReader reader(static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found))));
+  EXPECT_EQ(reader.Dword(), 0x00C80080u);  // caption, system menu, modal frame; no font
+  EXPECT_EQ(reader.Dword(), 0u);
+  const uint16_t count = reader.Word();
+  for (int k = 0; k < 4; ++k)
+    reader.Word();
+  EXPECT_EQ(reader.NameOrOrdinal(), "");  // no menu
+  EXPECT_EQ(reader.NameOrOrdinal(), "");  // the dialog class
+  EXPECT_EQ(reader.WideNameOrOrdinal(), u"Přizpůsobení čidla");
+
+  constexpr uint32_t kLabel = 0x50020000, kEdit = 0x50810080, kText = 0x50020000;
+  constexpr uint32_t kDefault = 0x50030001, kButton = 0x50010000;
+  const struct {
+    uint32_t style;
+    uint16_t id;
+    const char* className;
+    std::u16string text;
+  } expected[] = {
+      {kLabel, 0, "STATIC", u"R0 [Ohm]"},
+      {kEdit, ZV3_MATCH_R0, "EDIT", u""},
+      {kLabel, 0, "STATIC", u"A"},
+      {kEdit, ZV3_MATCH_A, "EDIT", u""},
+      {kLabel, 0, "STATIC", u"B"},
+      {kEdit, ZV3_MATCH_B, "EDIT", u""},
+      {kLabel, 0, "STATIC", u"C"},
+      {kEdit, ZV3_MATCH_C, "EDIT", u""},
+      {kLabel, 0, "STATIC", u"od [°C]"},
+      {kEdit, ZV3_MATCH_LOW, "EDIT", u""},
+      {kLabel, 0, "STATIC", u"do [°C]"},
+      {kEdit, ZV3_MATCH_HIGH, "EDIT", u""},
+      {kText, ZV3_MATCH_FIT, "STATIC", u""},
+      {kDefault, IDOK, "BUTTON", u"Zapsat"},
+      {kButton, IDCANCEL, "BUTTON", u"Zrušit"},
+  };
+  ASSERT_EQ(count, std::size(expected));
+  for (const auto& item : expected) {
+    SCOPED_TRACE(item.id);
+    reader.AlignToDword();
+    EXPECT_EQ(reader.Dword(), item.style);
+    EXPECT_EQ(reader.Dword(), 0u);
+    for (int k = 0; k < 4; ++k)
+      reader.Word();  // the place
+    EXPECT_EQ(reader.Word(), item.id);
+    EXPECT_EQ(SystemClass(reader.NameOrOrdinal()), item.className);
+    EXPECT_TRUE(reader.WideNameOrOrdinal() == item.text);
     EXPECT_EQ(reader.Word(), 0);  // no creation data
   }
 }
