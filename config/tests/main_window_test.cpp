@@ -657,21 +657,33 @@ TEST_F(MainWindowTest, ClosingWhileReadingStopsTheTimerAndThePort) {
   EXPECT_TRUE(RequestsFrom(mark).empty());
 }
 
-// "Průběh měření" in Windows-1250 bytes, and the menu item's text with "…".
+// "Průběh měření" and "Přizpůsobení čidla" in Windows-1250 bytes; the
+// menu items' texts end in "…".
 constexpr char kTrendCaption[] =
     "Pr\xF9"
     "b\xECh m\xEC\xF8"
     "en\xED";
+constexpr char kSensorMatchCaption[] =
+    "P\xF8izp\xF9sobe"
+    "n\xED \xE8idla";
 
 TEST_F(MainWindowTest, SystemMenuItemOpensTheTrendAndLeavesTheMainWindowAsItWas) {
+  // After a separator, the trend's item and the sensor matching's.
   const HMENU menu = GetSystemMenu(main->Handle(), FALSE);
   const int items = GetMenuItemCount(menu);
-  ASSERT_GE(items, 2);
-  EXPECT_NE(GetMenuState(menu, UINT(items - 2), MF_BYPOSITION) & MF_SEPARATOR, 0u);
-  EXPECT_EQ(GetMenuItemID(menu, items - 1), kTrendCommand);
-  char text[64] = {};
-  GetMenuStringA(menu, UINT(items - 1), text, sizeof text, MF_BYPOSITION);
-  EXPECT_EQ(std::string(text), std::string(kTrendCaption) + "\x85");
+  ASSERT_GE(items, 3);
+  EXPECT_NE(GetMenuState(menu, UINT(items - 3), MF_BYPOSITION) & MF_SEPARATOR, 0u);
+  const struct {
+    unsigned command;
+    const char* caption;
+  } expected[] = {{kTrendCommand, kTrendCaption}, {kSensorMatchCommand, kSensorMatchCaption}};
+  for (int k = 0; k < 2; ++k) {
+    const UINT position = UINT(items - 2 + k);
+    EXPECT_EQ(GetMenuItemID(menu, int(position)), expected[k].command);
+    char text[64] = {};
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), std::string(expected[k].caption) + "\x85");
+  }
 
   const std::vector<HWND> before = Controls();
   SendMessageA(main->Handle(), WM_SYSCOMMAND, kTrendCommand, 0);

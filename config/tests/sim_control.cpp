@@ -57,9 +57,10 @@ std::string SimControl::Command(const std::string& line) {
 bool SimControl::Restore() {
   // The start-up transmitter again (its serial number, sensor code, range
   // and table), at the communication settings it last took; then its faults
-  // off and those settings as they were at start.
+  // off and those settings as they were at start, and the sensor the
+  // family's own.
   for (const char* command : {"serial 23050017", "clear", "set 512 1", "set 513 4", "set 514 2",
-                              "set 773 1", "set 256 2", "temperature 21.5"}) {
+                              "set 773 1", "set 256 2", "temperature 21.5", "sensor-cvd off"}) {
     if (Command(command) != "ok") return false;
   }
   return true;

@@ -21,8 +21,8 @@ class SimControl {
   // Sends one command and returns its answer ("ok" or "error ...").
   std::string Command(const std::string& line);
   // What other tests changed in the transmitter, back as it started: its
-  // serial number, sensor (code, range and table), faults, communication
-  // settings, wiring, filter and temperature.
+  // serial number, sensor (code, range, table and its own curve), faults,
+  // communication settings, wiring, filter and temperature.
   bool Restore();
   // The request log, one entry a line.
   std::vector<std::string> LogLines() const;

@@ -48,13 +48,22 @@ TEST_F(ToolTest, EveryChangeOfABoxIsWrittenAtOnceInTheTransmittersOrder) {
   EXPECT_TRUE(AnswersAgain());
 }
 
-TEST_F(ToolTest, UnknownSensorTableLeavesTheSensorBoxAsItWas) {
+// A row of the sensor list names what the transmitter holds: a table that
+// could not be read leaves the row as it was, one of no catalogue entry
+// (a matched sensor's, or a damaged one) leaves no row.
+TEST_F(ToolTest, ASensorTableOfNoCatalogueEntryShowsNoRowAndOneNotReadKeepsTheRow) {
   Connect();
   ASSERT_EQ(Row(kSensorBox), 0);
-  ASSERT_EQ(sim.Command("nan 3"), "ok");
+  ASSERT_EQ(sim.Command("exception 2 784"), "ok");
   ChoosePort(kSimPort);
   EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
   EXPECT_EQ(Row(kSensorBox), 0);  // kept
+  ASSERT_EQ(sim.Command("exception off"), "ok");
+
+  ASSERT_EQ(sim.Command("nan 3"), "ok");
+  ChoosePort(kSimPort);
+  EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
+  EXPECT_LT(Row(kSensorBox), 0);
 
   // Another start of the tool: the box had nothing, and keeps nothing.
   PostMessageA(main, WM_CLOSE, 0, 0);
