@@ -201,6 +201,24 @@ TEST_F(SensorMatchTest, OpensWithIecCurveOfTheRowAndTellsEachRefusalAsTyped) {
   EXPECT_TRUE(Writes(mark).empty());
 }
 
+TEST_F(SensorMatchTest, OpensWithTheR0OfTheSelectedPlatinumRowElse100) {
+  const struct {
+    int row;
+    const char* r0;
+  } cases[] = {{3, "1000.000"}, {4, "100.000"}, {0, "100.000"}};  // Pt 1000, Ni 1000, Pt 100
+  Connect();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ChooseRow(main, kSensorBox, c.row));
+    Open();
+    EXPECT_EQ(Value(ZV3_MATCH_R0), c.r0) << c.row;
+    EXPECT_EQ(Value(ZV3_MATCH_A), "3.9083e-3");
+    EXPECT_EQ(Value(ZV3_MATCH_LOW), "-200");
+    EXPECT_EQ(Value(ZV3_MATCH_HIGH), "850");
+    Click(GetDlgItem(dialog, IDCANCEL), false);
+    ASSERT_TRUE(WaitUntilGone(dialog));
+  }
+}
+
 TEST_F(SensorMatchTest, ZapsatWritesUnlockRangeTableAndCodeAndReadsTheTableBackBitForBit) {
   Connect();
   Open();
