@@ -134,4 +134,5 @@ class MainWindow : public Window {
   // The transmitter's table, when the last read-back found one of no
   // catalogue entry.
   std::optional<TableRecognition> recognition;
+  bool sensorMatchOpen = false;
 };

@@ -224,9 +224,14 @@ SensorMatchStart MainWindow::MatchStart() const {
 }
 
 void MainWindow::OpenSensorMatch() {
+  // A command posted while the dialog is open would open a second one in
+  // its loop.
+  if (sensorMatchOpen) return;
+  sensorMatchOpen = true;
   MatchedSensor matched{};
   const INT_PTR code =
       theApplication->RunDialog(new SensorMatchDialog(this, *catalogue, MatchStart(), &matched));
+  sensorMatchOpen = false;
   if (code == IDOK && matched.made) WriteMatchedSensor(matched.setting);
 }
 

@@ -219,6 +219,24 @@ TEST_F(SensorMatchTest, OpensWithTheR0OfTheSelectedPlatinumRowElse100) {
   }
 }
 
+int WindowsCaptioned(const char* caption, DWORD process) {
+  int count = 0;
+  for (HWND window = FindWindowA(nullptr, caption); window != nullptr;
+       window = FindWindowExA(nullptr, window, nullptr, caption)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    count += owner == process;
+  }
+  return count;
+}
+
+TEST_F(SensorMatchTest, TheItemAgainWhileTheDialogIsOpenOpensNoSecondOne) {
+  Open();
+  PostMessageA(main, WM_SYSCOMMAND, kSensorMatchCommand, 0);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(WindowsCaptioned(kSensorMatchCaption, process.dwProcessId), 1);
+}
+
 TEST_F(SensorMatchTest, ZapsatWritesUnlockRangeTableAndCodeAndReadsTheTableBackBitForBit) {
   Connect();
   Open();

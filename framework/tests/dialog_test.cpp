@@ -34,6 +34,17 @@ class ProbeList : public ListBox {
   ~ProbeList() override { Journal().push_back("list:deleted"); }
 };
 
+// A dialog that notes the changes its edits tell it of.
+class NoticeDialog : public ScriptedDialog {
+ public:
+  using ScriptedDialog::ScriptedDialog;
+  void HandleChildNotice(Message& message, int id) override {
+    if (HIWORD(message.wParam) == EN_CHANGE)
+      Journal().push_back("dialog:change " + std::to_string(id));
+    ScriptedDialog::HandleChildNotice(message, id);
+  }
+};
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,6 +157,37 @@ TEST_F(DialogTest, ChildWhoseIdIsMissingStopsTheBinding) {
   missing = new ListBox(dialog, TEST_MISSING_CONTROL, FromTemplate());
   after = new ComboBox(dialog, TEST_COMBO, 0, FromTemplate());
   EXPECT_EQ(Run(dialog), IDCANCEL);
+}
+
+TEST_F(DialogTest, TemplateEditTextAndButtonAreBoundAndTheEditTellsItsChanges) {
+  Edit* edit = nullptr;
+  StaticText* text = nullptr;
+  Button* ok = nullptr;
+  NoticeDialog* dialog =
+      new NoticeDialog(owner, MAKEINTRESOURCEA(TEST_DIALOG_TEXTS), [&](ScriptedDialog& d) {
+        edit->SetText("3,9083e-3");
+        EXPECT_EQ(edit->GetTextLength(), 9);
+        char typed[16] = {};
+        EXPECT_EQ(edit->GetText(typed, sizeof typed), 9);
+        EXPECT_STREQ(typed, "3,9083e-3");
+        text->SetText("fit");
+        char shown[16] = {};
+        GetWindowTextA(d.Item(TEST_TEXT), shown, sizeof shown);
+        EXPECT_STREQ(shown, "fit");
+        ok->Enable(false);
+        EXPECT_FALSE(ok->IsEnabled());
+        EXPECT_FALSE(IsWindowEnabled(d.Item(IDOK)));
+        ok->Enable(true);
+        EXPECT_TRUE(IsWindowEnabled(d.Item(IDOK)));
+        d.Post(WM_CLOSE);
+      });
+  edit = new Edit(dialog, TEST_EDIT, FromTemplate());
+  text = new StaticText(dialog, TEST_TEXT, kNoExchangeText, FromTemplate());
+  ok = new Button(dialog, IDOK, FromTemplate());
+  EXPECT_STREQ(edit->ClassName(), "Edit");
+  EXPECT_EQ(Run(dialog), IDCANCEL);
+  EXPECT_EQ(Journal(),
+            (Strings{"dialog:init", "dialog:change 12", "dialog:cancel", "dialog:deleted"}));
 }
 
 TEST_F(DialogTest, EndOfSessionAnswerIsInvertedForTheDialogManager) {
