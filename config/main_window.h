@@ -5,8 +5,8 @@
 //
 // Choosing a port connects and reads everything back; every later change of
 // a choice box is written to the transmitter at once. The readings of the
-// last hour are kept for the trend window, which the system menu opens; so
-// does it the sensor matching dialog, which writes a calibrated sensor's
+// last hour are kept for the trend window, which the system menu opens, as
+// it opens the sensor matching dialog, which writes a calibrated sensor's
 // own table.
 #pragma once
 

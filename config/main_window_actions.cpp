@@ -199,7 +199,9 @@ void MainWindow::WiringChanged() {
 
 void MainWindow::SensorChanged() {
   const int sel = sensorBox->GetSelIndex();
-  if (sel >= 0) ChangeSensor(*transmitter, catalogue->At(sel));
+  if (sel < 0) return;
+  // The transmitter holds the row's table now, not the one fitted back.
+  if (ChangeSensor(*transmitter, catalogue->At(sel)) == RefusedStep::kNone) recognition.reset();
 }
 
 void MainWindow::ReadToggled() {

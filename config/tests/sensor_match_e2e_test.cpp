@@ -258,6 +258,13 @@ TEST_F(SensorMatchTest, ZapsatWritesUnlockRangeTableAndCodeAndReadsTheTableBackB
   EXPECT_EQ(LoggedValues(mark, "tx", "3:784"), table);  // read back
   // No catalogue row holds that table.
   EXPECT_LT(Row(kSensorBox), 0);
+
+  // A row chosen again: the dialog opens with its curve, not the one
+  // fitted back before.
+  ASSERT_TRUE(ChooseRow(main, kSensorBox, 3));  // Pt 1000 (3850)
+  Open();
+  EXPECT_EQ(Value(ZV3_MATCH_R0), "1000.000");
+  EXPECT_EQ(Value(ZV3_MATCH_LOW), "-200");
 }
 
 TEST_F(SensorMatchTest, AMatchedSensorReadsItsTemperatureAndOpensTheDialogWithItsCurve) {
