@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of ZV3 config at work against the simulated transmitter, on an
 # Xvfb of its own: connected, with a measurement, with a sensor fault (white
-# on red), the "MODBUS RTU" dialog, and the trend window with the rise to
-# the new temperature and the fault as a red band.
+# on red), the "MODBUS RTU" dialog, the trend window with the rise to the
+# new temperature and the fault as a red band, and the sensor matching
+# dialog with a calibrated sensor's certificate typed in.
 #   scripts/screenshots.sh [OUTPUT_DIR]     (default: docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,14 @@ demo_drive close-dialog
 demo_drive trend 0  # the last minute
 sleep 3
 demo_shot "Průběh měření" "$out/trend.png"
+
+# The simulated sensor follows the curve of its certificate, which is typed
+# in as a Czech user types it.
+demo_sim sensor-cvd 100.05 3.91e-3 -5.8e-7 -4.2e-12 >/dev/null
+demo_drive match 100,05 3.91e-3 -5.8e-7 -4.2e-12 -100 300
+sleep 0.5
+demo_shot "Přizpůsobení čidla" "$out/sensor-match.png"
+demo_drive close-match
 demo_drive quit
 wait "$tool"
 ls "$out"/*.png

@@ -18,10 +18,6 @@ namespace {
 using namespace tool;
 using Strings = std::vector<std::string>;
 
-// "Přizpůsobení čidla" in Windows-1250 bytes: this program is compiled as UTF-8.
-constexpr char kSensorMatchCaption[] =
-    "P\xF8izp\xF9sobe"
-    "n\xED \xE8idla";
 constexpr char kMessageBoxClass[] = "#32770";
 constexpr int kValueIds[] = {ZV3_MATCH_R0, ZV3_MATCH_A,   ZV3_MATCH_B,
                              ZV3_MATCH_C,  ZV3_MATCH_LOW, ZV3_MATCH_HIGH};

@@ -23,6 +23,10 @@ constexpr char kTrendCaption[] =
     "Pr\xF9"
     "b\xECh m\xEC\xF8"
     "en\xED";
+// "Přizpůsobení čidla", the same way.
+constexpr char kSensorMatchCaption[] =
+    "P\xF8izp\xF9sobe"
+    "n\xED \xE8idla";
 constexpr int kDeviceDisplay = kDeviceDisplayPlace;
 constexpr int kFirmwareDisplay = kFirmwareDisplayPlace;
 constexpr int kSerialDisplay = kSerialDisplayPlace;

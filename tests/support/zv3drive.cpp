@@ -17,11 +17,18 @@
 //   zv3drive reach-at ROW         in the "..." dialog, choose baud row ROW and OK
 //   zv3drive trend [ROW]          open "Průběh měření" from the system menu (returns once
 //                                 it shows) and choose span row ROW in it
+//   zv3drive match [R0 A B C FROM TO]
+//                                 open "Přizpůsobení čidla" from the system menu (returns
+//                                 once it shows) and type the values given into its edits,
+//                                 in this order (those not given keep what it opens with)
+//   zv3drive close-match          close the "Přizpůsobení čidla" dialog as "Zrušit" does
+//                                 (returns once it is gone)
 //
 // Exit code 0 on success, 1 when the window or control is not there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "config/trend_layout.h"
 #include "resources/resource_ids.h"
@@ -65,18 +72,39 @@ void PrintResources(HWND main) {
 
 bool Is(const char* command, const char* name) { return std::strcmp(command, name) == 0; }
 
+// The window a command acts on.
+const char* CaptionFor(const char* command, int argc) {
+  if (Is(command, "close-dialog") || (Is(command, "rect") && argc > 2)) return tool::kDialogCaption;
+  if (Is(command, "close-match")) return tool::kSensorMatchCaption;
+  return tool::kMainCaption;
+}
+
+// The matching dialog's edits, in the order a certificate's values are given.
+constexpr int kMatchValueIds[] = {ZV3_MATCH_R0, ZV3_MATCH_A,   ZV3_MATCH_B,
+                                  ZV3_MATCH_C,  ZV3_MATCH_LOW, ZV3_MATCH_HIGH};
+
+// Sent, as a user's typing ends: once it returns, the dialog has dealt with
+// the edit's change.
+bool TypeValues(HWND dialog, char** values, int count) {
+  for (int k = 0; k < count && k < int(std::size(kMatchValueIds)); ++k) {
+    if (SendDlgItemMessageA(dialog, kMatchValueIds[k], WM_SETTEXT, 0, LPARAM(values[k])) == 0)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: zv3drive wait|port NAME|read|settings|close-dialog|quit|rect [dialog]|"
-                 "text ID|resources|time-port NAME|trend [ROW]\n");
+                 "text ID|resources|time-port NAME|trend [ROW]|match [R0 A B C FROM TO]|"
+                 "close-match\n");
     return 2;
   }
   const char* command = argv[1];
-  const bool onDialog = Is(command, "close-dialog") || (Is(command, "rect") && argc > 2);
-  HWND window = WaitForWindow(onDialog ? tool::kDialogCaption : tool::kMainCaption);
+  HWND window = WaitForWindow(CaptionFor(command, argc));
   if (window == nullptr) {
     std::fprintf(stderr, "zv3drive: no window\n");
     return 1;
@@ -91,7 +119,7 @@ int main(int argc, char** argv) {
     Click(ControlById(window, tool::kCommSettingsButton), false);
   } else if (Is(command, "quit")) {
     PostMessageA(window, WM_CLOSE, 0, 0);
-  } else if (Is(command, "close-dialog")) {
+  } else if (Is(command, "close-dialog") || Is(command, "close-match")) {
     PostMessageA(window, WM_CLOSE, 0, 0);
     // The main window closes only once the dialog's loop has returned.
     if (!WaitUntilGone(window)) return 1;
@@ -118,6 +146,10 @@ int main(int argc, char** argv) {
     HWND trendWindow = WaitForWindow(tool::kTrendCaption);
     if (trendWindow == nullptr) return 1;
     if (argc > 2 && !ChooseRow(trendWindow, trend::kSpanBox, std::atoi(argv[2]))) return 1;
+  } else if (Is(command, "match")) {
+    PostMessageA(window, WM_SYSCOMMAND, tool::kSensorMatchCommand, 0);
+    HWND dialog = WaitForWindow(tool::kSensorMatchCaption);
+    if (dialog == nullptr || !TypeValues(dialog, argv + 2, argc - 2)) return 1;
   } else if (Is(command, "resources")) {
     PrintResources(window);
   } else if (!Is(command, "wait")) {
