@@ -130,16 +130,6 @@ class SensorMatchTest : public ToolTest {
   HWND dialog = nullptr;
 };
 
-// The longest text among a box's controls: its message.
-std::string MessageOf(HWND box) {
-  std::string message;
-  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    if (TextOf(child).size() > message.size()) message = TextOf(child);
-  }
-  return message;
-}
-
 TEST_F(SensorMatchTest, OpensWithIecCurveOfTheRowAndTellsEachRefusalAsTyped) {
   Connect();
   ASSERT_EQ(Row(kSensorBox), 0);  // Pt 100 (3850)

@@ -83,16 +83,6 @@ HWND WaitForBox(DWORD process, const char* caption) {
   return box;
 }
 
-// The longest text among a box's controls: its message.
-std::string MessageOf(HWND box) {
-  std::string message;
-  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    if (TextOf(child).size() > message.size()) message = TextOf(child);
-  }
-  return message;
-}
-
 std::string Contents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

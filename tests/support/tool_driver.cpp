@@ -56,6 +56,15 @@ std::string TextOf(HWND window) {
   return text;
 }
 
+std::string MessageOf(HWND box) {
+  std::string message;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (TextOf(child).size() > message.size()) message = TextOf(child);
+  }
+  return message;
+}
+
 int SelectedRow(HWND box) { return int(SendMessageA(box, CB_GETCURSEL, 0, 0)); }
 
 bool ChooseRow(HWND parent, int id, int row, bool wait) {

@@ -49,6 +49,8 @@ HWND ControlById(HWND window, int id);
 HWND NthControl(HWND window, int n);
 
 std::string TextOf(HWND window);
+// The longest text among a message box's controls: its message.
+std::string MessageOf(HWND box);
 // The selected row of a combo box; negative when none.
 int SelectedRow(HWND box);
 
