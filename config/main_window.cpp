@@ -194,7 +194,7 @@ void MainWindow::Dispatch(Message& message) {
     case WM_DEVICECHANGE:
       // Windows tells every top-level window when devices come and go; the
       // default answer (TRUE) lets a removal go ahead.
-      portBox->Refresh();
+      DeviceChanged();
       Window::Dispatch(message);
       break;
     default: Window::Dispatch(message); break;

@@ -4,7 +4,10 @@
 // (its input: wiring, sensor, filter) and "Hodnoty:" (the measurement).
 //
 // Choosing a port connects and reads everything back; every later change of
-// a choice box is written to the transmitter at once. The readings of the
+// a choice box is written to the transmitter at once. A COM port that goes
+// away while connected (an adapter pulled out) is closed, and the caption
+// says so; when Windows tells of a device change and the port is listed
+// again, it is connected again as if chosen. The readings of the
 // last hour are kept for the trend window, which the system menu opens, as
 // it opens the sensor matching dialog, which writes a calibrated sensor's
 // own table.
@@ -54,8 +57,11 @@ class MainWindow : public Window {
   // Colours of the static fields: a missing measurement white on red.
   virtual void CtlColorStatic(Message& message);
 
+  // The chosen line, connected and read back; a port that has gone and
+  // does not open yet is still awaited.
   void Connect();
   void ReadBack();
+  // One reading; a failed one clears the values.
   void UpdateMeasurement();
   void ShowMeasuredValue(uint32_t mask, ValueDisplay* display, float value, int decimals,
                          const char* faultText);
@@ -100,7 +106,26 @@ class MainWindow : public Window {
   void Record(const std::optional<Measurement>& measurement);
   // Writes the selected row's value (row + valueOfRowZero) with `write`.
   void WriteSelection(ComboBox* box, bool (Transmitter::*write)(uint16_t), int valueOfRowZero = 0);
+  // How far a connection got.
+  enum class Reach { kNotOpened, kOpened, kReached };
+  // What became of the line connected last.
+  enum class LineState {
+    kNone,       // none is, or the transmitter did not answer
+    kConnected,  // open, the transmitter reached
+    kGone,       // a COM port whose device went away, awaited again
+  };
+  // Opens the chosen line and reaches the transmitter through it; the
+  // fields are cleared unless it was reached.
+  Reach ConnectChosen();
+  // The ports read again; a connected port that has gone is given up, one
+  // that has gone and is listed again connected again.
+  void DeviceChanged();
+  void PortGone();
+  // The state, and the caption that tells it.
+  void ShowLineState(LineState state);
   void ClearIdentity();
+  // The resistance and the temperature, as when nothing was measured.
+  void ClearMeasurement();
   // Why the line behind the network could not be connected, with its name.
   void ShowConnectFailure(const std::string& name, const LineAddress& address);
   // What the read-back found of the sensor: its catalogue row, or none and
@@ -135,4 +160,8 @@ class MainWindow : public Window {
   // catalogue entry.
   std::optional<TableRecognition> recognition;
   bool sensorMatchOpen = false;
+  LineState lineState = LineState::kNone;
+  // The COM port of the line chosen last, as the caption names it; empty
+  // for a line behind the network.
+  std::string serialPort;
 };

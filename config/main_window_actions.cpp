@@ -1,5 +1,5 @@
-// What the main window does when the user acts on it: connecting, reading
-// back, writing each change at once, the periodic reading, the settings.
+// What the main window does when the user acts on it: reading back, writing each change at once,
+// the periodic reading, the settings.
 #include "config/comm_settings_dialog.h"
 #include "config/line_messages.h"
 #include "config/main_window.h"
@@ -50,38 +50,6 @@ void MainWindow::HandleChildNotice(Message& message, int id) {
   }
 }
 
-void MainWindow::ClearIdentity() {
-  deviceDisplay->ClearText();
-  firmwareDisplay->ClearText();
-  serialDisplay->ClearText();
-}
-
-void MainWindow::Connect() {
-  LineAddress address;
-  std::string name;
-  // Without a selection, as after the chosen port has gone, nothing is
-  // opened and nothing closed.
-  if (portBox->SelectedLine(address, name)) {
-    if (transmitter->Open(address)) {
-      if (ReachTransmitter()) return;  // the line stays open
-      transmitter->Close();
-    } else if (IsNetworkLine(address.kind)) {
-      // A port that will not open shows as cleared fields; a connection
-      // has a reason worth telling (a server down, a mistyped address).
-      ShowConnectFailure(name, address);
-    }
-  }
-  ClearIdentity();
-}
-
-void MainWindow::ShowConnectFailure(const std::string& name, const LineAddress& address) {
-  const PortError& error = transmitter->PortState();
-  const std::string message = ConnectFailureMessage(name, address, error, kDefaultConnectTimeoutMs,
-                                                    Utf8Text(SystemText(DWORD(error.code))));
-  ShowMessage(WideText(message, CP_UTF8).c_str(),
-              WideText(ui::kApplicationName, kToolCodePage).c_str(), MB_ICONERROR | MB_OK);
-}
-
 bool MainWindow::ReachTransmitter() {
   // Only the dialog sets the index, from its list; past the table there is
   // no rate to reach a transmitter at.
@@ -120,7 +88,11 @@ void MainWindow::ReadBack() {
   if (values.wiring) wiringBox->SetSelIndex(*values.wiring);
   ShowSensor(values);
   if (values.filter) filterBox->SetSelIndex(*values.filter);
-  if (values.measurement) ShowMeasurement(*values.measurement);
+  if (values.measurement) {
+    ShowMeasurement(*values.measurement);
+  } else {
+    ClearMeasurement();
+  }
   Record(values.measurement);
 }
 
@@ -143,8 +115,25 @@ void MainWindow::ShowSensor(const ReadBackValues& values) {
 
 void MainWindow::UpdateMeasurement() {
   const std::optional<Measurement> measurement = ReadMeasurement(*transmitter);
-  if (measurement) ShowMeasurement(*measurement);
+  if (measurement) {
+    ShowMeasurement(*measurement);
+  } else {
+    ClearMeasurement();
+  }
   Record(measurement);
+  // A reading is what finds a pulled-out adapter first, before Windows
+  // tells of the device change.
+  if (!measurement && lineState == LineState::kConnected && !serialPort.empty() &&
+      transmitter->PortState().kind == PortError::kGone) {
+    PortGone();
+  }
+}
+
+void MainWindow::ClearMeasurement() {
+  // The flags first: the repaint that the cleared text causes is grey.
+  faultFlags &= ~(kResistanceFault | kTemperatureFault);
+  resistanceDisplay->ClearText();
+  temperatureDisplay->ClearText();
 }
 
 void MainWindow::Record(const std::optional<Measurement>& measurement) {

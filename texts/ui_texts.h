@@ -41,6 +41,11 @@ constexpr const char* kParityNames[] = {"None", "Odd", "Even", "Mark"};
 constexpr char kResistanceFault[] = "Porucha";
 constexpr char kTemperatureFault[] = "Neplatná";
 
+// The main window's caption while the chosen COM port has gone: the
+// application's name, the separator, the port and the suffix.
+constexpr char kCaptionSeparator[] = " – ";
+constexpr char kPortGoneSuffix[] = " odpojen";
+
 constexpr char kNotCompatible[] = "Převodník není kompatibilní s tímto nástrojem.";
 
 // The trend window, opened from the main window's system menu.

@@ -647,6 +647,80 @@ TEST_F(MainWindowTest, PulledOutAdapterFailsAndTheToolReconnectsWhenThePortIsCho
   EXPECT_EQ(Text(SerialDisplay()), "23050017");
 }
 
+// "ZV3 config – COM23 odpojen", the dash in Windows-1250.
+constexpr char kSimPortGoneCaption[] = "ZV3 config \x96 COM23 odpojen";
+constexpr WPARAM kDevNodesChanged = 0x0007;  // DBT_DEVNODES_CHANGED
+
+TEST_F(MainWindowTest, APulledOutAdapterIsToldAndReadAgainOnceWindowsTellsOfItsReturn) {
+  Connect();
+  Click(kReadCheck);
+  ASSERT_NE(Text(TemperatureDisplay()), "");
+  // Long enough for the steps below before it is back, on a loaded machine.
+  ASSERT_EQ(sim.Command("unplug 5000"), "ok");
+  // The reading finds the line gone: nothing measured stays on the screen.
+  main->UpdateMeasurement();
+  EXPECT_EQ(Text(main->Handle()), kSimPortGoneCaption);
+  EXPECT_EQ(Text(ResistanceDisplay()), "");
+  EXPECT_EQ(Text(TemperatureDisplay()), "");
+  EXPECT_EQ(main->FaultFlags(), 0u);
+  EXPECT_EQ(Text(DeviceDisplay()), "");
+  // Told of a device change before it is back, the tool keeps waiting.
+  SendMessageA(main->Handle(), WM_DEVICECHANGE, kDevNodesChanged, 0);
+  EXPECT_EQ(Text(main->Handle()), kSimPortGoneCaption);
+  EXPECT_EQ(Text(DeviceDisplay()), "");
+
+  // Back behind the link: the next notification connects again, as a
+  // choice of the port would, with the identity read first.
+  const size_t mark = LogMark();
+  ASSERT_TRUE(Awaits("the transmitter reached again after a device change", [&] {
+    SendMessageA(main->Handle(), WM_DEVICECHANGE, kDevNodesChanged, 0);
+    return Text(DeviceDisplay()) == "ZV3";
+  }));
+  EXPECT_EQ(Text(main->Handle()), ui::kApplicationName);
+  const Strings requests = RequestsFrom(mark);
+  ASSERT_GE(requests.size(), kReadBackRequests.size());
+  EXPECT_EQ(Strings(requests.begin(), requests.begin() + long(kReadBackRequests.size())),
+            kReadBackRequests);
+  EXPECT_NEAR(std::atof(Text(TemperatureDisplay()).c_str()), 21.5, 0.1);
+  // The timer's readings go on through the port opened again.
+  const size_t reading = LogMark();
+  ASSERT_TRUE(PumpThroughAReadingPeriod());
+  const Strings readings = RequestsFrom(reading);
+  EXPECT_FALSE(readings.empty());
+  EXPECT_EQ(readings, Strings(readings.size(), "4:32"));
+  EXPECT_EQ(Text(Item(kPortBox)), kSimPort);
+}
+
+// A reading that fails leaves no value of before on the screen, and no
+// fault's colours either.
+TEST_F(MainWindowTest, AFailedReadingClearsTheValuesAndTheirFaultColours) {
+  const struct {
+    const char* what;
+    const char* before;  // the fault of the reading before the failed one
+    uint32_t flagsBefore;
+  } cases[] = {
+      {"after a measured value", "broken off", 0},
+      {"after a missing measurement", "broken on", kResistanceFault | kTemperatureFault},
+  };
+  Connect();
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    ASSERT_EQ(sim.Command(each.before), "ok");
+    main->UpdateMeasurement();
+    ASSERT_NE(Text(TemperatureDisplay()), "");
+    ASSERT_EQ(main->FaultFlags(), each.flagsBefore);
+    ASSERT_EQ(sim.Command("silence on"), "ok");
+    main->UpdateMeasurement();
+    EXPECT_EQ(Text(ResistanceDisplay()), "");
+    EXPECT_EQ(Text(TemperatureDisplay()), "");
+    EXPECT_EQ(main->FaultFlags(), 0u);
+    for (HWND field : {ResistanceDisplay(), TemperatureDisplay()})
+      EXPECT_TRUE(Awaits("a field grey", [&] { return ShowsGrey(field); }));
+    ASSERT_EQ(sim.Command("silence off"), "ok");
+  }
+  ASSERT_EQ(sim.Command("broken off"), "ok");
+}
+
 TEST_F(MainWindowTest, ClosingWhileReadingStopsTheTimerAndThePort) {
   Connect();
   Click(kReadCheck);

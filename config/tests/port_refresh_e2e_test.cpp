@@ -1,8 +1,9 @@
 // The port list read again while the tool runs, under Wine: a port
 // registered under SERIALCOMM after the start is listed, in its place, once
 // the list drops down or Windows tells of a device change; the chosen port
-// stays chosen by its name, a port that has gone is no selection, and none
-// of it touches the connection.
+// stays chosen by its name, and a port that has gone is no selection. The
+// list dropped down touches no connection; a device change gives up a
+// connected port that has gone and connects it again once it is back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,11 @@ const std::vector<std::string> kListed = {"COM1",  "COM3",  "COM4",  "COM5",   "
                                           "CNCB0", "COM10", "COM23", "COM1234"};
 const std::vector<std::string> kListedWithCom2 = {"COM1", "COM2",  "COM3",  "COM4",  "COM5",
                                                   "com5", "CNCB0", "COM10", "COM23", "COM1234"};
+// What choosing a port asks the transmitter, in this order.
+const std::vector<std::string> kReadBackRequests = {"4:0",   "4:4",   "4:5",   "3:512",
+                                                    "3:772", "3:784", "3:256", "4:32"};
+// "ZV3 config – COM23 odpojen", the dash in Windows-1250.
+constexpr char kSimPortGoneCaption[] = "ZV3 config \x96 COM23 odpojen";
 const std::vector<std::string> kListedWithoutCom23 = {"COM1", "COM3",  "COM4",  "COM5",
                                                       "com5", "CNCB0", "COM10", "COM1234"};
 
@@ -95,6 +101,7 @@ class PortRefreshTest : public ToolTest {
     return names;
   }
   std::string Chosen() const { return TextOf(Item(kPortBox)); }
+  std::string Caption() const { return TextOf(main); }
   void Refresh(const Trigger& trigger) {
     trigger.refresh(main);
     ASSERT_TRUE(Settle());
@@ -132,20 +139,47 @@ TEST_F(PortRefreshTest, APortPluggedInLaterIsListedInItsPlaceAndTheChoiceStays) 
   }
 }
 
-TEST_F(PortRefreshTest, APortThatHasGoneIsNoSelectionUntilItIsBack) {
+TEST_F(PortRefreshTest, APortThatHasGoneFromTheDroppedDownListIsNoSelectionUntilItIsBack) {
   Connect();
-  for (const Trigger& trigger : kTriggers) {
-    SCOPED_TRACE(trigger.what);
-    const size_t mark = Mark();
-    {
-      PulledPort pulled(kSimValue, L"COM23");
-      Refresh(trigger);
-      EXPECT_EQ(Listed(), kListedWithoutCom23);
-      EXPECT_LT(Row(kPortBox), 0);
-      EXPECT_EQ(Chosen(), "");
-    }
-    ExpectBackAsConnected(trigger, mark);
+  const Trigger& trigger = kTriggers[0];
+  const size_t mark = Mark();
+  {
+    PulledPort pulled(kSimValue, L"COM23");
+    Refresh(trigger);
+    EXPECT_EQ(Listed(), kListedWithoutCom23);
+    EXPECT_LT(Row(kPortBox), 0);
+    EXPECT_EQ(Chosen(), "");
+    EXPECT_EQ(Caption(), kMainCaption);
   }
+  ExpectBackAsConnected(trigger, mark);
+}
+
+// Windows tells of the device change when an adapter is pulled out: the
+// port is given up (no dead handle kept) and the caption says so, until
+// the port is listed again and a notification connects it again.
+TEST_F(PortRefreshTest, APortThatLeavesTheListAtADeviceChangeIsConnectedAgainOnceListed) {
+  Connect();
+  const Trigger& trigger = kTriggers[1];
+  {
+    PulledPort pulled(kSimValue, L"COM23");
+    Refresh(trigger);
+    EXPECT_EQ(Listed(), kListedWithoutCom23);
+    EXPECT_LT(Row(kPortBox), 0);
+    EXPECT_EQ(Caption(), kSimPortGoneCaption);
+    EXPECT_EQ(Shown(kDeviceDisplay), "");
+    EXPECT_EQ(Shown(kTemperatureDisplay), "");
+    // Closed: a change reaches nobody.
+    const size_t mark = Mark();
+    PressKey(Item(kFilterBox), VK_DOWN);
+    EXPECT_TRUE(Requests(mark).empty());
+  }
+  const size_t mark = Mark();
+  Refresh(trigger);
+  EXPECT_EQ(Listed(), kListed);
+  EXPECT_EQ(Chosen(), kSimPort);
+  EXPECT_EQ(Caption(), kMainCaption);
+  EXPECT_EQ(Shown(kDeviceDisplay), "ZV3");
+  EXPECT_EQ(Requests(mark), kReadBackRequests);
 }
 
 }  // namespace
