@@ -106,10 +106,30 @@ bool ToEnd(HANDLE handle, int& error) {
 
 bool IsBusy(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
 
+// A folder where the file would be refuses its rename as a reader does,
+// but no wait mends it.
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether every program that has the file open lets it be deleted, as
+// ReplaceFileW needs: an open for deletion alone, which shares all, fails
+// with ERROR_SHARING_VIOLATION while one does not (and for a folder).
+bool AllowsDeletion(const std::wstring& path) {
+  const HANDLE file = Handle(FileCallsInUse().Open(
+      path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL));
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
 // The rename, tried again while the file or the new one is busy; then
 // ReplaceFileW, which moves the old file away before the new one takes its
-// name, and so gets past a reader that allows the old one's deletion. What
-// is told when both fail is why the rename failed: the reader.
+// name, and so gets past a reader that allows the old one's deletion (and
+// only then is tried). What is told when both fail is why the rename
+// failed: the reader.
 bool MoveOver(const std::wstring& from, const std::wstring& to, int& error) {
   FileCalls& calls = FileCallsInUse();
   DWORD paused = 0;
@@ -117,12 +137,13 @@ bool MoveOver(const std::wstring& from, const std::wstring& to, int& error) {
     if (calls.Move(from.c_str(), to.c_str())) return true;
     const DWORD code = GetLastError();
     error = int(code);
-    if (!IsBusy(code)) return false;
+    if (!IsBusy(code) || IsFolder(to)) return false;
     if (paused == kBusyMs) break;
     const DWORD next = std::min(pause, kBusyMs - paused);
     calls.Pause(next);
     paused += next;
   }
+  if (!AllowsDeletion(to)) return false;
   if (calls.Replace(to.c_str(), from.c_str())) return true;
   // Without a backup this leaves no file at `to`, and the new one under its
   // own name: it is given the name once more.
