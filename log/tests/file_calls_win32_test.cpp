@@ -155,7 +155,9 @@ TEST_F(FileCallsWin32Test, ARenameHeldOffIsTriedAfterGrowingPausesThenReplaced) 
     EXPECT_EQ(calls.calls, c.calls);
     EXPECT_EQ(FileContents(path), OnDisk(c.replaced ? "new\n" : "old\n"));
     EXPECT_EQ(Names(folder), std::set<std::string>{"status.json"});
-    if (!c.replaced) EXPECT_EQ(why, SystemErrorText(int(c.told)));
+    if (!c.replaced) {
+      EXPECT_EQ(why, SystemErrorText(int(c.told)));
+    }
   }
 }
 
