@@ -161,6 +161,28 @@ TEST_F(FileCallsWin32Test, ARenameHeldOffIsTriedAfterGrowingPausesThenReplaced) 
   }
 }
 
+// A reader that lets the file be deleted may hold off its rename (under
+// Wine it does), but not its replacement; it reads on what it opened.
+TEST_F(FileCallsWin32Test, AReaderThatAllowsDeletionDoesNotHoldOffTheReplacement) {
+  const std::string path = In("status.json");
+  WriteAll(path, OnDisk("old\n"));
+  const HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  AnsweringCalls calls;
+  std::string why;
+  EXPECT_TRUE(ReplaceFileContent(path, "new\n", why))
+      << why << ::testing::PrintToString(calls.calls);
+  char read[16] = {};
+  DWORD count = 0;
+  EXPECT_TRUE(ReadFile(reader, read, sizeof read, &count, nullptr));
+  CloseHandle(reader);
+  EXPECT_EQ(std::string(read, count), OnDisk("old\n"));
+  EXPECT_EQ(FileContents(path), OnDisk("new\n"));
+  EXPECT_EQ(Names(folder), std::set<std::string>{"status.json"});
+}
+
 // However long a reader holds the file, the status tells it once, and
 // once more when it is written again.
 TEST_F(FileCallsWin32Test, AStatusHeldOffIsToldOnce) {
