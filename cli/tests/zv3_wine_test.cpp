@@ -534,6 +534,9 @@ class Zv3ConsoleTest : public ::testing::Test {
   void Start(const std::string& arguments, DWORD creation = 0) {
     ASSERT_TRUE(StartZv3(arguments, input, screen, screen, process, creation));
   }
+  void Start(const std::wstring& arguments) {
+    ASSERT_TRUE(StartZv3(arguments, input, screen, screen, process));
+  }
   DWORD Finish() {
     DWORD status = DWORD(-1);
     if (WaitForSingleObject(process.hProcess, kRunWaitMs) == WAIT_OBJECT_0) {
@@ -578,6 +581,18 @@ TEST_F(Zv3ConsoleTest, TheConsoleShowsTheWindowToolsTexts) {
   EXPECT_TRUE(Shows(lines, L"Sensor:            Pt 100 (3850)"));
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[11].substr(0, 19), L"Temperature [\u00b0C]:  ");
+}
+
+// A name typed in letters of any code page is shown in the console as it
+// was typed.
+TEST_F(Zv3ConsoleTest, TheConsoleShowsANameAsItWasTyped) {
+  const std::wstring name = L"\u017e\u00e1dn\u00fd-\u0159-\u03a9.csv";  // none there
+  Start(L"plot " + name);
+  EXPECT_EQ(Finish(), 2u);
+  const std::vector<std::wstring> lines = Screen();
+  ASSERT_FALSE(lines.empty());
+  const std::wstring told = L"zv3: cannot read the log " + name + L": ";
+  EXPECT_EQ(lines[0].substr(0, told.size()), told);
 }
 
 TEST_F(Zv3ConsoleTest, ScanProgressIsClearedFromTheConsole) {
