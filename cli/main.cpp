@@ -8,6 +8,7 @@
 #include "cli/firmware_option.h"
 #include "cli/help_text.h"
 #include "platform/console.h"
+#include "platform/program_arguments.h"
 #include "platform/stop_request.h"
 #include "transmitter/sensor_catalogue.h"
 #include "version.h"
@@ -15,7 +16,7 @@
 int main(int argc, char** argv) {
   AllowStopRequests();
   const SensorCatalogue catalogue;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = ProgramArguments(argc, argv);
   Arguments arguments;
   std::string error;
   std::optional<std::string> firmwareFile;

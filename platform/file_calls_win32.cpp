@@ -24,3 +24,21 @@ long FileCalls::Write(intptr_t handle, const char* data, size_t size) {
 }
 
 bool FileCalls::Sync(intptr_t handle) { return FlushFileBuffers(Handle(handle)) != FALSE; }
+
+intptr_t FileCalls::Open(const wchar_t* path, unsigned long access, unsigned long share,
+                         unsigned long disposition, unsigned long attributes) {
+  return reinterpret_cast<intptr_t>(
+      CreateFileW(path, access, share, nullptr, disposition, attributes, nullptr));
+}
+
+bool FileCalls::Move(const wchar_t* from, const wchar_t* to) {
+  return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool FileCalls::Replace(const wchar_t* replaced, const wchar_t* replacement) {
+  return ReplaceFileW(replaced, replacement, nullptr, 0, nullptr, nullptr) != FALSE;
+}
+
+bool FileCalls::Remove(const wchar_t* path) { return DeleteFileW(path) != FALSE; }
+
+void FileCalls::Pause(unsigned long ms) { Sleep(ms); }

@@ -2,8 +2,9 @@
 // to, and a file that is replaced whole. Text is given as UTF-8 with LF
 // line ends; each platform writes it as its text files have it (natively
 // as it is; on Win32 as a redirected standard output gets it, Windows-1250
-// with CR LF). Errors are the system's codes (errno, or the Win32 error
-// code), whose text SystemErrorText gives.
+// with CR LF). Paths are UTF-8 too (on Win32 given to the system as
+// UTF-16). Errors are the system's codes (errno, or the Win32 error code),
+// whose text SystemErrorText gives.
 #pragma once
 
 #include <cstddef>

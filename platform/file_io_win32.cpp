@@ -1,7 +1,8 @@
-// The files on Win32: a handle with append access only, whose every write
-// goes to the end of the file, FlushFileBuffers, and MoveFileExA, which
-// replaces its target in one step. Paths are in the ANSI code page, as the
-// program's arguments come.
+// The files on Win32: a handle with write access (FlushFileBuffers asks
+// for GENERIC_WRITE) whose every text goes to the end of the file, and
+// MoveFileExW, which replaces its target in one step. Paths are UTF-8 in
+// the program and UTF-16 at the system's calls, so that any name the file
+// system takes is opened as it is spelled.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -9,6 +10,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link/port_error.h"
@@ -21,9 +23,11 @@
 namespace {
 
 // A reader that has the file open without FILE_SHARE_DELETE holds off its
-// replacement for as long as it reads; so many tries, so far apart.
-constexpr int kReplaceTries = 5;
-constexpr DWORD kReplaceTryMs = 10;
+// replacement for as long as it reads, and a virus scanner that opens the
+// new file for a moment holds off its rename: tried again after pauses that
+// double from the first, for so long in all.
+constexpr DWORD kFirstPauseMs = 10;
+constexpr DWORD kBusyMs = 2000;
 // A temporary name taken meanwhile is tried again with another, so often.
 constexpr int kTemporaryTries = 16;
 
@@ -71,18 +75,18 @@ bool Flush(HANDLE handle, int& error) {
 // Makes the temporary file of `path` beside it, with CREATE_NEW and a
 // random name: never a file or a link that is there already. False with
 // `error`.
-bool MakeTemporary(const std::string& path, std::string& temporary, HANDLE& file, int& error) {
+bool MakeTemporary(const std::wstring& path, std::wstring& temporary, HANDLE& file, int& error) {
   for (int tries = 0; tries < kTemporaryTries; ++tries) {
     unsigned int high = 0, low = 0;
     if (rand_s(&high) != 0 || rand_s(&low) != 0) {
       error = ERROR_GEN_FAILURE;
       return false;
     }
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%08x%08x", high, low);
+    wchar_t suffix[24];
+    std::swprintf(suffix, sizeof suffix / sizeof *suffix, L".%08x%08x", high, low);
     temporary = path + suffix;
-    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = Handle(FileCallsInUse().Open(temporary.c_str(), GENERIC_WRITE, 0, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL));
     if (file != INVALID_HANDLE_VALUE) return true;
     const DWORD code = GetLastError();
     error = int(code);
@@ -91,19 +95,62 @@ bool MakeTemporary(const std::string& path, std::string& temporary, HANDLE& file
   return false;
 }
 
+// A pipe or a device has no end to go to.
+bool ToEnd(HANDLE handle, int& error) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;
+  const LARGE_INTEGER none = {};
+  if (SetFilePointerEx(handle, none, nullptr, FILE_END)) return true;
+  error = int(GetLastError());
+  return false;
+}
+
 bool IsBusy(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION; }
 
-bool MoveOver(const std::string& from, const std::string& to, int& error) {
-  for (int tries = 1;; ++tries) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return true;
+// A folder where the file would be refuses its rename as a reader does,
+// but no wait mends it.
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether every program that has the file open lets it be deleted, as
+// ReplaceFileW needs: an open for deletion alone, which shares all, fails
+// with ERROR_SHARING_VIOLATION while one does not (and for a folder).
+bool AllowsDeletion(const std::wstring& path) {
+  const HANDLE file = Handle(FileCallsInUse().Open(
+      path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL));
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+// The rename, tried again while the file or the new one is busy; then
+// ReplaceFileW, which moves the old file away before the new one takes its
+// name, and so gets past a reader that allows the old one's deletion (and
+// only then is tried). What is told when both fail is why the rename
+// failed: the reader.
+bool MoveOver(const std::wstring& from, const std::wstring& to, int& error) {
+  FileCalls& calls = FileCallsInUse();
+  DWORD paused = 0;
+  for (DWORD pause = kFirstPauseMs;; pause *= 2) {
+    if (calls.Move(from.c_str(), to.c_str())) return true;
     const DWORD code = GetLastError();
-    if (!IsBusy(code) || tries == kReplaceTries) {
-      error = int(code);
-      return false;
-    }
-    Sleep(kReplaceTryMs);
+    error = int(code);
+    if (!IsBusy(code) || IsFolder(to)) return false;
+    if (paused == kBusyMs) break;
+    const DWORD next = std::min(pause, kBusyMs - paused);
+    calls.Pause(next);
+    paused += next;
   }
+  if (!AllowsDeletion(to)) return false;
+  if (calls.Replace(to.c_str(), from.c_str())) return true;
+  // Without a backup this leaves no file at `to`, and the new one under its
+  // own name: it is given the name once more.
+  if (GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT) return false;
+  if (calls.Move(from.c_str(), to.c_str())) return true;
+  error = int(GetLastError());
+  return false;
 }
 
 }  // namespace
@@ -112,10 +159,12 @@ AppendFile::~AppendFile() { Close(); }
 
 bool AppendFile::Open(const std::string& name, int& error) {
   Close();
-  // Without FILE_WRITE_DATA every write appends; other programs may read
-  // the log meanwhile, but neither write it nor remove it.
-  const HANDLE opened = CreateFileA(name.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Other programs may read the log meanwhile, but neither write it nor
+  // remove it: this handle is its only writer, and every text goes to its
+  // end (Append).
+  const HANDLE opened =
+      Handle(FileCallsInUse().Open(WideText(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
   if (opened == INVALID_HANDLE_VALUE) {
     error = int(GetLastError());
     return false;
@@ -189,10 +238,11 @@ bool AppendFile::FirstLine(std::string& line) const {
 // The log is opened without FILE_SHARE_DELETE: it cannot go while it is open.
 bool AppendFile::AtItsPath() const { return true; }
 
-// A handle with append access alone cannot cut the file back; a full disk
-// fails the write as a whole (ERROR_DISK_FULL). What a cancelled write put
-// into a pipe is not known: none of it is taken as kept. A console window
-// (standard output) gets UTF-16.
+// Reading the file back (End, FirstLine) moves the handle's position, so a
+// file's text is put at its end each time; a full disk fails the write as a
+// whole (ERROR_DISK_FULL). What a cancelled write put into a pipe is not
+// known: none of it is taken as kept. A console window (standard output)
+// gets UTF-16.
 AppendFile::Result AppendFile::Append(const std::string& text, int stallMs, size_t& kept,
                                       int& error) {
   kept = 0;
@@ -205,6 +255,7 @@ AppendFile::Result AppendFile::Append(const std::string& text, int stallMs, size
     error = int(GetLastError());
     return StopRequested() ? Result::kStopped : Result::kFailed;
   }
+  if (flushes && !ToEnd(Handle(handle), error)) return Result::kFailed;
   switch (WriteAll(Handle(handle), FileText(text), stallMs, error)) {
     case WriteEnd::kDone:
       if (!flushes || Flush(Handle(handle), error)) return Result::kWritten;
@@ -218,10 +269,11 @@ AppendFile::Result AppendFile::Append(const std::string& text, int stallMs, size
 
 bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& why,
                         FileForm form) {
-  std::string temporary;
+  const std::wstring wide = WideText(path);
+  std::wstring temporary;
   int error = 0;
   HANDLE file;
-  if (!MakeTemporary(path, temporary, file, error)) {
+  if (!MakeTemporary(wide, temporary, file, error)) {
     why = SystemErrorText(error);
     return false;
   }
@@ -229,21 +281,21 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, std
                                 kOutputStallMs, error) == WriteEnd::kDone &&
                        Flush(file, error);
   CloseHandle(file);
-  if (written && MoveOver(temporary, path, error)) return true;
+  if (written && MoveOver(temporary, wide, error)) return true;
   why = SystemErrorText(error);
-  DeleteFileA(temporary.c_str());
+  FileCallsInUse().Remove(temporary.c_str());
   return false;
 }
 
 bool CanReplaceFile(const std::string& path, std::string& why) {
-  std::string temporary;
+  std::wstring temporary;
   int error = 0;
   HANDLE file;
-  if (!MakeTemporary(path, temporary, file, error)) {
+  if (!MakeTemporary(WideText(path), temporary, file, error)) {
     why = SystemErrorText(error);
     return false;
   }
   CloseHandle(file);
-  DeleteFileA(temporary.c_str());
+  FileCallsInUse().Remove(temporary.c_str());
   return true;
 }

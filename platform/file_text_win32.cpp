@@ -18,6 +18,15 @@ std::wstring WideText(const std::string& utf8) {
   return wide;
 }
 
+std::string Utf8OfWide(const std::wstring& wide) {
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), size, nullptr,
+                      nullptr);
+  return utf8;
+}
+
 std::string FileText(const std::string& utf8) {
   std::wstring lines;
   for (wchar_t c : WideText(utf8)) {
@@ -37,9 +46,5 @@ std::string Utf8OfFileText(const std::string& bytes) {
       MultiByteToWideChar(kFileCodePage, 0, bytes.data(), int(bytes.size()), nullptr, 0);
   std::wstring wide(size_t(size), L'\0');
   MultiByteToWideChar(kFileCodePage, 0, bytes.data(), int(bytes.size()), wide.data(), size);
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(size_t(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
+  return Utf8OfWide(wide);
 }

@@ -37,7 +37,7 @@ FileRead OpenFailure(int error, std::string& why) {
 
 FileRead ReadWholeFile(const std::string& path, size_t limit, std::string& contents,
                        std::string& why) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = OpenToRead(path);
   if (file == nullptr) return OpenFailure(errno, why);
   return ReadAndClose(file, limit, contents, why);
 }

@@ -28,6 +28,12 @@ FileRead ReadWholeFile(const std::string& path, size_t limit, std::string& conte
 FileRead ReadFileBesideProgram(const char* name, size_t limit, std::string& path,
                                std::string& contents, std::string& why);
 
+// The file at `path`, given in UTF-8, opened to be read byte for byte; null
+// with errno. Natively the path is the bytes the system takes; on Win32 it
+// goes to the system as UTF-16, so that a name the ANSI code page cannot
+// spell is opened all the same.
+std::FILE* OpenToRead(const std::string& path);
+
 // The rest of an open file, up to `limit` bytes, which it closes; kFailed
 // with `why` when a read fails (a folder, a device gone).
 FileRead ReadAndClose(std::FILE* file, size_t limit, std::string& contents, std::string& why);

@@ -13,3 +13,5 @@ FileRead ReadFileBesideProgram(const char* name, size_t limit, std::string& path
   path = executable.substr(0, executable.rfind('/') + 1) + name;
   return ReadWholeFile(path, limit, contents, why);
 }
+
+std::FILE* OpenToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }

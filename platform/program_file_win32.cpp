@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "platform/file_text_win32.h"
 #include "platform/program_file.h"
 
 namespace {
@@ -23,15 +24,6 @@ std::wstring ExecutablePath() {
   }
 }
 
-std::string Utf8(const std::wstring& wide) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
-                      nullptr);
-  return text;
-}
-
 }  // namespace
 
 FileRead ReadFileBesideProgram(const char* name, size_t limit, std::string& path,
@@ -40,8 +32,10 @@ FileRead ReadFileBesideProgram(const char* name, size_t limit, std::string& path
   std::wstring wide = executable.substr(0, executable.find_last_of(L"\\/") + 1);
   for (const char* c = name; *c != '\0'; ++c)
     wide += wchar_t(*c);
-  path = Utf8(wide);
+  path = Utf8OfWide(wide);
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
   if (file == nullptr) return OpenFailure(errno, why);
   return ReadAndClose(file, limit, contents, why);
 }
+
+std::FILE* OpenToRead(const std::string& path) { return _wfopen(WideText(path).c_str(), L"rb"); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/program_file.h"
 #include "plot/plot_series.h"
 #include "readings/log_lines.h"
 
@@ -27,7 +28,7 @@ struct CloseFile {
 };
 
 std::unique_ptr<std::FILE, CloseFile> Open(const std::string& path) {
-  if (path != kStandardInput) return {std::fopen(path.c_str(), "rb"), CloseFile{}};
+  if (path != kStandardInput) return {OpenToRead(path), CloseFile{}};
 #ifdef _WIN32
   // Bytes as the log has them, not text with its CR LF made LF.
   _setmode(_fileno(stdin), _O_BINARY);

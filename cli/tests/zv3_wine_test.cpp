@@ -50,22 +50,44 @@ HANDLE Inheritable(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// zv3.exe with `arguments` and these standard handles, inherited.
-bool StartZv3(const std::string& arguments, HANDLE in, HANDLE out, HANDLE err,
+std::wstring WideOf(const std::string& text, UINT codePage) {
+  const int size = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(size), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string BytesOf(const std::wstring& wide, UINT codePage) {
+  const int size =
+      WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(size_t(size), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), bytes.data(), size, nullptr,
+                      nullptr);
+  return bytes;
+}
+
+// zv3.exe with `arguments` and these standard handles, inherited. The
+// command line goes as UTF-16, as a Windows shell gives it.
+bool StartZv3(const std::wstring& arguments, HANDLE in, HANDLE out, HANDLE err,
               PROCESS_INFORMATION& process, DWORD creation = 0) {
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  const std::string program = Zv3Path();
-  std::string commandLine = "\"" + program + "\" " + arguments;
-  return CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, creation, nullptr,
+  const std::wstring program = WideOf(Zv3Path(), CP_ACP);
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  return CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, creation, nullptr,
                         nullptr, &startup, &process) != FALSE;
 }
 
-Zv3Run Zv3(const std::string& arguments) {
+bool StartZv3(const std::string& arguments, HANDLE in, HANDLE out, HANDLE err,
+              PROCESS_INFORMATION& process, DWORD creation = 0) {
+  return StartZv3(WideOf(arguments, CP_ACP), in, out, err, process, creation);
+}
+
+Zv3Run Zv3(const std::wstring& arguments) {
   Zv3Run run;
   const std::string outPath = TempFile("zvo"), errPath = TempFile("zve");
   HANDLE out = Inheritable(outPath), err = Inheritable(errPath);
@@ -85,6 +107,22 @@ Zv3Run Zv3(const std::string& arguments) {
   DeleteFileA(outPath.c_str());
   DeleteFileA(errPath.c_str());
   return run;
+}
+
+Zv3Run Zv3(const std::string& arguments) { return Zv3(WideOf(arguments, CP_ACP)); }
+
+// The bytes of the file at a path that the ANSI code page may not spell.
+std::string WideFileContents(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string contents;
+  char piece[4096];
+  DWORD read = 0;
+  while (ReadFile(file, piece, sizeof piece, &read, nullptr) && read > 0)
+    contents.append(piece, read);
+  CloseHandle(file);
+  return contents;
 }
 
 TEST(Zv3WineTest, InfoOnAComPortInTheWindowToolsCodePage) {
@@ -203,6 +241,34 @@ TEST(Zv3WineTest, PlotOfALogOfSeveralUnits) {
   EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n") << "the picture's own line ends";
   DeleteFileA(log.c_str());
   DeleteFileA(svg.c_str());
+}
+
+// Names and a title in Czech, which a western Windows' ANSI code page
+// cannot spell: the log and the picture are made with their names as they
+// were typed, the title reaches the picture whole, and what is told names
+// the picture in the window tool's code page.
+TEST(Zv3WineTest, CzechFileNamesAndTitleArriveAsTyped) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring log = std::wstring(temp) + L"m\u011B\u0159en\u00ED-kotelna.csv",
+                     svg = std::wstring(temp) + L"graf-teplom\u011Br.svg";
+  DeleteFileW(log.c_str());
+  DeleteFileW(svg.c_str());
+  const Zv3Run logged = Zv3(L"log --port " + WideOf(ZV3_PORT, CP_ACP) +
+                            L" --count 2 --interval 0.2 --csv --output \"" + log + L"\"");
+  ASSERT_EQ(logged.status, 0u) << logged.err;
+  EXPECT_NE(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES);
+  const Zv3Run plot = Zv3(L"plot \"" + log + L"\" -o \"" + svg +
+                          L"\" --title \"Teplota v koteln\u011B, \u0158\u00ED\u010Dany\"");
+  EXPECT_EQ(plot.status, 0u) << plot.err;
+  EXPECT_EQ(plot.out, "Wrote " + BytesOf(svg, 1250) + ": 1 series, 2 readings.\r\n");
+  const std::string picture = WideFileContents(svg);
+  EXPECT_TRUE(Contains(picture,
+                       "Teplota v koteln\xC4\x9B, \xC5\x98\xC3\xAD\xC4\x8D"
+                       "any"))
+      << picture;
+  DeleteFileW(log.c_str());
+  DeleteFileW(svg.c_str());
 }
 
 // The metrics for windows_exporter's textfile collector: line feeds only,
@@ -468,6 +534,9 @@ class Zv3ConsoleTest : public ::testing::Test {
   void Start(const std::string& arguments, DWORD creation = 0) {
     ASSERT_TRUE(StartZv3(arguments, input, screen, screen, process, creation));
   }
+  void Start(const std::wstring& arguments) {
+    ASSERT_TRUE(StartZv3(arguments, input, screen, screen, process));
+  }
   DWORD Finish() {
     DWORD status = DWORD(-1);
     if (WaitForSingleObject(process.hProcess, kRunWaitMs) == WAIT_OBJECT_0) {
@@ -512,6 +581,18 @@ TEST_F(Zv3ConsoleTest, TheConsoleShowsTheWindowToolsTexts) {
   EXPECT_TRUE(Shows(lines, L"Sensor:            Pt 100 (3850)"));
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[11].substr(0, 19), L"Temperature [\u00b0C]:  ");
+}
+
+// A name typed in letters of any code page is shown in the console as it
+// was typed.
+TEST_F(Zv3ConsoleTest, TheConsoleShowsANameAsItWasTyped) {
+  const std::wstring name = L"\u017e\u00e1dn\u00fd-\u0159-\u03a9.csv";  // none there
+  Start(L"plot " + name);
+  EXPECT_EQ(Finish(), 2u);
+  const std::vector<std::wstring> lines = Screen();
+  ASSERT_FALSE(lines.empty());
+  const std::wstring told = L"zv3: cannot read the log " + name + L": ";
+  EXPECT_EQ(lines[0].substr(0, told.size()), told);
 }
 
 TEST_F(Zv3ConsoleTest, ScanProgressIsClearedFromTheConsole) {
