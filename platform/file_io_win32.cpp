@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "link/port_error.h"
 #include "platform/bounded_write.h"
@@ -130,7 +132,7 @@ bool AllowsDeletion(const std::wstring& path) {
 // name, and so gets past a reader that allows the old one's deletion (and
 // only then is tried). What is told when both fail is why the rename
 // failed: the reader.
-bool MoveOver(const std::wstring& from, const std::wstring& to, int& error) {
+bool MoveOverWaiting(const std::wstring& from, const std::wstring& to, DWORD waitMs, int& error) {
   FileCalls& calls = FileCallsInUse();
   DWORD paused = 0;
   for (DWORD pause = kFirstPauseMs;; pause *= 2) {
@@ -138,8 +140,8 @@ bool MoveOver(const std::wstring& from, const std::wstring& to, int& error) {
     const DWORD code = GetLastError();
     error = int(code);
     if (!IsBusy(code) || IsFolder(to)) return false;
-    if (paused == kBusyMs) break;
-    const DWORD next = std::min(pause, kBusyMs - paused);
+    if (paused == waitMs) break;
+    const DWORD next = std::min(pause, waitMs - paused);
     calls.Pause(next);
     paused += next;
   }
@@ -151,6 +153,28 @@ bool MoveOver(const std::wstring& from, const std::wstring& to, int& error) {
   if (calls.Move(from.c_str(), to.c_str())) return true;
   error = int(GetLastError());
   return false;
+}
+
+// A reader that held a file through the whole wait is one that keeps it
+// open, such as a viewer: the next replacements are tried once each, not
+// waited for, so that the log's rounds keep their time, until one gets
+// through.
+bool MoveOver(const std::wstring& from, const std::wstring& to, int& error) {
+  static SRWLOCK guard = SRWLOCK_INIT;
+  static std::set<std::wstring> held;
+  AcquireSRWLockExclusive(&guard);
+  const bool wasHeld = held.count(to) != 0;
+  ReleaseSRWLockExclusive(&guard);
+  const bool moved = MoveOverWaiting(from, to, wasHeld ? 0 : kBusyMs, error);
+  const bool busy = !moved && IsBusy(DWORD(error)) && !IsFolder(to);
+  AcquireSRWLockExclusive(&guard);
+  if (busy) {
+    held.insert(to);
+  } else {
+    held.erase(to);
+  }
+  ReleaseSRWLockExclusive(&guard);
+  return moved;
 }
 
 }  // namespace

@@ -144,7 +144,10 @@ TEST_F(FileCallsWin32Test, ARenameHeldOffIsTriedAfterGrowingPausesThenReplaced) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = In("status.json");
+    // A file of its own each: one that a reader held through the whole wait
+    // is not waited for again.
+    const std::string name = "status-" + std::to_string(&c - cases) + ".json";
+    const std::string path = In(name);
     WriteAll(path, OnDisk("old\n"));
     AnsweringCalls calls;
     calls.moveErrors = c.moveErrors;
@@ -154,10 +157,11 @@ TEST_F(FileCallsWin32Test, ARenameHeldOffIsTriedAfterGrowingPausesThenReplaced) 
     EXPECT_EQ(ReplaceFileContent(path, "new\n", why), c.replaced) << why;
     EXPECT_EQ(calls.calls, c.calls);
     EXPECT_EQ(FileContents(path), OnDisk(c.replaced ? "new\n" : "old\n"));
-    EXPECT_EQ(Names(folder), std::set<std::string>{"status.json"});
+    EXPECT_EQ(Names(folder), std::set<std::string>{name});
     if (!c.replaced) {
       EXPECT_EQ(why, SystemErrorText(int(c.told)));
     }
+    DeleteFileA(path.c_str());
   }
 }
 
@@ -202,6 +206,36 @@ TEST_F(FileCallsWin32Test, AStatusHeldOffIsToldOnce) {
   EXPECT_EQ(told, (Strings{"cannot write the status to " + path + ": " +
                                SystemErrorText(ERROR_ACCESS_DENIED),
                            "the status is written to " + path + " again"}));
+}
+
+// A reader that keeps the file open through the whole wait holds the log's
+// rounds up once, not at every write: the next replacements are tried once
+// each until one gets through, and then waited for again.
+TEST_F(FileCallsWin32Test, AFileStillHeldIsNotWaitedForAgainUntilItIsReplaced) {
+  const std::string path = In("status.json");
+  StatusFile status(path, Recorder());
+  ASSERT_TRUE(status.Write("{\"n\": 1}\n"));
+  AnsweringCalls calls;
+  calls.moveErrors = {ERROR_SHARING_VIOLATION};
+  calls.alwaysBusy = true;
+  calls.replaceError = ERROR_UNABLE_TO_REMOVE_REPLACED;
+  EXPECT_FALSE(status.Write("{\"n\": 2}\n"));
+  EXPECT_EQ(calls.calls, Then(MovesPausedBy(kBusyPauses), {kReplace, kRemove}));
+  calls.calls.clear();
+  EXPECT_FALSE(status.Write("{\"n\": 3}\n"));
+  EXPECT_EQ(calls.calls, (Strings{kMove, kReplace, kRemove}));
+  // The reader lets go: the write gets through, and the next busy one is
+  // waited for in full again.
+  calls.alwaysBusy = false;
+  calls.moveErrors.clear();
+  calls.calls.clear();
+  EXPECT_TRUE(status.Write("{\"n\": 4}\n"));
+  EXPECT_EQ(calls.calls, Strings{kMove});
+  calls.moveErrors = {ERROR_SHARING_VIOLATION};
+  calls.alwaysBusy = true;
+  calls.calls.clear();
+  EXPECT_FALSE(status.Write("{\"n\": 5}\n"));
+  EXPECT_EQ(calls.calls, Then(MovesPausedBy(kBusyPauses), {kReplace, kRemove}));
 }
 
 // FlushFileBuffers documents a handle with GENERIC_WRITE; the log's lines
