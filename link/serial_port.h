@@ -90,12 +90,17 @@ class SerialPort {
 #ifdef _WIN32
   // After a failed ReadFile or WriteFile.
   void Failed();
+  // After SetCommState failed with `code`: whether the driver holds the
+  // DCB asked for all the same.
+  bool Applied(const DCB& asked, DWORD code);
 #endif
 
   Handle handle;
   PortError error;
   uint32_t lineErrors = 0;
-#ifndef _WIN32
+#ifdef _WIN32
+  const bool underWine;
+#else
   // A terminal has no time-outs of its own; they are applied in Read and Write.
   COMMTIMEOUTS timeouts;
   // The last transfer was a write: a reply cannot be there yet.

@@ -77,7 +77,7 @@ std::string SystemErrorText(int code) {
   return utf8.empty() ? "error " + std::to_string(code) : utf8;
 }
 
-SerialPort::SerialPort() : handle(INVALID_HANDLE_VALUE) {}
+SerialPort::SerialPort() : handle(INVALID_HANDLE_VALUE), underWine(win32_comm::UnderWine()) {}
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -132,16 +132,33 @@ bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSiz
   }
   if (win32_comm::SetState(handle, &dcb)) return Accepted();
   const DWORD code = win32_comm::LastError();
-  // Wine on a pseudo-terminal, which keeps no parity, applies the rest and
-  // answers ERROR_INVALID_PARAMETER; a driver that refuses a DCB takes
-  // none of it. Only a rate, size or stop bits not taken is a refusal.
-  DCB now = {};
-  now.DCBlength = sizeof(DCB);
-  if (code == ERROR_INVALID_PARAMETER && win32_comm::GetState(handle, &now) &&
-      now.BaudRate == baudRate && now.ByteSize == byteSize && now.StopBits == stopBits) {
-    return Accepted();
+  if (Applied(dcb, code)) return Accepted();
+  // A driver that cannot switch RTS by itself refuses the whole DCB: the
+  // same one with RTS dropped tells that refusal from one of the rest.
+  if (dcb.fRtsControl == RTS_CONTROL_TOGGLE) {
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    if (win32_comm::SetState(handle, &dcb) || Applied(dcb, win32_comm::LastError())) {
+      return Refused(PortError::kNoRtsToggle, int(code));
+    }
   }
   return Refused(PortError::kSettingsRefused, int(code));
+}
+
+bool SerialPort::Applied(const DCB& asked, DWORD code) {
+  // A driver that refuses a DCB takes none of it; Wine answers
+  // ERROR_INVALID_PARAMETER for a DCB it has applied all the same, when a
+  // part did not take. What it reads back tells which.
+  DCB now = {};
+  now.DCBlength = sizeof(DCB);
+  if (code != ERROR_INVALID_PARAMETER || !win32_comm::GetState(handle, &now)) return false;
+  // A pseudo-terminal, which is what Wine has behind a COM port in tests
+  // and in remote setups, keeps no parity: Wine reports the parity it has
+  // there, not the one asked for. Windows has no such port, so only under
+  // Wine is that difference excused.
+  const bool parityTaken = now.Parity == asked.Parity || underWine;
+  return now.BaudRate == asked.BaudRate && now.ByteSize == asked.ByteSize && parityTaken &&
+         now.StopBits == asked.StopBits && now.fDtrControl == asked.fDtrControl &&
+         now.fRtsControl == asked.fRtsControl;
 }
 
 bool SerialPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {

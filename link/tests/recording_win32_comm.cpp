@@ -79,7 +79,12 @@ BOOL GetState(HANDLE, DCB* dcb) {
 BOOL SetState(HANDLE, DCB* dcb) {
   Record(CommCall::kSetState).dcb = *dcb;
   if (Comm().setStateError != 0) return Fail(Comm().setStateError);
+  if (Comm().refusesRtsToggle && dcb->fRtsControl == RTS_CONTROL_TOGGLE) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const DCB was = Comm().driverState;
   Comm().driverState = *dcb;
+  if (Comm().keeps) Comm().keeps(Comm().driverState, was);
   if (Comm().failsAfterApplying) return Fail(ERROR_INVALID_PARAMETER);
   return TRUE;
 }
@@ -146,7 +151,14 @@ BOOL Purge(HANDLE, DWORD flags) {
   return TRUE;
 }
 
+BOOL EscapeFunction(HANDLE, DWORD function) {
+  Record(CommCall::kEscape).count = function;
+  return TRUE;
+}
+
 DWORD LastError() { return Comm().lastError; }
+
+bool UnderWine() { return Comm().wine; }
 
 UINT BeginTimerPeriod(UINT ms) {
   Record(CommCall::kBeginPeriod).count = ms;

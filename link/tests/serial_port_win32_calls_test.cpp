@@ -4,6 +4,8 @@
 // on the system tick.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "link/modbus_master.h"
 #include "link/serial_line.h"
 #include "link/tests/recording_win32_comm.h"
@@ -84,12 +86,86 @@ TEST_F(Win32CallsTest, ARefusedSettingFailsTheConfigureAndSendsNothing) {
   EXPECT_EQ(master.PortState().kind, PortError::kNone);
 }
 
-// Wine on a pseudo-terminal: the DCB applied, and ERROR_INVALID_PARAMETER.
-TEST_F(Win32CallsTest, ADriverThatAppliedTheSettingsIsNoRefusal) {
+// SetCommState failing with ERROR_INVALID_PARAMETER for a DCB applied all
+// the same, as Wine does on a pseudo-terminal, whose parity does not take:
+// the read-back says whether all that was asked for holds, and only under
+// Wine is a parity that did not take excused.
+TEST_F(Win32CallsTest, AFailedSetCommStateCountsAsTakenOnlyWhenAllItAskedForHolds) {
+  using Keep = std::function<void(DCB&, const DCB&)>;
+  const Keep none;
+  const Keep parity = [](DCB& now, const DCB& was) { now.Parity = was.Parity; };
+  const Keep stopBits = [](DCB& now, const DCB& was) { now.StopBits = was.StopBits; };
+  const Keep dtr = [](DCB& now, const DCB& was) { now.fDtrControl = was.fDtrControl; };
+  const Keep rts = [](DCB& now, const DCB& was) { now.fRtsControl = was.fRtsControl; };
+  const Keep rate = [](DCB& now, const DCB& was) { now.BaudRate = was.BaudRate; };
+  const struct {
+    const char* name;
+    Keep keeps;
+    bool wine;
+    bool taken;
+  } cases[] = {
+      {"all applied", none, false, true},
+      {"all applied, on Wine", none, true, true},
+      {"the parity kept, on Wine", parity, true, true},
+      {"the parity kept", parity, false, false},
+      {"the stop bits kept", stopBits, false, false},
+      {"DTR kept", dtr, false, false},
+      {"RTS kept", rts, false, false},
+      {"RTS kept, on Wine", rts, true, false},
+      {"the rate kept, on Wine", rate, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    comm().Reset();
+    comm().wine = c.wine;
+    // What another program left: odd parity, two stop bits, DTR and RTS
+    // handshaking; this port, once opened, asks for another parity as
+    // well on its second configure.
+    comm().driverState.Parity = ODDPARITY;
+    comm().driverState.StopBits = TWOSTOPBITS;
+    comm().driverState.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    comm().driverState.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    comm().driverState.BaudRate = 4800;
+    SerialLine freshLine;
+    ModbusMaster fresh{freshLine};
+    ASSERT_TRUE(fresh.Open("\\.\COM3"));
+    comm().failsAfterApplying = true;
+    comm().keeps = c.keeps;
+    EXPECT_EQ(fresh.Configure(19200, EVENPARITY), c.taken);
+    EXPECT_EQ(fresh.PortState().kind, c.taken ? PortError::kNone : PortError::kSettingsRefused);
+    if (!c.taken) {
+      EXPECT_EQ(DWORD(fresh.PortState().code), DWORD(ERROR_INVALID_PARAMETER));
+      EXPECT_TRUE(comm().Of(CommCall::kSetTimeouts).empty());
+    }
+  }
+}
+
+// The second configure of a port: the rate, size and stop bits are those
+// of the first already, so only the parity tells whether it took.
+TEST_F(Win32CallsTest, AParityNotTakenOnASecondConfigureIsARefusal) {
+  ASSERT_TRUE(master.Configure(19200, EVENPARITY));
   comm().failsAfterApplying = true;
+  comm().keeps = [](DCB& now, const DCB& was) { now.Parity = was.Parity; };
+  EXPECT_FALSE(master.Configure(19200, NOPARITY));
+  EXPECT_EQ(master.PortState().kind, PortError::kSettingsRefused);
+}
+
+// A driver that cannot switch RTS by itself refuses the DCB that asks it to;
+// the same without it would take.
+TEST_F(Win32CallsTest, ADriverWithoutRtsToggleRefusesItAsNoRs485Mode) {
+  comm().refusesRtsToggle = true;
+  master.SetRts(RtsMode::kSend);
+  EXPECT_FALSE(master.Configure(19200, EVENPARITY));
+  EXPECT_EQ(master.PortState().kind, PortError::kNoRtsToggle);
+  EXPECT_EQ(DWORD(master.PortState().code), DWORD(ERROR_INVALID_PARAMETER));
+  // Another refusal stays one of the settings, toggle or not.
+  comm().setStateError = ERROR_GEN_FAILURE;
+  EXPECT_FALSE(master.Configure(19200, EVENPARITY));
+  EXPECT_EQ(master.PortState().kind, PortError::kSettingsRefused);
+  comm().setStateError = 0;
+  master.SetRts(RtsMode::kOn);
   EXPECT_TRUE(master.Configure(19200, EVENPARITY));
   EXPECT_EQ(master.PortState().kind, PortError::kNone);
-  EXPECT_EQ(comm().Of(CommCall::kSetTimeouts).size(), 1u);
 }
 
 // After a failed ReadFile: ClearCommError tells a line error or a time-out,
