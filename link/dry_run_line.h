@@ -20,7 +20,7 @@ class DryRunLine final : public Line {
   void Close() override {}
   bool IsOpen() const override { return true; }
   bool Configure(const LineSettings&) override { return true; }
-  uint32_t Send(const uint8_t* frame, uint16_t size) override {
+  uint32_t Send(const uint8_t* frame, uint16_t size, int64_t) override {
     if (sink) sink(frame, size);
     return size;
   }

@@ -196,19 +196,21 @@ bool ModbusMaster::SendFrame(uint16_t count) {
   request[count + 1] = High(crc);
   requestSize = uint16_t(count + modbus::kCrcSize);
   if (!line->Answers()) {
-    line->Send(request, requestSize);
+    line->Send(request, requestSize, line->NowUs());
     return true;
   }
   if (lineUnknown && !AwaitQuietLine()) return false;
-  const int64_t startUs = AwaitSilence();
+  AwaitSilence();
   // Whatever is still in the receive queue (a reply that came after its
   // time-out, line noise) belongs to no request of ours: without this a late
   // reply with a good CRC would be taken as the answer to this request.
   line->Drain(Line::Drop::kReceived);
-  const uint32_t written = line->Send(request, requestSize);
-  nowUs = line->NowUs();
   const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, requestSize);
-  sentUs = std::max(nowUs, startUs + wireUs);
+  // The request goes on the wire as it is written, not before.
+  const int64_t wireEndUs = line->NowUs() + wireUs;
+  const uint32_t written = line->Send(request, requestSize, wireEndUs);
+  nowUs = line->NowUs();
+  sentUs = std::max(nowUs, wireEndUs);
   lineEndUs = sentUs;
   if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
   if (written < requestSize) return Fail(RequestFailure::kNotSent);

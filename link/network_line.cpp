@@ -86,7 +86,7 @@ bool NetworkLine::SendRaw(const uint8_t* bytes, uint32_t count, int64_t deadline
   return sent == count;
 }
 
-uint32_t NetworkLine::Send(const uint8_t* frame, uint16_t size) {
+uint32_t NetworkLine::Send(const uint8_t* frame, uint16_t size, int64_t) {
   if (!open) return 0;
   if (!Connected() && !Reconnect()) return 0;
   outgoing.clear();

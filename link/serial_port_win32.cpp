@@ -77,7 +77,7 @@ std::string SystemErrorText(int code) {
   return utf8.empty() ? "error " + std::to_string(code) : utf8;
 }
 
-SerialPort::SerialPort() : handle(INVALID_HANDLE_VALUE), underWine(win32_comm::UnderWine()) {}
+SerialPort::SerialPort() : handle(INVALID_HANDLE_VALUE) {}
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -155,7 +155,7 @@ bool SerialPort::Applied(const DCB& asked, DWORD code) {
   // and in remote setups, keeps no parity: Wine reports the parity it has
   // there, not the one asked for. Windows has no such port, so only under
   // Wine is that difference excused.
-  const bool parityTaken = now.Parity == asked.Parity || underWine;
+  const bool parityTaken = now.Parity == asked.Parity || win32_comm::UnderWine();
   return now.BaudRate == asked.BaudRate && now.ByteSize == asked.ByteSize && parityTaken &&
          now.StopBits == asked.StopBits && now.fDtrControl == asked.fDtrControl &&
          now.fRtsControl == asked.fRtsControl;
@@ -200,6 +200,11 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
 void SerialPort::Purge(uint32_t flags) {
   if (handle == INVALID_HANDLE_VALUE) return;
   win32_comm::Purge(handle, flags);
+}
+
+void SerialPort::SetRts(bool on) {
+  if (handle == INVALID_HANDLE_VALUE || error.kind == PortError::kGone) return;
+  win32_comm::EscapeFunction(handle, on ? SETRTS : CLRRTS);
 }
 
 uint32_t SerialPort::Queued() {

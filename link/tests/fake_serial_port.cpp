@@ -187,6 +187,13 @@ uint32_t FakePort::Write(const void* buffer, uint32_t count) {
   return count;
 }
 
+void FakePort::SetRts(bool on) {
+  if (!open) return;
+  LineCall call{LineCall::kSetRts, {}};
+  call.flags = on ? 1 : 0;
+  Record(call);
+}
+
 void FakePort::Purge(uint32_t flags) {
   if (!open) return;
   FakeLine& line = FakeLine::Get();

@@ -23,11 +23,11 @@
 #include "tests/support/modbus_frames.h"
 
 struct LineCall {
-  enum Kind { kOpen, kClose, kSetLineState, kSetTimeouts, kRead, kWrite, kPurge, kSleep };
+  enum Kind { kOpen, kClose, kSetLineState, kSetTimeouts, kRead, kWrite, kPurge, kSleep, kSetRts };
   Kind kind;
   Bytes bytes;             // written bytes, or bytes delivered by a read
   uint32_t count = 0;      // bytes asked for by a read or write
-  uint32_t flags = 0;      // purge flags, or the line-state flag word
+  uint32_t flags = 0;      // purge flags, the line-state flag word, or 1 for RTS raised
   size_t frameOffset = 0;  // where a read stores, relative to the first read since the last write
   int64_t atUs = 0;        // the clock when the call was made; for a sleep, when it ends
   int64_t doneUs = 0;      // the clock when a read returned
@@ -102,6 +102,7 @@ class FakePort {
   uint32_t Read(void* buffer, uint32_t count);
   uint32_t Write(const void* buffer, uint32_t count);
   void Purge(uint32_t flags);
+  void SetRts(bool on);
   uint32_t Queued();
   const PortError& LastError() const { return error; }
   uint32_t LineErrors() const { return lineErrors; }

@@ -41,7 +41,8 @@ TEST_F(Win32CallsTest, TheDcbSentRaisesDtrAndRtsAsAskedAndNeverAbortsOnError) {
     DWORD rts;
   } cases[] = {{RtsMode::kOn, RTS_CONTROL_ENABLE},
                {RtsMode::kOff, RTS_CONTROL_DISABLE},
-               {RtsMode::kSend, RTS_CONTROL_TOGGLE}};
+               {RtsMode::kSend, RTS_CONTROL_DISABLE},
+               {RtsMode::kToggle, RTS_CONTROL_TOGGLE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.mode));
     master.SetRts(c.mode);
@@ -128,7 +129,7 @@ TEST_F(Win32CallsTest, AFailedSetCommStateCountsAsTakenOnlyWhenAllItAskedForHold
     comm().driverState.BaudRate = 4800;
     SerialLine freshLine;
     ModbusMaster fresh{freshLine};
-    ASSERT_TRUE(fresh.Open("\\.\COM3"));
+    ASSERT_TRUE(fresh.Open("\\\\.\\COM3"));
     comm().failsAfterApplying = true;
     comm().keeps = c.keeps;
     EXPECT_EQ(fresh.Configure(19200, EVENPARITY), c.taken);
@@ -154,7 +155,7 @@ TEST_F(Win32CallsTest, AParityNotTakenOnASecondConfigureIsARefusal) {
 // the same without it would take.
 TEST_F(Win32CallsTest, ADriverWithoutRtsToggleRefusesItAsNoRs485Mode) {
   comm().refusesRtsToggle = true;
-  master.SetRts(RtsMode::kSend);
+  master.SetRts(RtsMode::kToggle);
   EXPECT_FALSE(master.Configure(19200, EVENPARITY));
   EXPECT_EQ(master.PortState().kind, PortError::kNoRtsToggle);
   EXPECT_EQ(DWORD(master.PortState().code), DWORD(ERROR_INVALID_PARAMETER));
@@ -163,9 +164,35 @@ TEST_F(Win32CallsTest, ADriverWithoutRtsToggleRefusesItAsNoRs485Mode) {
   EXPECT_FALSE(master.Configure(19200, EVENPARITY));
   EXPECT_EQ(master.PortState().kind, PortError::kSettingsRefused);
   comm().setStateError = 0;
-  master.SetRts(RtsMode::kOn);
+  // RTS raised by the port itself needs nothing of the driver.
+  master.SetRts(RtsMode::kSend);
   EXPECT_TRUE(master.Configure(19200, EVENPARITY));
   EXPECT_EQ(master.PortState().kind, PortError::kNone);
+}
+
+// --rts send on a USB adapter whose driver switches RTS late or never for
+// RTS_CONTROL_TOGGLE: EscapeCommFunction raises it, the request is written,
+// and RTS is cleared once its last bit has left.
+TEST_F(Win32CallsTest, RtsOnSendIsRaisedByThePortAroundTheWrite) {
+  master.SetRts(RtsMode::kSend);
+  ASSERT_TRUE(master.Configure(9600, EVENPARITY));
+  EXPECT_EQ(comm().Of(CommCall::kSetState).back().dcb.fRtsControl, DWORD(RTS_CONTROL_DISABLE));
+  comm().reply = ReadReply(1, 4, {0x0203});
+  comm().replyDelayUs = modbus::WireUs(9600, 8) + 2 * kUsPerMs;
+  uint16_t word = 0;
+  ASSERT_TRUE(ReadOne(word)) << master.LastFailure().kind;
+  EXPECT_EQ(word, 0x0203);
+  std::vector<CommCall> around;
+  for (const CommCall& call : comm().calls) {
+    if (call.kind == CommCall::kEscape || call.kind == CommCall::kWrite) around.push_back(call);
+  }
+  ASSERT_EQ(around.size(), 3u);
+  EXPECT_EQ(around[0].kind, CommCall::kEscape);
+  EXPECT_EQ(around[0].count, DWORD(SETRTS));
+  EXPECT_EQ(around[1].kind, CommCall::kWrite);
+  EXPECT_EQ(around[2].kind, CommCall::kEscape);
+  EXPECT_EQ(around[2].count, DWORD(CLRRTS));
+  EXPECT_EQ(around[2].atUs, around[1].atUs + modbus::WireUs(9600, 8));
 }
 
 // After a failed ReadFile: ClearCommError tells a line error or a time-out,
