@@ -25,6 +25,7 @@ class DryRunLine final : public Line {
     return size;
   }
   uint32_t Receive(uint8_t*, uint32_t, int64_t) override { return 0; }
+  uint32_t ReceiveArrived(uint8_t*, uint32_t) override { return 0; }
   void Drain(Drop) override {}
   uint32_t Pending() override { return 0; }
   const PortError& LastError() const override { return error; }

@@ -66,6 +66,10 @@ class Line {
   // `deadlineUs` (or the read budget has run out, for kNoDeadline); the
   // bytes that came.
   virtual uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) = 0;
+  // What has been received and not taken, up to `count` bytes, at once:
+  // it does not wait for more. Read before a Drain, it is what the drain
+  // would drop, such as a reply that came after its time-out.
+  virtual uint32_t ReceiveArrived(uint8_t* into, uint32_t count) = 0;
   // Drops what has been received and not taken, or that and what is
   // still queued to go out.
   virtual void Drain(Drop what) = 0;

@@ -123,6 +123,18 @@ uint32_t NetworkLine::Receive(uint8_t* into, uint32_t count, int64_t deadlineUs)
   return taken;
 }
 
+uint32_t NetworkLine::ReceiveArrived(uint8_t* into, uint32_t count) {
+  if (!open) return 0;
+  // What the system has already is read without waiting for more.
+  while (received.size() < count && Connected() && socket.Pending() > 0 &&
+         ReceiveSome(MonotonicUs())) {
+  }
+  const uint32_t taken = std::min(count, uint32_t(received.size()));
+  std::copy_n(received.begin(), taken, into);
+  received.erase(received.begin(), received.begin() + taken);
+  return taken;
+}
+
 void NetworkLine::Drain(Drop what) {
   // Nothing waits to go out here: a send is done once the system has it.
   // What has come is unwrapped all the same, so that whatever the protocol

@@ -96,7 +96,22 @@ class SerialLineOn final : public Line {
   }
 
   uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) override {
-    if (deadlineUs != kNoDeadline) LimitReadTo(deadlineUs, count);
+    if (deadlineUs != kNoDeadline) {
+      LimitReadTo(deadlineUs, count);
+    } else {
+      SetPortTimeouts(timeouts);
+    }
+    return port.Read(into, count);
+  }
+
+  uint32_t ReceiveArrived(uint8_t* into, uint32_t count) override {
+    // ReadIntervalTimeout MAXDWORD with both total time-outs 0: ReadFile
+    // returns at once with what the driver has, as documented.
+    COMMTIMEOUTS immediate = timeouts;
+    immediate.ReadIntervalTimeout = MAXDWORD;
+    immediate.ReadTotalTimeoutMultiplier = 0;
+    immediate.ReadTotalTimeoutConstant = 0;
+    SetPortTimeouts(immediate);
     return port.Read(into, count);
   }
 
@@ -127,10 +142,13 @@ class SerialLineOn final : public Line {
       wanted.ReadTotalTimeoutMultiplier = 0;
       wanted.ReadTotalTimeoutConstant = uint32_t((leftUs + kUsPerMs - 1) / kUsPerMs);
     }
-    if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) != 0) {
-      port.SetTimeouts(wanted);
-      portTimeouts = wanted;
-    }
+    SetPortTimeouts(wanted);
+  }
+
+  void SetPortTimeouts(const COMMTIMEOUTS& wanted) {
+    if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) == 0) return;
+    port.SetTimeouts(wanted);
+    portTimeouts = wanted;
   }
 
   Port port;

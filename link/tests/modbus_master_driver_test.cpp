@@ -57,7 +57,7 @@ TEST_F(ModbusMasterTest, RtsOnSendIsRaisedAroundEachRequestUntilItsWireEnd) {
   EXPECT_EQ(around[2].flags, 0u);
   const int64_t wireEndUs = around[1].atUs + modbus::WireUs(9600, 8);
   EXPECT_EQ(around[2].atUs, wireEndUs);
-  // Not one read before RTS is down again.
+  // Not one read of the reply before RTS is down again.
   for (const LineCall& call : line().calls) {
     if (call.kind == LineCall::kRead) {
       EXPECT_GE(call.atUs, wireEndUs);

@@ -199,6 +199,9 @@ class SilenceFreeLine final : public Line {
   uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) override {
     return inner.Receive(into, count, deadlineUs);
   }
+  uint32_t ReceiveArrived(uint8_t* into, uint32_t count) override {
+    return inner.ReceiveArrived(into, count);
+  }
   void Drain(Drop what) override { inner.Drain(what); }
   uint32_t Pending() override { return inner.Pending(); }
   const PortError& LastError() const override { return inner.LastError(); }

@@ -100,15 +100,17 @@ BOOL Read(HANDLE, void* buffer, DWORD count, DWORD* done) {
   CommCall& call = Record(CommCall::kRead);
   call.count = count;
   *done = 0;
-  if (!comm.readFailures.empty()) {
-    const DWORD error = comm.readFailures.front().error;
-    return Fail(error);
-  }
   const COMMTIMEOUTS& t = comm.timeouts;
   const int64_t totalUs =
       (int64_t(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant) * kUsPerMs;
   int64_t endUs = comm.nowUs + totalUs;
-  if (comm.tickUs > 0) {
+  // MAXDWORD between bytes and no total: at once, with what is there.
+  const bool immediate = t.ReadIntervalTimeout == MAXDWORD && totalUs == 0;
+  if (!comm.readFailures.empty() && !immediate) {
+    const DWORD error = comm.readFailures.front().error;
+    return Fail(error);
+  }
+  if (comm.tickUs > 0 && !immediate) {
     endUs = TickEndUs(comm.nowUs, endUs, comm.tickUs);
   }
   if (!comm.pending.empty() && comm.pendingAtUs <= endUs) {

@@ -68,7 +68,8 @@ class RecordingComm {
   bool refusesRtsToggle = false;
   // What wine_get_version in ntdll.dll tells: the program runs on Wine.
   bool wine = false;
-  // The next reads fail so, one each, before any byte is read.
+  // The next reads that wait fail so, one each, before any byte is read
+  // (a read that returns at once with what is there does not).
   std::deque<ReadFailure> readFailures;
   // Every write is answered with this, `replyDelayUs` after it.
   Bytes reply;

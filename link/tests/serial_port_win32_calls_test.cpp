@@ -277,6 +277,43 @@ TEST_F(Win32CallsTest, ReadsThatEndEarlyOnTheTickAreReadOn) {
   EXPECT_GE(comm().Of(CommCall::kRead).size(), 3u);  // empty, then the header and the rest
 }
 
+// Before each request what the driver holds is read without waiting
+// (ReadIntervalTimeout MAXDWORD, both totals 0: ReadFile returns at once)
+// and only then purged; the reply's reads have their own time-outs again.
+TEST_F(Win32CallsTest, WhatCameLateIsReadAtOnceBeforeThePurge) {
+  comm().tickUs = kTickUs;
+  ASSERT_TRUE(master.Configure(19200, EVENPARITY));
+  comm().reply = ReadReply(1, 4, {7});
+  uint16_t word = 0;
+  ASSERT_TRUE(ReadOne(word));
+  // A reply that came after its time-out, held by the adapter until now.
+  comm().pending = ReadReply(6, 4, {8});
+  comm().pendingAtUs = comm().nowUs;
+  comm().calls.clear();
+  ASSERT_TRUE(ReadOne(word));
+  EXPECT_EQ(word, 7);
+  EXPECT_EQ(master.LateReplyAddress(), 6);
+
+  std::vector<CommCall> before;
+  for (const CommCall& call : comm().calls) {
+    if (call.kind == CommCall::kWrite) break;
+    before.push_back(call);
+  }
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[0].kind, CommCall::kSetTimeouts);
+  EXPECT_EQ(before[0].timeouts.ReadIntervalTimeout, MAXDWORD);
+  EXPECT_EQ(before[0].timeouts.ReadTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(before[0].timeouts.ReadTotalTimeoutConstant, 0u);
+  EXPECT_EQ(before[1].kind, CommCall::kRead);
+  EXPECT_EQ(before[1].doneUs, before[1].atUs);  // at once, off the tick
+  EXPECT_EQ(before[2].kind, CommCall::kPurge);
+  EXPECT_EQ(before[2].count, DWORD(PURGE_RXCLEAR));
+  // The reply's first read waits again.
+  const std::vector<CommCall> set = comm().Of(CommCall::kSetTimeouts);
+  ASSERT_GE(set.size(), 2u);
+  EXPECT_NE(set[1].timeouts.ReadIntervalTimeout, MAXDWORD);
+}
+
 TEST_F(Win32CallsTest, TheFineTimerLastsAsLongAsThePortIsOpen) {
   const std::vector<CommCall> begun = comm().Of(CommCall::kBeginPeriod);
   ASSERT_EQ(begun.size(), 1u);
