@@ -95,12 +95,20 @@ class SerialPort {
   // After SetCommState failed with `code`: whether the driver holds the
   // DCB asked for all the same.
   bool Applied(const DCB& asked, DWORD code);
+  bool Took(const DCB& dcb) {
+    taken = dcb;
+    return Accepted();
+  }
 #endif
 
   Handle handle;
   PortError error;
   uint32_t lineErrors = 0;
-#ifndef _WIN32
+#ifdef _WIN32
+  // The DCB the driver last took on this open port; DCBlength 0 when none
+  // is known (not yet set, or refused).
+  DCB taken = {};
+#else
   // A terminal has no time-outs of its own; they are applied in Read and Write.
   COMMTIMEOUTS timeouts;
   // The last transfer was a write: a reply cannot be there yet.

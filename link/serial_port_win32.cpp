@@ -1,5 +1,6 @@
 // SerialPort on the Win32 communications API.
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "link/serial_port.h"
@@ -97,6 +98,7 @@ bool SerialPort::Open(const char* path) {
     return false;
   }
   win32_comm::BeginTimerPeriod(kTimerPeriodMs);
+  taken = DCB();
   error = PortError();
   lineErrors = 0;
   return true;
@@ -112,10 +114,13 @@ void SerialPort::Close() {
 bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
                               uint8_t stopBits) {
   if (handle == INVALID_HANDLE_VALUE) return false;
-  DCB dcb = {};
-  dcb.DCBlength = sizeof(DCB);
-  if (!win32_comm::GetState(handle, &dcb)) {
-    return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
+  // The port is ours alone: the driver holds the last DCB it took.
+  DCB dcb = taken;
+  if (dcb.DCBlength == 0) {
+    dcb.DCBlength = sizeof(DCB);
+    if (!win32_comm::GetState(handle, &dcb)) {
+      return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
+    }
   }
   dcb.BaudRate = baudRate;
   // Bit fields have no address: the whole word is replaced at once, and
@@ -130,9 +135,14 @@ bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSiz
     dcb.XonChar = kXonChar;
     dcb.XoffChar = kXoffChar;
   }
-  if (win32_comm::SetState(handle, &dcb)) return Accepted();
+  // SetCommState reinitialises the hardware, whatever it is given: on a USB
+  // adapter several control transfers. A scan sets the same line for each
+  // of its 247 tries, and only their time-outs change.
+  if (taken.DCBlength != 0 && std::memcmp(&dcb, &taken, sizeof dcb) == 0) return Accepted();
+  taken = DCB();
+  if (win32_comm::SetState(handle, &dcb)) return Took(dcb);
   const DWORD code = win32_comm::LastError();
-  if (Applied(dcb, code)) return Accepted();
+  if (Applied(dcb, code)) return Took(dcb);
   // A driver that cannot switch RTS by itself refuses the whole DCB: the
   // same one with RTS dropped tells that refusal from one of the rest.
   if (dcb.fRtsControl == RTS_CONTROL_TOGGLE) {

@@ -314,6 +314,54 @@ TEST_F(Win32CallsTest, WhatCameLateIsReadAtOnceBeforeThePurge) {
   EXPECT_NE(set[1].timeouts.ReadIntervalTimeout, MAXDWORD);
 }
 
+// Each SetCommState reinitialises the adapter: the line settings go to the
+// driver only when they change (a scan's tries change only the time-outs),
+// and again after a refusal or a new open, whose driver state is unknown.
+TEST_F(Win32CallsTest, OnlyAChangedLineSettingReachesTheDriver) {
+  LineTimeouts shortTimeouts = ModbusMaster::TimeoutsFor(19200);
+  shortTimeouts.readConstantMs = 23;
+  const struct {
+    const char* name;
+    std::function<void()> before;
+    uint32_t rate;
+    uint8_t parity;
+    size_t getStates, setStates;
+  } cases[] = {
+      {"the first", [] {}, 19200, EVENPARITY, 1, 1},
+      {"the same", [] {}, 19200, EVENPARITY, 0, 0},
+      {"another parity", [] {}, 19200, NOPARITY, 0, 1},
+      {"another rate", [] {}, 9600, NOPARITY, 0, 1},
+      {"the same, refused before",
+       [this] {
+         comm().setStateError = ERROR_GEN_FAILURE;
+         EXPECT_FALSE(master.Configure(4800, NOPARITY));
+         comm().setStateError = 0;
+       },
+       9600, NOPARITY, 1, 1},
+      {"the same, opened again",
+       [this] {
+         master.Close();
+         ASSERT_TRUE(master.Open("\\\\.\\COM3"));
+       },
+       9600, NOPARITY, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    comm().calls.clear();
+    EXPECT_TRUE(master.Configure(c.rate, c.parity, shortTimeouts));
+    EXPECT_EQ(master.PortState().kind, PortError::kNone);
+    EXPECT_EQ(comm().Of(CommCall::kGetState).size(), c.getStates);
+    EXPECT_EQ(comm().Of(CommCall::kSetState).size(), c.setStates);
+    ASSERT_EQ(comm().Of(CommCall::kSetTimeouts).size(), 1u);
+    EXPECT_EQ(comm().Of(CommCall::kSetTimeouts)[0].timeouts.ReadTotalTimeoutConstant,
+              shortTimeouts.readConstantMs);
+    EXPECT_EQ(comm().driverState.BaudRate, c.rate);
+    EXPECT_EQ(comm().driverState.Parity, c.parity);
+    ++shortTimeouts.readConstantMs;
+  }
+}
+
 TEST_F(Win32CallsTest, TheFineTimerLastsAsLongAsThePortIsOpen) {
   const std::vector<CommCall> begun = comm().Of(CommCall::kBeginPeriod);
   ASSERT_EQ(begun.size(), 1u);
