@@ -161,10 +161,10 @@ bool SerialPort::Applied(const DCB& asked, DWORD code) {
   DCB now = {};
   now.DCBlength = sizeof(DCB);
   if (code != ERROR_INVALID_PARAMETER || !win32_comm::GetState(handle, &now)) return false;
-  // A pseudo-terminal, which is what Wine has behind a COM port in tests
-  // and in remote setups, keeps no parity: Wine reports the parity it has
-  // there, not the one asked for. Windows has no such port, so only under
-  // Wine is that difference excused.
+  // A pseudo-terminal, which Wine may have behind a COM port, keeps no
+  // parity: Wine reports the parity it has there, not the one asked for.
+  // Windows has no such port, so only under Wine is that difference
+  // excused.
   const bool parityTaken = now.Parity == asked.Parity || win32_comm::UnderWine();
   return now.BaudRate == asked.BaudRate && now.ByteSize == asked.ByteSize && parityTaken &&
          now.StopBits == asked.StopBits && now.fDtrControl == asked.fDtrControl &&
