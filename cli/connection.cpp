@@ -99,8 +99,9 @@ std::string ConnectError(const Connection& connection, const LinkOptions& link) 
     case ConnectOutcome::kConnected: break;
     case ConnectOutcome::kNoPort:
       // Not every driver can switch RTS by itself.
-      if (connection.portError.kind == PortError::kSettingsRefused && link.rts == RtsMode::kSend) {
-        return OpenError(link, connection.portError) + " (with --rts send; try --rts on)";
+      if (connection.portError.kind == PortError::kSettingsRefused &&
+          link.rts == RtsMode::kToggle) {
+        return OpenError(link, connection.portError) + " (with --rts toggle; try --rts send)";
       }
       return OpenError(link, connection.portError);
     case ConnectOutcome::kNoAnswer:

@@ -28,8 +28,21 @@ struct RtsName {
   RtsMode mode;
   const char* keyword;
 };
-constexpr RtsName kRtsNames[] = {
-    {RtsMode::kOn, "on"}, {RtsMode::kOff, "off"}, {RtsMode::kSend, "send"}};
+constexpr RtsName kRtsNames[] = {{RtsMode::kOn, "on"},
+                                 {RtsMode::kOff, "off"},
+                                 {RtsMode::kSend, "send"},
+                                 {RtsMode::kToggle, "toggle"}};
+
+// "on, off, send or toggle".
+std::string RtsKeywords() {
+  std::string text;
+  const size_t count = sizeof kRtsNames / sizeof kRtsNames[0];
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += i + 1 == count ? " or " : ", ";
+    text += kRtsNames[i].keyword;
+  }
+  return text;
+}
 
 bool RtsValue(const std::string& text, RtsMode& mode, std::string& why) {
   for (const RtsName& name : kRtsNames) {
@@ -38,7 +51,7 @@ bool RtsValue(const std::string& text, RtsMode& mode, std::string& why) {
       return true;
     }
   }
-  why = Quoted(text) + " is not an RTS mode (on, off or send)";
+  why = Quoted(text) + " is not an RTS mode (" + RtsKeywords() + ")";
   return false;
 }
 
@@ -126,12 +139,13 @@ cmdline::Rule<LinkOptions> EchoRule() {
 
 cmdline::Rule<LinkOptions> RtsRule() {
   return cmdline::Valued("rts", "MODE", &LinkOptions::rts, RtsValue,
-                         std::string("RTS while the port is open: on, off, or send (raised\n"
+                         std::string("RTS while the port is open: on, off, send (raised\n"
                                      "only while a request is sent, for a converter that\n"
-                                     "switches direction by RTS) (default ") +
+                                     "switches direction by RTS), or toggle (the same, left\n"
+                                     "to the driver, for one known to do it well)\n"
+                                     "(default ") +
                              RtsKeyword(LinkOptions().rts) +
-                             "); DTR is on, as\n"
-                             "port-powered converters need");
+                             "); DTR is on, as port-powered converters need");
 }
 
 cmdline::Rules<LinkOptions> LinkRules() {

@@ -255,6 +255,7 @@ int Scanner::Run() {
     progress.Setting(setting);
     const uint64_t tryMs =
         SilentTryMs(BaudRateTable[setting.baudIndex], options.waitMs, allowanceMs);
+    leftMs -= std::min<uint64_t>(leftMs, kLineSettingChangeMs);
     // A setting the driver refuses would only bring failed requests.
     if (!transmitter.Configure(BaudRateTable[setting.baudIndex], setting.parityIndex,
                                kMinSlaveAddress)) {

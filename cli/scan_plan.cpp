@@ -58,8 +58,9 @@ uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs, uint32_t allowanceMs) {
 uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs, uint32_t allowanceMs) {
   uint64_t total = 0;
   for (const LineSetting& setting : order)
-    total += uint64_t(kScanAddressCount) *
-             SilentTryMs(BaudRateTable[setting.baudIndex], waitMs, allowanceMs);
+    total += kLineSettingChangeMs +
+             uint64_t(kScanAddressCount) *
+                 SilentTryMs(BaudRateTable[setting.baudIndex], waitMs, allowanceMs);
   return total;
 }
 

@@ -37,7 +37,18 @@ LineTimeouts ScanTimeouts(uint32_t baudRate, uint32_t waitMs);
 // `allowanceMs` more than its wire time (a line behind the network; 0 on
 // a serial port).
 uint32_t SilentTryMs(uint32_t baudRate, uint32_t waitMs, uint32_t allowanceMs = 0);
-// Every try silent: the longest the scan can take.
+// What a change of the line's rate or parity costs before the first try at
+// it. The driver reinitialises the port for it (SetCommState; tcsetattr on
+// Linux): on a USB adapter a control transfer each for the rate, the data
+// format, the flow control and the modem lines, each answered no sooner
+// than the next 1 ms frame of a full-speed bus, and some drivers also wait
+// for the chip to confirm. 20 ms is an allowance above that sum, not a
+// figure measured on one adapter; a scan's tries at one setting cost none,
+// since they set only their time-outs.
+constexpr uint32_t kLineSettingChangeMs = 20;
+
+// Every try silent, and a change of setting before each setting's first:
+// the longest the scan can take.
 uint64_t WorstCaseMs(const std::vector<LineSetting>& order, uint32_t waitMs,
                      uint32_t allowanceMs = 0);
 

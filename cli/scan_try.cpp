@@ -45,6 +45,11 @@ bool ScanTry::HeardStray() {
   return true;
 }
 
+void ScanTry::HeardLate() {
+  const uint8_t sender = transmitter.LateReplyAddress();
+  if (sender != 0) Heard(sender);
+}
+
 ScanTry::Judgement ScanTry::Confirm(uint8_t address) {
   const uint32_t rate = BaudRateTable[setting.baudIndex];
   // The master's full time-outs, but never shorter than the try's: a
@@ -55,6 +60,7 @@ ScanTry::Judgement ScanTry::Confirm(uint8_t address) {
   transmitter.Configure(rate, setting.parityIndex, address, timeouts);
   for (int ask = 0; ask < kConfirmAsks; ++ask) {
     const char* identity = transmitter.ReadIdentity();
+    HeardLate();
     if (identity == nullptr) {
       if (!HeardStray()) return Judgement::kSilent;
       continue;
@@ -77,7 +83,10 @@ std::vector<uint8_t> ScanTry::Try(const LineSetting& at, uint8_t address) {
   lastTried = address;
   const uint32_t rate = BaudRateTable[setting.baudIndex];
   transmitter.Configure(rate, setting.parityIndex, address, ScanTimeouts(rate, waitMs));
-  if (transmitter.ReadIdentity() != nullptr) {
+  const bool answered = transmitter.ReadIdentity() != nullptr;
+  // What came before the request, before what came after it.
+  HeardLate();
+  if (answered) {
     Heard(address);
   } else {
     HeardStray();

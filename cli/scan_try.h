@@ -6,7 +6,9 @@
 // reply for its latency timer (16 ms by default on common chips) before it
 // hands it over, so the answer of one address may come in the try for a
 // later one: the master takes it for a stray, and it counts for the address
-// it names, never for the try's.
+// it names, never for the try's. One that reaches the driver between two
+// tries is read before the next request drops what is queued, and counts
+// the same way.
 // Each address is judged once at a rate and parity, however many of its
 // answers come.
 #pragma once
@@ -46,6 +48,9 @@ class ScanTry {
   // After a failed identity request: whether it heard a stray, whose
   // sender is then heard.
   bool HeardStray();
+  // After any request: a late reply that came between the tries, and that
+  // the request dropped before it went out, is heard for its sender.
+  void HeardLate();
   // Asks `address` again at the master's own time-outs.
   Judgement Confirm(uint8_t address);
   void TellLate();

@@ -20,11 +20,12 @@ class DryRunLine final : public Line {
   void Close() override {}
   bool IsOpen() const override { return true; }
   bool Configure(const LineSettings&) override { return true; }
-  uint32_t Send(const uint8_t* frame, uint16_t size) override {
+  uint32_t Send(const uint8_t* frame, uint16_t size, int64_t) override {
     if (sink) sink(frame, size);
     return size;
   }
   uint32_t Receive(uint8_t*, uint32_t, int64_t) override { return 0; }
+  uint32_t ReceiveArrived(uint8_t*, uint32_t) override { return 0; }
   void Drain(Drop) override {}
   uint32_t Pending() override { return 0; }
   const PortError& LastError() const override { return error; }

@@ -16,9 +16,12 @@
 
 // How RTS is driven: raised while the line is open (the default: a
 // port-powered converter takes its power from DTR and RTS), dropped, or
-// raised only while a request is sent (a converter that switches its
-// direction by RTS). DTR is raised in every case.
-enum class RtsMode : uint8_t { kOn, kOff, kSend };
+// raised only while a request is sent, for a converter that switches its
+// direction by RTS. kSend switches it from the line itself, around each
+// frame; kToggle leaves that to the driver (RTS_CONTROL_TOGGLE, on Linux
+// the kernel's RS-485 mode), which many USB adapters' drivers do late or
+// not at all. DTR is raised in every case.
+enum class RtsMode : uint8_t { kOn, kOff, kSend, kToggle };
 
 // The budget of a transfer of n bytes: n times the time per byte plus the
 // constant, in ms. A read budget of 0 is no limit.
@@ -55,12 +58,18 @@ class Line {
   // False when the open line refuses the settings (LastError says why),
   // and on a closed line.
   virtual bool Configure(const LineSettings& settings) = 0;
-  // The bytes that went out within the write budget.
-  virtual uint32_t Send(const uint8_t* frame, uint16_t size) = 0;
+  // The bytes that went out within the write budget. `wireEndUs` is when,
+  // on the line's clock, the frame's last bit will have left at the rate
+  // set: a line that raises RTS for the frame itself holds it until then.
+  virtual uint32_t Send(const uint8_t* frame, uint16_t size, int64_t wireEndUs) = 0;
   // Returns when `count` bytes have come or the clock has reached
   // `deadlineUs` (or the read budget has run out, for kNoDeadline); the
   // bytes that came.
   virtual uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) = 0;
+  // What has been received and not taken, up to `count` bytes, at once:
+  // it does not wait for more. Read before a Drain, it is what the drain
+  // would drop, such as a reply that came after its time-out.
+  virtual uint32_t ReceiveArrived(uint8_t* into, uint32_t count) = 0;
   // Drops what has been received and not taken, or that and what is
   // still queued to go out.
   virtual void Drain(Drop what) = 0;

@@ -20,6 +20,20 @@ constexpr uint16_t kCountLowAt = 5;
 constexpr uint16_t kWordsAt = 2;
 constexpr uint16_t kWordsSize = 4;
 
+// The size of the reply whose first bytes (kReplyHeaderSize of them) are
+// at `frame`, by its function: 0 for a function this master never asks.
+uint16_t ReplySize(const uint8_t* frame) {
+  if (frame[1] & modbus::kExceptionBit) return modbus::kReplyHeaderSize;
+  switch (frame[1]) {
+    case modbus::kReadHoldingRegisters:
+    case modbus::kReadInputRegisters:
+      return uint16_t(modbus::kReplyHeaderSize + frame[kByteCountAt]);
+    case modbus::kWriteSingleRegister:
+    case modbus::kWriteMultipleRegisters: return modbus::kWriteReplySize;
+    default: return 0;
+  }
+}
+
 uint8_t High(uint16_t value) { return uint8_t(value >> 8); }
 uint8_t Low(uint16_t value) { return uint8_t(value & 0xFF); }
 
@@ -101,6 +115,7 @@ bool ModbusMaster::LineError() {
 
 bool ModbusMaster::Begin(uint8_t function, uint16_t reg, uint16_t count, uint16_t maxCount) {
   failure = RequestFailure();
+  lateAddress = 0;
   failure.function = function;
   failure.reg = reg;
   if (count > maxCount) return Fail(RequestFailure::kRefused);
@@ -190,25 +205,39 @@ int64_t ModbusMaster::AwaitSilence() {
   return nowUs;
 }
 
+void ModbusMaster::DrainLate() {
+  // Whatever is still in the receive queue (a reply that came after its
+  // time-out, line noise) belongs to no request of ours: without this a late
+  // reply with a good CRC would be taken as the answer to this request. A
+  // USB adapter holds a short reply up to its latency timer, so a reply
+  // that missed its time-out is mostly here, whole: its sender is kept for
+  // the caller (a scan counts it for that unit) before it is dropped.
+  const uint32_t got = line->ReceiveArrived(reply, modbus::kFrameSize);
+  if (got >= modbus::kReplyHeaderSize) {
+    const uint16_t size = ReplySize(reply);
+    if (size != 0 && size <= got && ModbusCrc(reply, size) == 0) lateAddress = reply[0];
+  }
+  line->Drain(Line::Drop::kReceived);
+}
+
 bool ModbusMaster::SendFrame(uint16_t count) {
   const uint16_t crc = ModbusCrc(request, count);
   request[count] = Low(crc);  // the CRC travels low byte first
   request[count + 1] = High(crc);
   requestSize = uint16_t(count + modbus::kCrcSize);
   if (!line->Answers()) {
-    line->Send(request, requestSize);
+    line->Send(request, requestSize, line->NowUs());
     return true;
   }
   if (lineUnknown && !AwaitQuietLine()) return false;
-  const int64_t startUs = AwaitSilence();
-  // Whatever is still in the receive queue (a reply that came after its
-  // time-out, line noise) belongs to no request of ours: without this a late
-  // reply with a good CRC would be taken as the answer to this request.
-  line->Drain(Line::Drop::kReceived);
-  const uint32_t written = line->Send(request, requestSize);
-  nowUs = line->NowUs();
+  AwaitSilence();
+  DrainLate();
   const int64_t wireUs = baudRate == 0 ? 0 : modbus::WireUs(baudRate, requestSize);
-  sentUs = std::max(nowUs, startUs + wireUs);
+  // The request goes on the wire as it is written, not before.
+  const int64_t wireEndUs = line->NowUs() + wireUs;
+  const uint32_t written = line->Send(request, requestSize, wireEndUs);
+  nowUs = line->NowUs();
+  sentUs = std::max(nowUs, wireEndUs);
   lineEndUs = sentUs;
   if (line->LastError().kind == PortError::kGone) return Fail(RequestFailure::kPortGone);
   if (written < requestSize) return Fail(RequestFailure::kNotSent);

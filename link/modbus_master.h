@@ -154,6 +154,10 @@ class ModbusMaster {
   // Bytes received after the last reply was read: a reply that came late,
   // which the next request drops before it is sent.
   uint32_t Queued() { return line->Pending(); }
+  // The slave address that a whole reply with a right CRC names, when one
+  // was among what the last request dropped before it was sent (a reply
+  // that came after its own request's time-out); 0 when none was.
+  uint8_t LateReplyAddress() const { return lateAddress; }
 
   // The adapter reads back every request before the reply (see above);
   // off until set, and kept across Open and Configure.
@@ -181,6 +185,9 @@ class ModbusMaster {
   bool AwaitQuietLine();
   // Waits out t3.5 since the line's last byte; the clock when it may send.
   int64_t AwaitSilence();
+  // Drops what is queued before a request, and notes the sender of a whole
+  // late reply among it.
+  void DrainLate();
   // On a line that never answers (a dry run) a request is done once sent,
   // and a read brings registers all 0.
   bool SendFrame(uint16_t count);
@@ -211,6 +218,7 @@ class ModbusMaster {
   LineTimeouts timeouts;     // as configured
   bool echo = false;
   RtsMode rts = RtsMode::kOn;
+  uint8_t lateAddress = 0;        // see LateReplyAddress
   bool settingsRefused = false;   // the last Configure of the open port failed
   bool lineUnknown = false;       // opened or after a stray, and not yet heard silent
   int64_t sentUs = 0;             // when the last request had left

@@ -86,7 +86,7 @@ bool NetworkLine::SendRaw(const uint8_t* bytes, uint32_t count, int64_t deadline
   return sent == count;
 }
 
-uint32_t NetworkLine::Send(const uint8_t* frame, uint16_t size) {
+uint32_t NetworkLine::Send(const uint8_t* frame, uint16_t size, int64_t) {
   if (!open) return 0;
   if (!Connected() && !Reconnect()) return 0;
   outgoing.clear();
@@ -116,6 +116,18 @@ uint32_t NetworkLine::Receive(uint8_t* into, uint32_t count, int64_t deadlineUs)
   } else if (received.empty() && error.kind != PortError::kGone && deadlineUs != kNoDeadline) {
     // A connection dropped between requests is silence until the next Send.
     ::SleepUntilUs(deadlineUs);
+  }
+  const uint32_t taken = std::min(count, uint32_t(received.size()));
+  std::copy_n(received.begin(), taken, into);
+  received.erase(received.begin(), received.begin() + taken);
+  return taken;
+}
+
+uint32_t NetworkLine::ReceiveArrived(uint8_t* into, uint32_t count) {
+  if (!open) return 0;
+  // What the system has already is read without waiting for more.
+  while (received.size() < count && Connected() && socket.Pending() > 0 &&
+         ReceiveSome(MonotonicUs())) {
   }
   const uint32_t taken = std::min(count, uint32_t(received.size()));
   std::copy_n(received.begin(), taken, into);

@@ -42,8 +42,9 @@ class NetworkLine : public Line {
   // them (LastError kSettingsRefused). On a connection that has gone they
   // are kept for the next.
   bool Configure(const LineSettings& settings) override;
-  uint32_t Send(const uint8_t* frame, uint16_t size) override;
+  uint32_t Send(const uint8_t* frame, uint16_t size, int64_t wireEndUs) override;
   uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) override;
+  uint32_t ReceiveArrived(uint8_t* into, uint32_t count) override;
   void Drain(Drop what) override;
   uint32_t Pending() override;
 

@@ -3,7 +3,8 @@
 // `Port` has SerialPort's operations and clock: the platform's port for
 // programs, a recording stand-in for tests. Here the line's settings become the DCB
 // flag word and COMMTIMEOUTS, and a receive's deadline becomes the read
-// time-out of its call.
+// time-out of its call. With RtsMode::kSend it raises RTS itself for each
+// frame it sends, until the frame's wire end.
 //
 // Deadlines: the configured time-outs give a read the budget of its bytes.
 // Where that ends the read before the deadline, or within the same
@@ -28,10 +29,12 @@ constexpr uint32_t kLineFlags = dcb_flags::kBinary | dcb_flags::Dtr(DTR_CONTROL_
 constexpr uint8_t kDataBits = 8;
 constexpr uint32_t kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 
+// With kSend RTS rests dropped, and the line raises it around each frame.
 inline uint32_t RtsControl(RtsMode mode) {
   switch (mode) {
-    case RtsMode::kOff: return RTS_CONTROL_DISABLE;
-    case RtsMode::kSend: return RTS_CONTROL_TOGGLE;
+    case RtsMode::kOff:
+    case RtsMode::kSend: return RTS_CONTROL_DISABLE;
+    case RtsMode::kToggle: return RTS_CONTROL_TOGGLE;
     case RtsMode::kOn: break;
   }
   return RTS_CONTROL_ENABLE;
@@ -69,6 +72,7 @@ class SerialLineOn final : public Line {
   bool Configure(const LineSettings& settings) override {
     using namespace serial_line;
     timeouts = CommTimeoutsOf(settings.timeouts);
+    rts = settings.rts;
     // The time-outs come after the line settings, and only once those took.
     const bool taken =
         port.SetLineState(kLineFlags | dcb_flags::Rts(RtsControl(settings.rts)), settings.baudRate,
@@ -79,10 +83,35 @@ class SerialLineOn final : public Line {
     return taken;
   }
 
-  uint32_t Send(const uint8_t* frame, uint16_t size) override { return port.Write(frame, size); }
+  uint32_t Send(const uint8_t* frame, uint16_t size, int64_t wireEndUs) override {
+    if (rts != RtsMode::kSend) return port.Write(frame, size);
+    // A converter turns its driver on with RTS, and off again once the
+    // frame's last bit has left: dropped any earlier, the frame is cut;
+    // much later, and the reply's first bytes are lost.
+    port.SetRts(true);
+    const uint32_t written = port.Write(frame, size);
+    port.SleepUntilUs(wireEndUs);
+    port.SetRts(false);
+    return written;
+  }
 
   uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) override {
-    if (deadlineUs != kNoDeadline) LimitReadTo(deadlineUs, count);
+    if (deadlineUs != kNoDeadline) {
+      LimitReadTo(deadlineUs, count);
+    } else {
+      SetPortTimeouts(timeouts);
+    }
+    return port.Read(into, count);
+  }
+
+  uint32_t ReceiveArrived(uint8_t* into, uint32_t count) override {
+    // ReadIntervalTimeout MAXDWORD with both total time-outs 0: ReadFile
+    // returns at once with what the driver has, as documented.
+    COMMTIMEOUTS immediate = timeouts;
+    immediate.ReadIntervalTimeout = MAXDWORD;
+    immediate.ReadTotalTimeoutMultiplier = 0;
+    immediate.ReadTotalTimeoutConstant = 0;
+    SetPortTimeouts(immediate);
     return port.Read(into, count);
   }
 
@@ -113,13 +142,17 @@ class SerialLineOn final : public Line {
       wanted.ReadTotalTimeoutMultiplier = 0;
       wanted.ReadTotalTimeoutConstant = uint32_t((leftUs + kUsPerMs - 1) / kUsPerMs);
     }
-    if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) != 0) {
-      port.SetTimeouts(wanted);
-      portTimeouts = wanted;
-    }
+    SetPortTimeouts(wanted);
+  }
+
+  void SetPortTimeouts(const COMMTIMEOUTS& wanted) {
+    if (std::memcmp(&wanted, &portTimeouts, sizeof wanted) == 0) return;
+    port.SetTimeouts(wanted);
+    portTimeouts = wanted;
   }
 
   Port port;
+  RtsMode rts = RtsMode::kOn;      // as configured
   COMMTIMEOUTS timeouts = {};      // as configured
   COMMTIMEOUTS portTimeouts = {};  // as the port has them now
 };

@@ -3,7 +3,7 @@
 // Each operation is one call of the platform's serial interface; on a closed
 // port every operation does nothing and reports that nothing was done. There
 // is no framing, buffering or retrying here. The backend (Win32 or POSIX) is
-// chosen at build time; users see only these eight operations.
+// chosen at build time; users see only these nine operations.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,8 @@ class SerialPort {
   uint32_t Read(void* buffer, uint32_t count);
   uint32_t Write(const void* buffer, uint32_t count);
   void Purge(uint32_t flags);
+  // Raises or drops RTS at once (with RTS_CONTROL_ENABLE or DISABLE set).
+  void SetRts(bool on);
   // Bytes received and not read yet, what a purge of the input drops.
   uint32_t Queued();
 
@@ -90,12 +92,23 @@ class SerialPort {
 #ifdef _WIN32
   // After a failed ReadFile or WriteFile.
   void Failed();
+  // After SetCommState failed with `code`: whether the driver holds the
+  // DCB asked for all the same.
+  bool Applied(const DCB& asked, DWORD code);
+  bool Took(const DCB& dcb) {
+    taken = dcb;
+    return Accepted();
+  }
 #endif
 
   Handle handle;
   PortError error;
   uint32_t lineErrors = 0;
-#ifndef _WIN32
+#ifdef _WIN32
+  // The DCB the driver last took on this open port; DCBlength 0 when none
+  // is known (not yet set, or refused).
+  DCB taken = {};
+#else
   // A terminal has no time-outs of its own; they are applied in Read and Write.
   COMMTIMEOUTS timeouts;
   // The last transfer was a write: a reply cannot be there yet.

@@ -290,6 +290,11 @@ void SerialPort::Purge(uint32_t flags) {
   }
 }
 
+void SerialPort::SetRts(bool on) {
+  if (handle == kClosed || error.kind == PortError::kGone) return;
+  SetModemLine(handle, TIOCM_RTS, on);
+}
+
 uint32_t SerialPort::Queued() {
   if (handle == kClosed) return 0;
   int count = 0;

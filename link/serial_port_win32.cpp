@@ -1,5 +1,6 @@
 // SerialPort on the Win32 communications API.
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "link/serial_port.h"
@@ -97,6 +98,7 @@ bool SerialPort::Open(const char* path) {
     return false;
   }
   win32_comm::BeginTimerPeriod(kTimerPeriodMs);
+  taken = DCB();
   error = PortError();
   lineErrors = 0;
   return true;
@@ -112,10 +114,13 @@ void SerialPort::Close() {
 bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSize, uint8_t parity,
                               uint8_t stopBits) {
   if (handle == INVALID_HANDLE_VALUE) return false;
-  DCB dcb = {};
-  dcb.DCBlength = sizeof(DCB);
-  if (!win32_comm::GetState(handle, &dcb)) {
-    return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
+  // The port is ours alone: the driver holds the last DCB it took.
+  DCB dcb = taken;
+  if (dcb.DCBlength == 0) {
+    dcb.DCBlength = sizeof(DCB);
+    if (!win32_comm::GetState(handle, &dcb)) {
+      return Refused(PortError::kSettingsRefused, int(win32_comm::LastError()));
+    }
   }
   dcb.BaudRate = baudRate;
   // Bit fields have no address: the whole word is replaced at once, and
@@ -130,18 +135,40 @@ bool SerialPort::SetLineState(uint32_t flags, uint32_t baudRate, uint8_t byteSiz
     dcb.XonChar = kXonChar;
     dcb.XoffChar = kXoffChar;
   }
-  if (win32_comm::SetState(handle, &dcb)) return Accepted();
+  // SetCommState reinitialises the hardware, whatever it is given: on a USB
+  // adapter several control transfers. A scan sets the same line for each
+  // of its 247 tries, and only their time-outs change.
+  if (taken.DCBlength != 0 && std::memcmp(&dcb, &taken, sizeof dcb) == 0) return Accepted();
+  taken = DCB();
+  if (win32_comm::SetState(handle, &dcb)) return Took(dcb);
   const DWORD code = win32_comm::LastError();
-  // Wine on a pseudo-terminal, which keeps no parity, applies the rest and
-  // answers ERROR_INVALID_PARAMETER; a driver that refuses a DCB takes
-  // none of it. Only a rate, size or stop bits not taken is a refusal.
-  DCB now = {};
-  now.DCBlength = sizeof(DCB);
-  if (code == ERROR_INVALID_PARAMETER && win32_comm::GetState(handle, &now) &&
-      now.BaudRate == baudRate && now.ByteSize == byteSize && now.StopBits == stopBits) {
-    return Accepted();
+  if (Applied(dcb, code)) return Took(dcb);
+  // A driver that cannot switch RTS by itself refuses the whole DCB: the
+  // same one with RTS dropped tells that refusal from one of the rest.
+  if (dcb.fRtsControl == RTS_CONTROL_TOGGLE) {
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    if (win32_comm::SetState(handle, &dcb) || Applied(dcb, win32_comm::LastError())) {
+      return Refused(PortError::kNoRtsToggle, int(code));
+    }
   }
   return Refused(PortError::kSettingsRefused, int(code));
+}
+
+bool SerialPort::Applied(const DCB& asked, DWORD code) {
+  // A driver that refuses a DCB takes none of it; Wine answers
+  // ERROR_INVALID_PARAMETER for a DCB it has applied all the same, when a
+  // part did not take. What it reads back tells which.
+  DCB now = {};
+  now.DCBlength = sizeof(DCB);
+  if (code != ERROR_INVALID_PARAMETER || !win32_comm::GetState(handle, &now)) return false;
+  // A pseudo-terminal, which Wine may have behind a COM port, keeps no
+  // parity: Wine reports the parity it has there, not the one asked for.
+  // Windows has no such port, so only under Wine is that difference
+  // excused.
+  const bool parityTaken = now.Parity == asked.Parity || win32_comm::UnderWine();
+  return now.BaudRate == asked.BaudRate && now.ByteSize == asked.ByteSize && parityTaken &&
+         now.StopBits == asked.StopBits && now.fDtrControl == asked.fDtrControl &&
+         now.fRtsControl == asked.fRtsControl;
 }
 
 bool SerialPort::SetTimeouts(const COMMTIMEOUTS& timeouts) {
@@ -183,6 +210,11 @@ uint32_t SerialPort::Write(const void* buffer, uint32_t count) {
 void SerialPort::Purge(uint32_t flags) {
   if (handle == INVALID_HANDLE_VALUE) return;
   win32_comm::Purge(handle, flags);
+}
+
+void SerialPort::SetRts(bool on) {
+  if (handle == INVALID_HANDLE_VALUE || error.kind == PortError::kGone) return;
+  win32_comm::EscapeFunction(handle, on ? SETRTS : CLRRTS);
 }
 
 uint32_t SerialPort::Queued() {

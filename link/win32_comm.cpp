@@ -23,8 +23,16 @@ BOOL ClearError(HANDLE handle, DWORD* errors, COMSTAT* status) {
   return ClearCommError(handle, errors, status);
 }
 BOOL Purge(HANDLE handle, DWORD flags) { return PurgeComm(handle, flags); }
+BOOL EscapeFunction(HANDLE handle, DWORD function) { return EscapeCommFunction(handle, function); }
 DWORD LastError() { return GetLastError(); }
 UINT BeginTimerPeriod(UINT ms) { return timeBeginPeriod(ms); }
 UINT EndTimerPeriod(UINT ms) { return timeEndPeriod(ms); }
+bool UnderWine() {
+  static const bool wine = [] {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
 
 }  // namespace win32_comm

@@ -21,9 +21,14 @@ BOOL Read(HANDLE handle, void* buffer, DWORD count, DWORD* done);
 BOOL Write(HANDLE handle, const void* buffer, DWORD count, DWORD* done);
 BOOL ClearError(HANDLE handle, DWORD* errors, COMSTAT* status);
 BOOL Purge(HANDLE handle, DWORD flags);
+// EscapeCommFunction: SETRTS, CLRRTS and the like.
+BOOL EscapeFunction(HANDLE handle, DWORD function);
 DWORD LastError();
 // timeBeginPeriod and timeEndPeriod: the system tick while a port is open.
 UINT BeginTimerPeriod(UINT ms);
 UINT EndTimerPeriod(UINT ms);
+// Whether the program runs on Wine rather than Windows: ntdll.dll exports
+// wine_get_version there, and only there. Asked once per process.
+bool UnderWine();
 
 }  // namespace win32_comm

@@ -98,7 +98,7 @@ std::string PortErrorText(const PortError& error) {
       return std::string(kSettingsRefused) + ": " + SystemErrorText(error.code);
     case PortError::kNoRtsToggle:
       return "the port cannot raise RTS only while sending (it has no RS-485 mode: " +
-             SystemErrorText(error.code) + "); use --rts on or off";
+             SystemErrorText(error.code) + "); use --rts send, on or off";
     case PortError::kRefused: return "the connection was refused";
     case PortError::kUnreachable: return "the network has no route to the host";
     case PortError::kTimedOut: return "no connection within the connect time-out";

@@ -54,6 +54,9 @@ class Transmitter {
   bool KeepsLineSettings() const { return master.KeepsLineSettings(); }
   // What became of the last request, when it failed.
   const RequestFailure& LastFailure() const { return master.LastFailure(); }
+  // The unit whose late reply the last request dropped before it was sent
+  // (ModbusMaster::LateReplyAddress); 0 when none.
+  uint8_t LateReplyAddress() const { return master.LateReplyAddress(); }
   // Line settings and time-outs, and the address of the requests that
   // follow. Nothing is sent. False when the port refuses the settings
   // (PortState says why); no request goes out then.

@@ -67,13 +67,17 @@ TEST(ScanPlanTest, ATryWaitsForTheRequestItsSilenceAndTheAllowanceOnly) {
 }
 
 TEST(ScanPlanTest, WorstCaseIsEveryTrySilent) {
-  // 247 addresses at 181 + 101 + 64 + 45 + 33 + 30 + 28 + 27 ms, four parities each.
-  EXPECT_EQ(WorstCaseMs(ScanOrder(), 20), 247u * 4 * 509);
-  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20), 247u * 33);
-  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 1000), 247u * 1013);
+  // 247 addresses at 181 + 101 + 64 + 45 + 33 + 30 + 28 + 27 ms, four parities
+  // each, and the driver's reinitialisation for each of the 32 settings.
+  EXPECT_EQ(WorstCaseMs(ScanOrder(), 20), 247u * 4 * 509 + 32 * kLineSettingChangeMs);
+  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20),
+            247u * 33 + kLineSettingChangeMs);
+  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 1000),
+            247u * 1013 + kLineSettingChangeMs);
   // Behind the network each try waits the network's allowance more.
   EXPECT_EQ(SilentTryMs(19200, 20, 500), 33u + 500);
-  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20, 500), 247u * 533);
+  EXPECT_EQ(WorstCaseMs(ScanOrder(uint8_t(4), uint8_t(EVENPARITY)), 20, 500),
+            247u * 533 + kLineSettingChangeMs);
 }
 
 TEST(ScanPlanTest, DurationsRoundUpToSeconds) {

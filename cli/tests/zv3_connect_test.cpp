@@ -127,29 +127,31 @@ TEST_F(Zv3ProgramTest, APortInUseIsToldSo) {
   EXPECT_EQ(info.err, "zv3: cannot open the port " + sim->link() + ": in use by another program\n");
 }
 
-// A pseudo-terminal has no RS-485 mode: RTS raised only while sending is
-// refused before anything is sent, by every command, the scan included.
+// A pseudo-terminal has no RS-485 mode: RTS left to the driver to raise
+// only while sending is refused before anything is sent, by every command,
+// the scan included. Raised by the tool itself, it needs no such mode.
 TEST_F(Zv3ProgramTest, RtsOnSendNeedsAPortWithAnRs485Mode) {
   StartSim();
   const std::string refused =
       "zv3: the port cannot raise RTS only while sending (it has no RS-485 mode: " +
-      SystemErrorText(ENOTTY) + "); use --rts on or off\n";
+      SystemErrorText(ENOTTY) + "); use --rts send, on or off\n";
   const std::pair<const char*, Args> commands[] = {
       {"info", {}}, {"log", {"--count", "1"}}, {"log", {"--address", "1,2"}}, {"scan", {}}};
   for (const auto& [command, args] : commands) {
     Args withRts = args;
-    withRts.insert(withRts.end(), {"--rts", "send"});
+    withRts.insert(withRts.end(), {"--rts", "toggle"});
     const ProgramResult result = Zv3(command, withRts);
     EXPECT_EQ(result.status, 3) << command;
     EXPECT_TRUE(Contains(result.err, refused)) << command << ": " << result.err;
   }
   EXPECT_TRUE(Received().empty());
 
-  for (const char* mode : {"on", "off"})
+  for (const char* mode : {"on", "off", "send"})
     EXPECT_EQ(Zv3("info", {"--rts", mode}).status, 0) << mode;
-  const ProgramResult bad = Zv3("info", {"--rts", "toggle"});
+  const ProgramResult bad = Zv3("info", {"--rts", "auto"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_TRUE(Contains(bad.err, "\"toggle\" is not an RTS mode (on, off or send)")) << bad.err;
+  EXPECT_TRUE(Contains(bad.err, "\"auto\" is not an RTS mode (on, off, send or toggle)"))
+      << bad.err;
 }
 
 // Root opens whatever the mode says: only a normal user sees this.

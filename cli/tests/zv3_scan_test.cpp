@@ -21,7 +21,7 @@ TEST_F(Zv3ProgramTest, ScanFindsATransmitterAtUnknownSettings) {
                 sim->link() + " --baud 38400 --parity odd --address 200\n");
   const Strings lines = Lines(found.err);
   EXPECT_EQ(lines, (Strings{"Scanning " + sim->link() +
-                                ": 8 rates, 4 parities, 247 addresses each; about 8 min 23 s "
+                                ": 8 rates, 4 parities, 247 addresses each; about 8 min 24 s "
                                 "if none answers.",
                             "Trying 19200 bit/s, Even parity, addresses 1-247.",
                             "Trying 19200 bit/s, Odd parity, addresses 1-247.",

@@ -154,7 +154,9 @@ class ExchangeCheck {
     if (listens) {
       // The first request after Open, or after a stray, listens for t3.5
       // of silence first, on a line that is quiet here.
-      for (; at < line.calls.size() && line.calls[at].kind != LineCall::kPurge; ++at) {
+      for (; at < line.calls.size() && line.calls[at].kind != LineCall::kPurge &&
+             line.calls[at].kind != LineCall::kReadArrived;
+           ++at) {
         const LineCall& call = line.calls[at];
         FUZZ_CHECK(call.kind == LineCall::kSetTimeouts || call.kind == LineCall::kRead);
         if (call.kind != LineCall::kRead) continue;
@@ -171,6 +173,12 @@ class ExchangeCheck {
       FUZZ_CHECK(line.calls[0].kind == LineCall::kSleep);
       FUZZ_CHECK(line.calls[0].atUs == lineEndUs + silenceUs);
       ++at;
+    }
+    // What has arrived is read at once before the purge: nothing, here.
+    for (; at < line.calls.size() && line.calls[at].kind != LineCall::kPurge; ++at) {
+      const LineCall& call = line.calls[at];
+      FUZZ_CHECK(call.kind == LineCall::kSetTimeouts || call.kind == LineCall::kReadArrived);
+      FUZZ_CHECK(call.bytes.empty());
     }
     FUZZ_CHECK(line.calls.size() >= at + 2);
     FUZZ_CHECK(line.calls[at].kind == LineCall::kPurge && line.calls[at].flags == PURGE_RXCLEAR);

@@ -14,7 +14,10 @@ constexpr int64_t kForever = INT64_MAX;
 void Record(LineCall call) {
   FakeLine& line = FakeLine::Get();
   // A read is stamped when it begins, a sleep with when it ends.
-  if (call.kind != LineCall::kSleep && call.kind != LineCall::kRead) call.atUs = line.nowUs;
+  if (call.kind != LineCall::kSleep && call.kind != LineCall::kRead &&
+      call.kind != LineCall::kReadArrived) {
+    call.atUs = line.nowUs;
+  }
   line.calls.push_back(std::move(call));
 }
 
@@ -123,17 +126,17 @@ uint32_t FakePort::Read(void* buffer, uint32_t count) {
   if (!line.readSinceWrite) line.readBase = static_cast<const uint8_t*>(buffer);
   line.readSinceWrite = true;
   call.frameOffset = size_t(static_cast<const uint8_t*>(buffer) - line.readBase);
+  const COMMTIMEOUTS& t = line.timeouts;
+  const int64_t totalUs =
+      (int64_t(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant) * kUsPerMs;
+  const bool immediate = t.ReadIntervalTimeout == MAXDWORD && totalUs == 0;
+  if (immediate) call.kind = LineCall::kReadArrived;
   if (line.hungUp) {
     error = {PortError::kGone, kFakeGoneCode};
     call.doneUs = line.nowUs;
     Record(call);
     return 0;
   }
-
-  const COMMTIMEOUTS& t = line.timeouts;
-  const int64_t totalUs =
-      (int64_t(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant) * kUsPerMs;
-  const bool immediate = t.ReadIntervalTimeout == MAXDWORD && totalUs == 0;
   int64_t endUs = immediate ? line.nowUs : totalUs == 0 ? kForever : line.nowUs + totalUs;
   if (line.tickUs > 0 && !immediate && endUs != kForever) {
     endUs = TickEndUs(line.nowUs, endUs, line.tickUs);
@@ -157,7 +160,7 @@ uint32_t FakePort::Read(void* buffer, uint32_t count) {
   line.nowUs = done == count ? lastUs : endUs == kForever ? line.nowUs : endUs;
   call.doneUs = line.nowUs;
   Record(call);
-  if (done < count && line.lineErrors != 0) {
+  if (done < count && line.lineErrors != 0 && !immediate) {
     // The driver failed the read, and ClearCommError named the errors.
     lineErrors = line.lineErrors;
     line.lineErrors = 0;
@@ -185,6 +188,13 @@ uint32_t FakePort::Write(const void* buffer, uint32_t count) {
     }
   }
   return count;
+}
+
+void FakePort::SetRts(bool on) {
+  if (!open) return;
+  LineCall call{LineCall::kSetRts, {}};
+  call.flags = on ? 1 : 0;
+  Record(call);
 }
 
 void FakePort::Purge(uint32_t flags) {

@@ -23,11 +23,24 @@
 #include "tests/support/modbus_frames.h"
 
 struct LineCall {
-  enum Kind { kOpen, kClose, kSetLineState, kSetTimeouts, kRead, kWrite, kPurge, kSleep };
+  // kReadArrived: a read under time-outs that make it return at once with
+  // what has arrived (ReadIntervalTimeout MAXDWORD, no total).
+  enum Kind {
+    kOpen,
+    kClose,
+    kSetLineState,
+    kSetTimeouts,
+    kRead,
+    kWrite,
+    kPurge,
+    kSleep,
+    kSetRts,
+    kReadArrived
+  };
   Kind kind;
   Bytes bytes;             // written bytes, or bytes delivered by a read
   uint32_t count = 0;      // bytes asked for by a read or write
-  uint32_t flags = 0;      // purge flags, or the line-state flag word
+  uint32_t flags = 0;      // purge flags, the line-state flag word, or 1 for RTS raised
   size_t frameOffset = 0;  // where a read stores, relative to the first read since the last write
   int64_t atUs = 0;        // the clock when the call was made; for a sleep, when it ends
   int64_t doneUs = 0;      // the clock when a read returned
@@ -67,7 +80,7 @@ class FakeLine {
   // last tick before its time-out, though never before the next tick after
   // it began. 0: exactly at its time-out.
   int64_t tickUs = 0;
-  // The next short read fails with these line errors (CE_*).
+  // The next short read that waits fails with these line errors (CE_*).
   uint32_t lineErrors = 0;
   std::string openedPath;
   COMMTIMEOUTS timeouts = {};
@@ -78,7 +91,7 @@ class FakeLine {
   const uint8_t* readBase = nullptr;  // the first read's buffer since the last write
   bool readSinceWrite = false;
 
-  // Convenience views of `calls`.
+  // Convenience views of `calls`. ReadCounts are the reads that wait.
   std::vector<uint32_t> ReadCounts() const;
   std::vector<uint32_t> Purges() const;
   std::vector<Bytes> Writes() const;
@@ -102,6 +115,7 @@ class FakePort {
   uint32_t Read(void* buffer, uint32_t count);
   uint32_t Write(const void* buffer, uint32_t count);
   void Purge(uint32_t flags);
+  void SetRts(bool on);
   uint32_t Queued();
   const PortError& LastError() const { return error; }
   uint32_t LineErrors() const { return lineErrors; }

@@ -20,7 +20,9 @@ TEST_F(ModbusMasterTest, DtrIsOnAndRtsAsAskedAcrossOpenAndConfigure) {
   } cases[] = {
       {RtsMode::kOn, kLineFlags | dcb_flags::Rts(RTS_CONTROL_ENABLE)},
       {RtsMode::kOff, kLineFlags | dcb_flags::Rts(RTS_CONTROL_DISABLE)},
-      {RtsMode::kSend, kLineFlags | dcb_flags::Rts(RTS_CONTROL_TOGGLE)},
+      // The line raises it for each request itself.
+      {RtsMode::kSend, kLineFlags | dcb_flags::Rts(RTS_CONTROL_DISABLE)},
+      {RtsMode::kToggle, kLineFlags | dcb_flags::Rts(RTS_CONTROL_TOGGLE)},
   };
   for (const auto& c : cases) {
     master.SetRts(c.mode);
@@ -29,6 +31,48 @@ TEST_F(ModbusMasterTest, DtrIsOnAndRtsAsAskedAcrossOpenAndConfigure) {
     ASSERT_TRUE(master.Configure(19200, EVENPARITY));
     EXPECT_EQ(line().lineFlags, c.flags) << int(c.mode);
     EXPECT_EQ(line().lineFlags & dcb_flags::kAbortOnError, 0u);
+  }
+}
+
+// With --rts send the line raises RTS, writes, waits until the request's
+// last bit has left at the rate set, and drops RTS before the reply comes.
+TEST_F(ModbusMasterTest, RtsOnSendIsRaisedAroundEachRequestUntilItsWireEnd) {
+  master.SetRts(RtsMode::kSend);
+  ASSERT_TRUE(master.Configure(9600, EVENPARITY));
+  line().replyDelayUs = 0;
+  Answer({ReadReply(1, 4, {0x0102})});
+  line().calls.clear();
+  uint16_t words[1] = {kUntouched};
+  ASSERT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
+  EXPECT_EQ(words[0], 0x0102);
+  std::vector<LineCall> around;
+  for (const LineCall& call : line().calls) {
+    if (call.kind == LineCall::kSetRts || call.kind == LineCall::kWrite) around.push_back(call);
+  }
+  ASSERT_EQ(around.size(), 3u);
+  EXPECT_EQ(around[0].kind, LineCall::kSetRts);
+  EXPECT_EQ(around[0].flags, 1u);
+  EXPECT_EQ(around[1].kind, LineCall::kWrite);
+  EXPECT_EQ(around[2].kind, LineCall::kSetRts);
+  EXPECT_EQ(around[2].flags, 0u);
+  const int64_t wireEndUs = around[1].atUs + modbus::WireUs(9600, 8);
+  EXPECT_EQ(around[2].atUs, wireEndUs);
+  // Not one read of the reply before RTS is down again.
+  for (const LineCall& call : line().calls) {
+    if (call.kind == LineCall::kRead) {
+      EXPECT_GE(call.atUs, wireEndUs);
+    }
+  }
+
+  // The other modes leave RTS to the driver.
+  for (const RtsMode mode : {RtsMode::kOn, RtsMode::kOff, RtsMode::kToggle}) {
+    master.SetRts(mode);
+    ASSERT_TRUE(master.Configure(9600, EVENPARITY));
+    line().calls.clear();
+    ASSERT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
+    for (const LineCall& call : line().calls) {
+      EXPECT_NE(call.kind, LineCall::kSetRts) << int(mode);
+    }
   }
 }
 

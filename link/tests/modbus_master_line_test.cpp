@@ -91,11 +91,15 @@ TEST_P(SilenceTest, EveryRequestWaitsT35AfterTheLinesLastByte) {
   if (c.waits) {
     EXPECT_EQ(line().WriteTimes()[0], quietUs);
     EXPECT_EQ(line().Sleeps(), std::vector<int64_t>{quietUs});
-    // The wait comes first, so that what arrives during it is purged too.
-    ASSERT_GE(line().calls.size(), 3u);
-    EXPECT_EQ(line().calls[0].kind, LineCall::kSleep);
-    EXPECT_EQ(line().calls[1].kind, LineCall::kPurge);
-    EXPECT_EQ(line().calls[2].kind, LineCall::kWrite);
+    // The wait comes first, so that what arrives during it is read and
+    // purged too.
+    std::vector<LineCall::Kind> kinds;
+    for (const LineCall& call : line().calls) {
+      if (call.kind != LineCall::kSetTimeouts) kinds.push_back(call.kind);
+      if (call.kind == LineCall::kWrite) break;
+    }
+    EXPECT_EQ(kinds, (std::vector<LineCall::Kind>{LineCall::kSleep, LineCall::kReadArrived,
+                                                  LineCall::kPurge, LineCall::kWrite}));
   } else {
     EXPECT_EQ(line().WriteTimes()[0], readyUs);
     EXPECT_EQ(line().Sleeps(), std::vector<int64_t>{});

@@ -193,9 +193,14 @@ class SilenceFreeLine final : public Line {
   void Close() override { inner.Close(); }
   bool IsOpen() const override { return inner.IsOpen(); }
   bool Configure(const LineSettings& settings) override { return inner.Configure(settings); }
-  uint32_t Send(const uint8_t* frame, uint16_t size) override { return inner.Send(frame, size); }
+  uint32_t Send(const uint8_t* frame, uint16_t size, int64_t wireEndUs) override {
+    return inner.Send(frame, size, wireEndUs);
+  }
   uint32_t Receive(uint8_t* into, uint32_t count, int64_t deadlineUs) override {
     return inner.Receive(into, count, deadlineUs);
+  }
+  uint32_t ReceiveArrived(uint8_t* into, uint32_t count) override {
+    return inner.ReceiveArrived(into, count);
   }
   void Drain(Drop what) override { inner.Drain(what); }
   uint32_t Pending() override { return inner.Pending(); }

@@ -290,8 +290,14 @@ TEST_P(WireTest, DoesWhatTheTableSays) {
   EXPECT_EQ(line().ReadCounts(), c.reads);
   EXPECT_EQ(line().Purges(), c.purges);
   EXPECT_EQ(words, c.words);
-  // The purge before sending comes first, and every read stays in the frame.
-  EXPECT_EQ(line().calls.front().kind, LineCall::kPurge);
+  // What has arrived is read at once and purged before sending, and every
+  // read stays in the frame.
+  std::vector<LineCall::Kind> before;
+  for (const LineCall& call : line().calls) {
+    if (call.kind == LineCall::kWrite) break;
+    if (call.kind != LineCall::kSetTimeouts) before.push_back(call.kind);
+  }
+  EXPECT_EQ(before, (std::vector<LineCall::Kind>{LineCall::kReadArrived, LineCall::kPurge}));
   for (const LineCall& call : line().calls) {
     if (call.kind == LineCall::kRead) {
       EXPECT_LE(call.frameOffset + call.count, size_t(modbus::kFrameSize));
@@ -424,6 +430,48 @@ TEST_F(ModbusMasterTest, LateReplyIsNotTakenForTheNextOne) {
   Answer({ReadReply(1, 4, {0x0202})});
   EXPECT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
   EXPECT_EQ(words[0], 0x0202);
+}
+
+// What came after the last request's time-out is read at once before the
+// next request is sent, and dropped; a whole reply among it names its sender.
+TEST_F(ModbusMasterTest, ALateReplyDroppedBeforeARequestNamesItsSender) {
+  Bytes cut = ReadReply(7, 4, {0x0101});
+  cut.resize(6);
+  Bytes garbled = ReadReply(7, 4, {0x0101});
+  garbled.back() ^= 0xFF;
+  const struct {
+    const char* name;
+    Bytes queued;
+    uint8_t sender;
+  } cases[] = {
+      {"a read's reply", ReadReply(7, 4, {0x0101}), 7},
+      {"an exception", Frame({9, 0x84, 0x02}), 9},
+      {"a write's reply", Frame({3, 0x06, 0x01, 0x00, 0x00, 0x05}), 3},
+      {"a reply and noise behind it",
+       [] {
+         Bytes b = ReadReply(12, 3, {1, 2});
+         b.push_back(0x00);
+         return b;
+       }(),
+       12},
+      {"a reply cut short", cut, 0},
+      {"a wrong CRC", garbled, 0},
+      {"noise", Bytes{0x00}, 0},
+      {"nothing", Bytes{}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.queued.empty()) line().Arrive(c.queued);
+    Answer({ReadReply(1, 4, {0x0202})});
+    uint16_t words[1] = {kUntouched};
+    EXPECT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
+    EXPECT_EQ(words[0], 0x0202);
+    EXPECT_EQ(master.LateReplyAddress(), c.sender);
+    // The next request finds nothing queued.
+    EXPECT_TRUE(master.ReadInputRegisters(1, 4, 1, words));
+    EXPECT_EQ(master.LateReplyAddress(), 0);
+    line().nowUs += kLongPauseUs;
+  }
 }
 
 TEST_F(ModbusMasterTest, BytesBeyondTheReplyStayQueuedUntilTheNextRequest) {

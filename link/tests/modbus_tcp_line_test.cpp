@@ -159,7 +159,7 @@ TEST_F(ModbusTcpLineTest, AFrameWithAWrongCrcIsNotSentOn) {
   OpenAt(server, LineKind::kModbusTcp);
   Bytes garbled = kReadRequest;
   garbled[3] ^= 1;
-  EXPECT_EQ(line->Send(garbled.data(), uint16_t(garbled.size())), 0u);
+  EXPECT_EQ(line->Send(garbled.data(), uint16_t(garbled.size()), Line::kNoDeadline), 0u);
   uint16_t words[kCount];
   ASSERT_TRUE(Read(words)) << Failure();
   ASSERT_TRUE(server.AwaitFinished(1));

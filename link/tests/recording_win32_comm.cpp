@@ -79,7 +79,12 @@ BOOL GetState(HANDLE, DCB* dcb) {
 BOOL SetState(HANDLE, DCB* dcb) {
   Record(CommCall::kSetState).dcb = *dcb;
   if (Comm().setStateError != 0) return Fail(Comm().setStateError);
+  if (Comm().refusesRtsToggle && dcb->fRtsControl == RTS_CONTROL_TOGGLE) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const DCB was = Comm().driverState;
   Comm().driverState = *dcb;
+  if (Comm().keeps) Comm().keeps(Comm().driverState, was);
   if (Comm().failsAfterApplying) return Fail(ERROR_INVALID_PARAMETER);
   return TRUE;
 }
@@ -95,15 +100,17 @@ BOOL Read(HANDLE, void* buffer, DWORD count, DWORD* done) {
   CommCall& call = Record(CommCall::kRead);
   call.count = count;
   *done = 0;
-  if (!comm.readFailures.empty()) {
-    const DWORD error = comm.readFailures.front().error;
-    return Fail(error);
-  }
   const COMMTIMEOUTS& t = comm.timeouts;
   const int64_t totalUs =
       (int64_t(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant) * kUsPerMs;
   int64_t endUs = comm.nowUs + totalUs;
-  if (comm.tickUs > 0) {
+  // MAXDWORD between bytes and no total: at once, with what is there.
+  const bool immediate = t.ReadIntervalTimeout == MAXDWORD && totalUs == 0;
+  if (!comm.readFailures.empty() && !immediate) {
+    const DWORD error = comm.readFailures.front().error;
+    return Fail(error);
+  }
+  if (comm.tickUs > 0 && !immediate) {
     endUs = TickEndUs(comm.nowUs, endUs, comm.tickUs);
   }
   if (!comm.pending.empty() && comm.pendingAtUs <= endUs) {
@@ -146,7 +153,14 @@ BOOL Purge(HANDLE, DWORD flags) {
   return TRUE;
 }
 
+BOOL EscapeFunction(HANDLE, DWORD function) {
+  Record(CommCall::kEscape).count = function;
+  return TRUE;
+}
+
 DWORD LastError() { return Comm().lastError; }
+
+bool UnderWine() { return Comm().wine; }
 
 UINT BeginTimerPeriod(UINT ms) {
   Record(CommCall::kBeginPeriod).count = ms;

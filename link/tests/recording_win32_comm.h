@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "link/win32_comm.h"
@@ -23,13 +24,14 @@ struct CommCall {
     kWrite,
     kClearError,
     kPurge,
+    kEscape,
     kBeginPeriod,
     kEndPeriod
   };
   Kind kind;
   DCB dcb = {};                  // as set, for kSetState
   COMMTIMEOUTS timeouts = {};    // as set, for kSetTimeouts
-  DWORD count = 0;               // bytes asked for, or the timer period
+  DWORD count = 0;               // bytes asked for, the timer period or the escape function
   int64_t atUs = 0, doneUs = 0;  // the clock when it began and returned
 };
 
@@ -57,7 +59,17 @@ class RecordingComm {
   // SetCommState applies the DCB and yet fails with
   // ERROR_INVALID_PARAMETER, as Wine does on a pseudo-terminal.
   bool failsAfterApplying = false;
-  // The next reads fail so, one each, before any byte is read.
+  // With failsAfterApplying: puts back what the driver did not take of
+  // the DCB (`was`: its state before), such as the parity on Wine's
+  // pseudo-terminals.
+  std::function<void(DCB& now, const DCB& was)> keeps;
+  // SetCommState refuses a DCB with RTS_CONTROL_TOGGLE, as drivers that
+  // cannot switch RTS by themselves do, and takes none of it.
+  bool refusesRtsToggle = false;
+  // What wine_get_version in ntdll.dll tells: the program runs on Wine.
+  bool wine = false;
+  // The next reads that wait fail so, one each, before any byte is read
+  // (a read that returns at once with what is there does not).
   std::deque<ReadFailure> readFailures;
   // Every write is answered with this, `replyDelayUs` after it.
   Bytes reply;

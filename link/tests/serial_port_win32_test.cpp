@@ -47,7 +47,10 @@ TEST(SerialPortWin32Test, LineStateReplacesFlagsAndKeepsTheCharacters) {
 
   SerialPort port;
   ASSERT_TRUE(port.Open(cable.path(0).c_str()));
-  port.SetLineState(1, 19200, 8, EVENPARITY, ONESTOPBIT);
+  // Wine answers ERROR_INVALID_PARAMETER for the parity the terminal does
+  // not keep, and yet applies the rest: that is no refusal under Wine.
+  EXPECT_TRUE(port.SetLineState(1, 19200, 8, EVENPARITY, ONESTOPBIT));
+  EXPECT_EQ(port.LastError().kind, PortError::kNone);
   port.Close();
 
   const DCB after = SettingsOf(cable.path(0));

@@ -27,7 +27,8 @@ TEST_F(TcpLineTest, FramesPassAsTheyAreAndAReplyOfSingleBytesReadsWhole) {
   EXPECT_EQ(words[0], 0x41C8);
   EXPECT_EQ(words[1], 0xFFFF);
   // One receive takes what it asks for, however many segments bring it.
-  ASSERT_EQ(line->Send(kReadRequest.data(), uint16_t(kReadRequest.size())), kReadRequest.size());
+  ASSERT_EQ(line->Send(kReadRequest.data(), uint16_t(kReadRequest.size()), Line::kNoDeadline),
+            kReadRequest.size());
   Bytes got(reply.size());
   EXPECT_EQ(
       line->Receive(got.data(), uint32_t(got.size()), line->NowUs() + kConditionWaitMs * 1000),
