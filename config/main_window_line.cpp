@@ -4,6 +4,7 @@
 #include "config/main_window.h"
 #include "config/wide_text.h"
 #include "framework/framework.h"
+#include "platform/file_text_win32.h"
 #include "texts/ui_texts.h"
 
 using namespace main_window;
@@ -64,7 +65,7 @@ MainWindow::Reach MainWindow::ConnectChosen() {
 void MainWindow::ShowConnectFailure(const std::string& name, const LineAddress& address) {
   const PortError& error = transmitter->PortState();
   const std::string message = ConnectFailureMessage(name, address, error, kDefaultConnectTimeoutMs,
-                                                    Utf8Text(SystemText(DWORD(error.code))));
+                                                    Utf8OfWide(SystemText(DWORD(error.code))));
   ShowMessage(WideText(message, CP_UTF8).c_str(),
               WideText(ui::kApplicationName, kToolCodePage).c_str(), MB_ICONERROR | MB_OK);
 }

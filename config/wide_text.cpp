@@ -7,15 +7,6 @@ std::wstring WideText(const std::string& text, UINT codePage) {
   return wide;
 }
 
-std::string Utf8Text(const std::wstring& wide) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
-                      nullptr);
-  return text;
-}
-
 std::wstring SystemText(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(

@@ -15,7 +15,6 @@
 constexpr UINT kToolCodePage = 1250;
 
 std::wstring WideText(const std::string& text, UINT codePage);
-std::string Utf8Text(const std::wstring& wide);
 
 // The system's text for `error`, in the user's language when the system
 // has one; empty when it has none.
