@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/config_file.h"
 #include "cli/link_options.h"
 #include "cmdline/option_rules.h"
 #include "transmitter/sensor_catalogue.h"
@@ -60,7 +61,19 @@ CommandRow Row(const CommandParts<Options>& parts) {
     if (parts.positional != nullptr) grammar.positional = parts.positional;
     Options parsed;
     cmdline::Problem problem;
-    if (!cmdline::Parse(grammar, args, parsed, problem)) {
+    std::vector<std::string> all = args;
+    if constexpr (requires { parsed.configFile; }) {
+      // Each line's option is applied as it comes, to tell its line; what
+      // the whole needs (a required option) is the command line's to tell.
+      Options lines;
+      auto check = [&](const std::string& arg, cmdline::Problem& found) {
+        return cmdline::ParseRules(grammar.rules.All(), false, {}, {arg}, &lines, found) ||
+               found.kind == cmdline::Problem::kMissingOption;
+      };
+      auto words = [&](const cmdline::Problem& found) { return UsageError(parts.name, found); };
+      if (!ExpandConfig(grammar.rules.All(), check, words, all, error)) return false;
+    }
+    if (!cmdline::Parse(grammar, all, parsed, problem)) {
       error = UsageError(parts.name, problem);
       return false;
     }

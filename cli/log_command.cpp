@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/config_file.h"
 #include "cli/connection.h"
 #include "cli/exit_codes.h"
 #include "cli/help_text.h"
@@ -200,6 +201,7 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
   cmdline::Append(rules, cmdline::Within(&LogOptions::outputs, LogOutputRules()));
+  rules.push_back(ConfigRule(&LogOptions::configFile));
   return rules;
 }
 

@@ -29,6 +29,7 @@ struct LogOptions {
   // drops idle ones.
   bool netClose = false;
   LogOutputOptions outputs;  // where its readings go beside, or instead of, standard output
+  std::string configFile;    // the options' file, already applied
 };
 
 cmdline::Rules<LogOptions> LogRules(const SensorCatalogue& catalogue);

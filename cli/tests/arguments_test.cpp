@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "cli/info_command.h"
 #include "cli/log_command.h"
 #include "cli/read_command.h"
@@ -135,6 +137,64 @@ TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
   EXPECT_EQ(Log().format, LogFormat::kJsonLines);
   EXPECT_FALSE(Parse({"log", "--port", "COM2", "--jsonl", "--csv"}));
   EXPECT_EQ(error, "--csv: one format only: --csv or --jsonl");
+}
+
+// A config file's lines as the options they name, each told by its line
+// with the command line's own sentence.
+TEST_F(ArgumentsTest, LogTakesItsOptionsFromAConfigFile) {
+  const std::string file = ::testing::TempDir() + "log_config_test.conf";
+  struct Case {
+    std::string text;
+    Args more;         // beside --config on the command line
+    std::string told;  // after "FILE:"; empty: accepted
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF# a service\r\nport = COM7\r\n\r\n  interval=2.5  \r\ncount = 4\ncsv = true\n",
+       {},
+       ""},
+      {"port = COM7\nall = false\n", {}, ""},
+      // A # after a value is the value's: the rule sees it.
+      {"port = COM7\nmqtt = mqtt://broker/a#b\n",
+       {},
+       "2: --mqtt: the topic prefix \"a#b\" holds a wildcard (+ or #)"},
+      {"port = COM7\ninterval = 2.5\ncsv = true\n", {"--interval", "9", "--jsonl"}, ""},
+      {"port = COM7\ninterval = 2.5x\n",
+       {},
+       "2: --interval: \"2.5x\" is not a number of seconds from 0 to 86400 with at most three "
+       "decimals"},
+      {"port = COM7\n# x\nprt = COM1\n",
+       {},
+       "3: zv3 log has no option --prt; did you mean --port?"},
+      {"port = COM7\ncount = 1\ncount = 2\n", {}, "3: --count is given twice"},
+      {"port = COM7\ncsv = yes\n", {}, "2: --csv: \"yes\" is not true or false"},
+      {"port = COM7\ncsv = true\njsonl = true\n",
+       {},
+       "3: --jsonl: one format only: --csv or --jsonl"},
+      {"port = COM7\nconfig = other\n", {}, "2: --config is not taken in a config file"},
+      {"port COM7\n", {}, "1: a line is key = value"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.text;
+    Args args = {"log", "--config", file};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const bool accepted = Parse(args);
+    EXPECT_EQ(accepted ? "" : error, c.told.empty() ? "" : file + ":" + c.told) << c.text;
+    if (!accepted || !c.told.empty()) continue;
+    EXPECT_EQ(Log().link.port, "COM7") << c.text;
+  }
+  // What the first and the fourth give.
+  std::ofstream(file, std::ios::binary) << cases[0].text;
+  ASSERT_TRUE(Parse({"log", "--config", file})) << error;
+  EXPECT_EQ(Log().intervalMs, 2500u);
+  EXPECT_EQ(Log().count, 4u);
+  EXPECT_EQ(Log().format, LogFormat::kCsv);
+  std::ofstream(file, std::ios::binary) << cases[3].text;
+  ASSERT_TRUE(Parse({"log", "--config=" + file, "--interval", "9", "--jsonl"})) << error;
+  EXPECT_EQ(Log().intervalMs, 9000u);
+  EXPECT_EQ(Log().format, LogFormat::kJsonLines);
+
+  EXPECT_FALSE(Parse({"log", "--config", file + ".absent"}));
+  EXPECT_EQ(error.rfind("cannot read the config file " + file + ".absent: ", 0), 0u) << error;
 }
 
 TEST_F(ArgumentsTest, ReadAndWriteTakeRegistersAndValues) {

@@ -3,6 +3,7 @@
 // readable output.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -33,6 +34,26 @@ TEST_F(Zv3ProgramTest, LogPrintsItsCountOfReadings) {
                           R"(null, "temperature_c": -?\d+\.\d\d, "temperature_flag": null\}\n)")))
       << one.out;
   EXPECT_EQ(one.err, "1 reading, 0 missed.\n");
+}
+
+// A service's log, its options in a file.
+TEST_F(Zv3ProgramTest, LogTakesItsOptionsFromAConfigFile) {
+  StartSim();
+  const std::string file = ::testing::TempDir() + "zv3_log_config.conf";
+  std::ofstream(file, std::ios::binary)
+      << "# two readings\ninterval = 0.2\ncount = 2\njsonl = true\n";
+  const ProgramResult log = Zv3("log", {"--config", file});
+  EXPECT_EQ(log.status, 0) << log.err;
+  const Strings lines = Lines(log.out);
+  ASSERT_EQ(lines.size(), 2u) << log.out;
+  EXPECT_EQ(lines[0].rfind("{\"time\": ", 0), 0u) << lines[0];
+  EXPECT_EQ(log.err, "2 readings, 0 missed.\n");
+
+  std::ofstream(file, std::ios::binary) << "count = 2\ncount = 3\n";
+  const ProgramResult bad = Zv3("log", {"--config", file});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "zv3: " + file + ":2: --count is given twice\n");
+  EXPECT_EQ(bad.out, "");
 }
 
 // At 1200 bit/s a reading takes 257 ms on the wire, its request and its
