@@ -235,6 +235,14 @@ std::string LogHelp(const SensorCatalogue& catalogue) {
          "and serial number are read again: a new serial number is told as a\n"
          "replacement, a device that is not a ZV3 is dropped. At the end a table of\n"
          "each unit's health goes to standard error.\n"
+         "\n"
+         "A service's options may stand in a file, read with --config FILE:\n"
+         "  # zv3 log --config line1.conf\n"
+         "  port = /dev/ttyUSB0\n"
+         "  all = true\n"
+         "  interval = 1\n"
+         "  mqtt = mqtt://broker/plant/line1\n"
+         "A bad line is told as FILE:LINE: and the option's sentence, exit status 2.\n"
          "\n" +
          OptionsHelp(LogRules(catalogue)) + "\n" + ExitHelp();
 }
