@@ -200,8 +200,8 @@ cmdline::Rules<LogOptions> LogRules(const SensorCatalogue&) {
   rules.push_back(FormatRule("csv", LogFormat::kCsv, CsvHelp()));
   rules.push_back(FormatRule("jsonl", LogFormat::kJsonLines,
                              "one JSON object a reading, with the fields of --csv"));
-  cmdline::Append(rules, cmdline::Within(&LogOptions::outputs, LogOutputRules()));
   rules.push_back(ConfigRule(&LogOptions::configFile));
+  cmdline::Append(rules, cmdline::Within(&LogOptions::outputs, LogOutputRules()));
   return rules;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "cli/info_command.h"
@@ -142,7 +144,8 @@ TEST_F(ArgumentsTest, LogTakesIntervalsInSecondsToTheMillisecond) {
 // A config file's lines as the options they name, each told by its line
 // with the command line's own sentence.
 TEST_F(ArgumentsTest, LogTakesItsOptionsFromAConfigFile) {
-  const std::string file = ::testing::TempDir() + "log_config_test.conf";
+  const std::string file =
+      ::testing::TempDir() + "log_config_" + std::to_string(getpid()) + ".conf";
   struct Case {
     std::string text;
     Args more;         // beside --config on the command line

@@ -3,6 +3,8 @@
 // readable output.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <string>
@@ -39,7 +41,8 @@ TEST_F(Zv3ProgramTest, LogPrintsItsCountOfReadings) {
 // A service's log, its options in a file.
 TEST_F(Zv3ProgramTest, LogTakesItsOptionsFromAConfigFile) {
   StartSim();
-  const std::string file = ::testing::TempDir() + "zv3_log_config.conf";
+  const std::string file =
+      ::testing::TempDir() + "zv3_log_config_" + std::to_string(getpid()) + ".conf";
   std::ofstream(file, std::ios::binary)
       << "# two readings\ninterval = 0.2\ncount = 2\njsonl = true\n";
   const ProgramResult log = Zv3("log", {"--config", file});
