@@ -14,6 +14,13 @@ namespace {
 using Rule = cmdline::Rule<MatchOptions>;
 
 constexpr char kRangeSeparator[] = "..";
+constexpr char kBlanks[] = " \t\r";
+
+std::string Trimmed(const std::string& text) {
+  const size_t from = text.find_first_not_of(kBlanks);
+  if (from == std::string::npos) return "";
+  return text.substr(from, text.find_last_not_of(kBlanks) - from + 1);
+}
 
 bool RealValue(const std::string& text, double& value, std::string& why) {
   if (ParseReal(text, value)) return true;
@@ -138,21 +145,12 @@ bool ReadCalibrationPoints(const std::string& csv, const std::string& name,
     if (end == std::string::npos) end = csv.size();
     std::string text = csv.substr(from, end - from);
     from = end + 1;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
     if (line == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    const size_t hash = text.find('#');
-    if (hash != std::string::npos) text.erase(hash);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-      text.pop_back();
+    text = Trimmed(text.substr(0, text.find('#')));
     if (text.empty()) continue;
     const size_t comma = text.find(',');
     const auto field = [&](size_t begin, size_t stop) {
-      std::string part = text.substr(begin, stop - begin);
-      while (!part.empty() && part.front() == ' ')
-        part.erase(0, 1);
-      while (!part.empty() && part.back() == ' ')
-        part.pop_back();
-      return part;
+      return Trimmed(text.substr(begin, stop - begin));
     };
     CalibrationPoint point;
     if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos ||
